@@ -1,0 +1,81 @@
+// The 80x25 console. On a terminal it is an exact model of the screen
+// (cells, cursor with its pending-wrap state, colours) and a renderer keeps
+// the real terminal equal to it. With standard output redirected it becomes a
+// byte stream instead: CR LF for every line break, a column counter of its own,
+// no colours and no clearing.
+#ifndef KESTRAMO_IO_CONSOLE_H_
+#define KESTRAMO_IO_CONSOLE_H_
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace kestramo {
+
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = 25;
+inline constexpr int kTextRows = 24;  // row 25 is never written
+
+struct Cell {
+  unsigned char character = ' ';
+  std::uint8_t foreground = 7;  // 0..31; 16..31 blink
+  std::uint8_t background = 0;  // 0..15
+  bool operator==(const Cell&) const = default;
+};
+
+class TerminalRenderer;
+
+class Console {
+ public:
+  explicit Console(Platform& platform);
+  ~Console();
+
+  void clearScreen();
+  // Failure 5 for a foreground above 31 or a background above 15.
+  void setColour(int foreground, int background);
+  void printText(std::string_view text);
+  void printNumber(float value);
+  void printNumber(std::int16_t value);
+  void tabTo(int column);
+  void endLine();
+  void endRequest();
+  // Brings the terminal up to date and leaves it sane for the shell; called
+  // once when the run ends.
+  void finish();
+
+  bool redirected() const { return redirected_; }
+  // The model (terminal mode); rows and columns count from 1.
+  const Cell& cell(int row, int column) const;
+  int cursorRow() const { return row_; }
+  int cursorColumn() const { return column_; }
+  int foreground() const { return foreground_; }
+  int background() const { return background_; }
+
+ private:
+  int currentColumn0() const;  // column counted from 0 for tabs and the fit rule
+  void writeItem(std::string_view text);
+  void putByte(unsigned char byte);
+  void lineBreak();
+  void scroll();
+  void streamByte(unsigned char byte);
+  void flushStream();
+
+  Platform& platform_;
+  bool redirected_;
+  std::array<std::array<Cell, kScreenColumns>, kScreenRows> cells_{};
+  int row_ = 1;
+  int column_ = 1;  // 81 is the pending-wrap state
+  int foreground_ = 7;
+  int background_ = 0;
+  int streamColumn_ = 1;  // redirected mode
+  std::string stream_;    // redirected mode: bytes not yet written
+  std::unique_ptr<TerminalRenderer> renderer_;
+};
+
+}  // namespace kestramo
+
+#endif  // KESTRAMO_IO_CONSOLE_H_

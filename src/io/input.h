@@ -1,0 +1,50 @@
+// Numbered input channels and the two ways of reading them: fields
+// (FieldReader, for KESTRAMO.DAT) and lines (LineReader, for the day logs).
+// The readers keep no state between calls but the channel's read position,
+// so a group of reads behaves like the same number of single reads.
+#ifndef KESTRAMO_IO_INPUT_H_
+#define KESTRAMO_IO_INPUT_H_
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace kestramo {
+
+// Bytes asked of the host per read. The readers' behaviour does not depend
+// on it; a large block keeps the system calls few.
+inline constexpr std::size_t kInputReadSize = 64 * 1024;
+
+class InputChannels {
+ public:
+  explicit InputChannels(FileSystem& files);
+  ~InputChannels();
+
+  // Failures 52, 53, 55, 64, 67, 68, 70, 75, 76.
+  void openForInput(std::string_view name, int channel);
+  // Failures 5, 52, 62.
+  std::string readField(int channel);
+  // Failures 5, 52, 62. Fills line (reusing its storage) with the next line.
+  void readLine(int channel, std::string& line);
+  std::string readLine(int channel);
+  // True when no byte is left. Failure 52 when the channel is not open.
+  bool atEndOfData(int channel);
+  // A channel that is not open is ignored. Failure 75 (or 70) on a refused close.
+  void closeInput(int channel);
+  // Closes every open channel, ignoring refusals; used when the run ends.
+  void closeAll() noexcept;
+
+ private:
+  struct FileChannel;
+  FileChannel& open(int channel);
+  FileSystem& files_;
+  std::array<std::unique_ptr<FileChannel>, 256> channels_;
+};
+
+}  // namespace kestramo
+
+#endif  // KESTRAMO_IO_INPUT_H_

@@ -1,0 +1,48 @@
+// Bulletin files on numbered output channels: width 255 (no limit), an 8-bit
+// column counter, CR LF line ends, a 512-byte block buffer. A bulletin is
+// built in a temporary file and replaces its target only when its channel is
+// closed normally, so a failed run never leaves a cut bulletin behind.
+#ifndef KESTRAMO_IO_REPORT_WRITER_H_
+#define KESTRAMO_IO_REPORT_WRITER_H_
+
+#include <array>
+#include <memory>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace kestramo {
+
+inline constexpr std::size_t kReportBlockSize = 512;
+
+class ReportWriter {
+ public:
+  explicit ReportWriter(FileSystem& files);
+  ~ReportWriter();
+
+  // Failures 52, 64, 67, 68, 70, 75, 76.
+  void openForOutput(std::string_view name, int channel);
+  // Failures 52, 61, 70, 75 (a write of a full block can fail).
+  void printText(int channel, std::string_view text);
+  void tabTo(int channel, int column);
+  void endLine(int channel);
+  void endRequest(int channel);
+  // Writes out the buffer and makes the file the bulletin. Nothing happens
+  // when the channel is not open. Failures 61, 70, 75.
+  void closeChannel(int channel);
+  // Drops every open channel's file, leaving each target as it was; used
+  // when the run ends after a failure.
+  void discardAll() noexcept;
+
+ private:
+  struct OutputChannel;
+  OutputChannel& open(int channel);
+  void flush(OutputChannel& out);
+  void fail(int channel, int failure);
+  FileSystem& files_;
+  std::array<std::unique_ptr<OutputChannel>, 256> channels_;
+};
+
+}  // namespace kestramo
+
+#endif  // KESTRAMO_IO_REPORT_WRITER_H_

@@ -1,0 +1,14 @@
+// kestramo: door statistics for a bulletin board's sysop.
+#include <string_view>
+
+#include "platform/posix_platform.h"
+#include "run/command_line.h"
+#include "run/run_statistics.h"
+
+int main(int argc, char** argv) {
+  if (argc == 2) {
+    if (int status = 0; kestramo::answerInformationRequest(argv[1], status)) return status;
+  }
+  kestramo::PosixPlatform platform(argc, argv);
+  return kestramo::runStatistics(platform);
+}

@@ -1,0 +1,91 @@
+// What the program needs from its host, behind small interfaces so that the
+// whole run can be driven in memory by the tests. Refusals of the host are
+// reported as the board's failure numbers (0 for success); the mapping from
+// the host's own error codes lives only in the host implementation.
+#ifndef KESTRAMO_PLATFORM_PLATFORM_H_
+#define KESTRAMO_PLATFORM_PLATFORM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text/text_ops.h"
+
+namespace kestramo {
+
+// A host path: absolute components from the host's root, spelled as the
+// configuration wrote them. The host matches a component case-insensitively
+// (ASCII letters) when the exact spelling does not exist.
+using HostPath = std::vector<std::string>;
+
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  // Fills up to size bytes; returns the count (0 at the end of the file), or
+  // minus a failure number (70 or 75) when the host refuses the read.
+  virtual long read(char* buffer, std::size_t size) = 0;
+  // 0, or the failure number of a refused close.
+  virtual int close() = 0;
+};
+
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+  // Writes bytes; returns 0, 61 when the file took only part of them (a full
+  // disk), or 70/75 when the write was refused.
+  virtual int write(const char* bytes, std::size_t size) = 0;
+  // Makes the written bytes the file's contents (for a regular file: sync
+  // the temporary file and rename it over the target). 0 or a failure number.
+  virtual int commit() = 0;
+  // Drops everything written; the target stays as it was before the open.
+  virtual void discard() = 0;
+  // A character device or FIFO, written directly: the writer flushes it at
+  // the end of every print request.
+  virtual bool isDevice() const = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Components of the process's working directory, as the host spells them.
+  virtual HostPath workingDirectory() = 0;
+  // 0, or 53 (no such file), 76 (a directory missing), 67 (no free handle),
+  // 70 (locked), 75 (refused, or not a regular file: directory, FIFO, socket).
+  virtual int openInput(const HostPath& path, std::unique_ptr<InputFile>& file) = 0;
+  // Creates or replaces. 0, or 76, 67, 70, 75 (exists but may not be written,
+  // is a directory, creation refused).
+  virtual int openOutput(const HostPath& path, std::unique_ptr<OutputFile>& file) = 0;
+};
+
+// Standard output as the console sees it.
+class Screen {
+ public:
+  virtual ~Screen() = default;
+  // True when standard output is a terminal; false when redirected.
+  virtual bool isTerminal() = 0;
+  // True when the terminal shows UTF-8 (code page 437 is then drawn as
+  // Unicode); false for a plain 8-bit terminal.
+  virtual bool isUtf8() = 0;
+  // Bytes to standard output, unbuffered by this interface.
+  virtual void write(std::string_view bytes) = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  virtual FileSystem& fileSystem() = 0;
+  virtual Screen& screen() = 0;
+  // The host's local date.
+  virtual CalendarDate today() = 0;
+  // The process's arguments after the program name, joined by one blank.
+  virtual std::string argumentText() = 0;
+  // A monotonic clock, used only to pace terminal refreshes.
+  virtual std::uint64_t monotonicMilliseconds() = 0;
+};
+
+}  // namespace kestramo
+
+#endif  // KESTRAMO_PLATFORM_PLATFORM_H_

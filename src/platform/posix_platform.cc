@@ -1,0 +1,38 @@
+#include "platform/posix_platform.h"
+
+#include <time.h>
+
+#include "platform/posix_file_system.h"
+#include "platform/posix_screen.h"
+
+namespace kestramo {
+
+PosixPlatform::PosixPlatform(int argc, char** argv)
+    : files_(std::make_unique<PosixFileSystem>()), screen_(std::make_unique<PosixScreen>()) {
+  // The board sees one command tail: the arguments joined by single blanks.
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) arguments_ += ' ';
+    arguments_ += argv[i];
+  }
+}
+
+PosixPlatform::~PosixPlatform() = default;
+
+FileSystem& PosixPlatform::fileSystem() { return *files_; }
+
+Screen& PosixPlatform::screen() { return *screen_; }
+
+CalendarDate PosixPlatform::today() {
+  const time_t now = time(nullptr);
+  struct tm local {};
+  localtime_r(&now, &local);
+  return CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+std::uint64_t PosixPlatform::monotonicMilliseconds() {
+  struct timespec ts {};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+}  // namespace kestramo

@@ -1,0 +1,32 @@
+// The real host: POSIX files, standard output, the local clock and the
+// process's arguments.
+#ifndef KESTRAMO_PLATFORM_POSIX_PLATFORM_H_
+#define KESTRAMO_PLATFORM_POSIX_PLATFORM_H_
+
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace kestramo {
+
+class PosixPlatform : public Platform {
+ public:
+  PosixPlatform(int argc, char** argv);
+  ~PosixPlatform() override;
+
+  FileSystem& fileSystem() override;
+  Screen& screen() override;
+  CalendarDate today() override;
+  std::string argumentText() override { return arguments_; }
+  std::uint64_t monotonicMilliseconds() override;
+
+ private:
+  std::string arguments_;
+  std::unique_ptr<FileSystem> files_;
+  std::unique_ptr<Screen> screen_;
+};
+
+}  // namespace kestramo
+
+#endif  // KESTRAMO_PLATFORM_POSIX_PLATFORM_H_

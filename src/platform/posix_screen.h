@@ -1,0 +1,25 @@
+// Standard output of the process: whether it is a terminal, whether that
+// terminal's locale is UTF-8, and raw writes that survive EINTR and short
+// writes.
+#ifndef KESTRAMO_PLATFORM_POSIX_SCREEN_H_
+#define KESTRAMO_PLATFORM_POSIX_SCREEN_H_
+
+#include "platform/platform.h"
+
+namespace kestramo {
+
+class PosixScreen : public Screen {
+ public:
+  PosixScreen();
+  bool isTerminal() override { return terminal_; }
+  bool isUtf8() override { return utf8_; }
+  void write(std::string_view bytes) override;
+
+ private:
+  bool terminal_;
+  bool utf8_;
+};
+
+}  // namespace kestramo
+
+#endif  // KESTRAMO_PLATFORM_POSIX_SCREEN_H_

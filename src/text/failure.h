@@ -1,0 +1,44 @@
+// The one failure type of the program. Every primitive that cannot do its
+// job throws a Failure carrying the board's failure number; the operation is
+// abandoned and only the two failure handlers of the run catch it.
+#ifndef KESTRAMO_TEXT_FAILURE_H_
+#define KESTRAMO_TEXT_FAILURE_H_
+
+#include <exception>
+
+namespace kestramo {
+
+enum FailureNumber : int {
+  kIllegalFunctionCall = 5,
+  kOverflow = 6,
+  kSubscriptOutOfRange = 9,
+  kDivisionByZero = 11,
+  kTypeMismatch = 13,
+  kOutOfStringSpace = 14,
+  kBadFileNameOrNumber = 52,
+  kFileNotFound = 53,
+  kBadFileMode = 54,
+  kFileAlreadyOpen = 55,
+  kDiskFull = 61,
+  kInputPastEnd = 62,
+  kBadFileName = 64,
+  kTooManyFiles = 67,
+  kDeviceUnavailable = 68,
+  kPermissionDenied = 70,
+  kPathFileAccessError = 75,
+  kPathNotFound = 76,
+};
+
+class Failure : public std::exception {
+ public:
+  explicit Failure(int number) noexcept : number_(number) {}
+  int number() const noexcept { return number_; }
+  const char* what() const noexcept override { return "board failure"; }
+
+ private:
+  int number_;
+};
+
+}  // namespace kestramo
+
+#endif  // KESTRAMO_TEXT_FAILURE_H_

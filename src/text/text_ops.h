@@ -1,0 +1,57 @@
+// The board's text operations. A text is a byte string of 0 to 32767 bytes
+// (std::string here); positions are 1-based and a search that finds nothing
+// gives 0. Pure functions; each throws Failure 5 where noted.
+#ifndef KESTRAMO_TEXT_TEXT_OPS_H_
+#define KESTRAMO_TEXT_TEXT_OPS_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "text/failure.h"
+#include "text/numbers.h"
+
+namespace kestramo {
+
+inline constexpr std::size_t kMaxTextLength = 32767;
+
+std::string UpperCase(std::string_view text);
+std::string TrimLeadingBlanks(std::string_view text);
+std::string LeftPart(std::string_view text, std::int16_t count);    // 5: count < 0
+std::string RightPart(std::string_view text, std::int16_t count);   // 5: count < 0
+// 5: count < 0 or start < 1. A count of 32767 means "to the end".
+std::string MiddlePart(std::string_view text, std::int16_t start, std::int16_t count);
+std::int16_t FindText(std::string_view text, std::string_view pattern);
+std::int16_t TextLength(std::string_view text);
+std::string CharText(std::int16_t code);                            // 5: outside 0..255
+std::string RepeatChar(std::int16_t count, std::int16_t code);      // 5: count < 0
+bool TextEquals(std::string_view a, std::string_view b);
+std::string Concat(std::string_view a, std::string_view b);         // 5: above 32767 bytes
+
+struct CalendarDate {
+  int year = 1980;
+  int month = 1;
+  int day = 1;
+};
+
+// mm-dd-yyyy, ten characters.
+std::string DateText(const CalendarDate& date);
+
+// The command tail as the board sees it: leading blanks skipped, the text
+// ends at a CR or a zero byte, a..z upper-cased.
+std::string CommandLineText(std::string_view argumentText);
+
+// Element RoundToInt(index) of a table whose lower bound is 0.
+// Throws Failure 6 outside the 16-bit range, 9 outside the table.
+template <typename T, std::size_t N>
+T& CheckedIndex(std::array<T, N>& table, long double index) {
+  const std::int16_t i = RoundToInt(index);
+  if (i < 0 || static_cast<std::size_t>(i) >= N) throw Failure(kSubscriptOutOfRange);
+  return table[static_cast<std::size_t>(i)];
+}
+
+}  // namespace kestramo
+
+#endif  // KESTRAMO_TEXT_TEXT_OPS_H_
