@@ -4,6 +4,8 @@
 #ifndef KESTRAMO_RUN_RUN_STATISTICS_H_
 #define KESTRAMO_RUN_RUN_STATISTICS_H_
 
+#include <string_view>
+
 #include "platform/platform.h"
 
 namespace kestramo {
@@ -11,6 +13,11 @@ namespace kestramo {
 // Runs the whole job on the given host and returns the exit status, which is
 // always 0: every end of the run, a failure's included, is an orderly one.
 int runStatistics(Platform& platform);
+
+// The number of day logs for a command tail: the number read from it plus
+// one, capped at 7; 7 when there is no positive number, or when reading it
+// fails (a number beyond the single range, a suffix that does not fit).
+float dayCountFor(std::string_view argumentText);
 
 }  // namespace kestramo
 

@@ -52,6 +52,11 @@ T& CheckedIndex(std::array<T, N>& table, long double index) {
   return table[static_cast<std::size_t>(i)];
 }
 
+template <typename T, std::size_t N>
+const T& CheckedIndex(const std::array<T, N>& table, long double index) {
+  return CheckedIndex(const_cast<std::array<T, N>&>(table), index);
+}
+
 }  // namespace kestramo
 
 #endif  // KESTRAMO_TEXT_TEXT_OPS_H_

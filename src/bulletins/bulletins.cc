@@ -1,0 +1,126 @@
+#include "bulletins/bulletins.h"
+
+#include "text/numbers.h"
+#include "text/text_ops.h"
+
+namespace kestramo {
+
+namespace {
+
+constexpr float kTimeBarScale = 32;
+constexpr float kDoorBarScale = 43;
+constexpr float kHourCap = 32;
+
+// The bar of one line. A count of 1 draws like 2 so a single launch shows.
+std::string bar(float count, float drawnValue, float topCount, float fullScale) {
+  if (!(count > 0)) return std::string();
+  const float scale = ToSingle(static_cast<long double>(fullScale) / topCount);
+  return RepeatChar(barLength(drawnValue, scale), 254);
+}
+
+std::string hourLabel(int hour) {
+  const std::string digits = RightPart(NumberText(static_cast<std::int16_t>(hour)), 2);
+  return hour < 10 ? Concat("0", MiddlePart(digits, 2, 1)) : digits;
+}
+
+void writeHourLine(ReportWriter& writer, const StatsConfig& config, const LogState& state,
+                   int hour) {
+  constexpr int ch = kBulletinChannel;
+  const bool midnight = hour == 0;
+  const float count = CheckedIndex(state.hours, midnight ? 24 : hour);
+  float drawn = count == 1 ? 2 : count;
+  // Hours of the day are capped; the midnight line draws its full count.
+  if (!midnight && count > kHourCap) drawn = kHourCap;
+  const std::string label = hourLabel(hour);
+  writer.tabTo(ch, 15);
+  writer.printText(ch, config.ColourCodes[4]);
+  writer.printText(ch, label);
+  writer.printText(ch, ":00-");
+  writer.printText(ch, label);
+  writer.printText(ch, ":59 ");
+  writer.printText(ch, config.ColourCodes[5]);
+  writer.printText(ch, "(");
+  writer.printText(ch, config.ColourCodes[6]);
+  writer.printText(ch, countText(count));
+  writer.printText(ch, config.ColourCodes[5]);
+  writer.printText(ch, midnight ? ")" : ") ");
+  writer.tabTo(ch, 47);
+  writer.printText(ch, config.ColourCodes[7]);
+  writer.printText(ch, bar(count, drawn, state.topHourCount, kTimeBarScale));
+  writer.endRequest(ch);
+}
+
+}  // namespace
+
+bool writeTimeBulletin(Console& console, ReportWriter& writer, const StatsConfig& config,
+                       const LogState& state, const BulletinHeader& header,
+                       std::string& currentFileName) {
+  if (state.dataFound != -1) {
+    console.endLine();
+    console.setColour(13, 0);
+    console.printText(CharText(7));
+    console.printText("Critical Error: No Data Found to Process...Aborting");
+    console.endLine();
+    return false;
+  }
+  console.endLine();
+  currentFileName = config.timeBulletinFile;
+  writer.openForOutput(config.timeBulletinFile, kBulletinChannel);
+  console.setColour(11, 0);
+  console.printText("Creating Time Usage Bulletin: ");
+  console.printText(config.timeBulletinFile);
+  console.endLine();
+  writeBulletinHeader(writer, kBulletinChannel, header, kTimeTitle);
+  // Each hour line is left open; the next line's tab to column 15 ends it.
+  writeHourLine(writer, config, state, 0);
+  for (int hour = 1; hour <= 23; ++hour) writeHourLine(writer, config, state, hour);
+  writer.endLine(kBulletinChannel);
+  writer.endLine(kBulletinChannel);
+  writer.closeChannel(kBulletinChannel);
+  return true;
+}
+
+void writeDoorBulletin(Console& console, ReportWriter& writer, const StatsConfig& config,
+                       const LogState& state, const BulletinHeader& header,
+                       std::string& currentFileName) {
+  constexpr int ch = kBulletinChannel;
+  currentFileName = config.doorBulletinFile;
+  writer.openForOutput(config.doorBulletinFile, ch);
+  console.setColour(11, 0);
+  console.printText("Creating Door Usage Bulletin: ");
+  console.printText(config.doorBulletinFile);
+  console.endLine();
+  writeBulletinHeader(writer, ch, header, kDoorTitle);
+  for (float k = 1; k <= config.doorCount; k = ToSingle(static_cast<long double>(k) + 1)) {
+    const DoorRecord& door = CheckedIndex(config.DoorTable, k);
+    const float count = door.usageCount;
+    writer.printText(ch, config.ColourCodes[4]);
+    writer.printText(ch, LeftPart(door.displayName, 25));
+    writer.tabTo(ch, 26);
+    writer.printText(ch, config.ColourCodes[5]);
+    writer.printText(ch, "(");
+    writer.printText(ch, config.ColourCodes[6]);
+    writer.printText(ch, countText(count));
+    writer.printText(ch, config.ColourCodes[5]);
+    writer.printText(ch, ")");
+    writer.tabTo(ch, 45);
+    writer.printText(ch, config.ColourCodes[7]);
+    writer.printText(ch, bar(count, count == 1 ? 2 : count, state.topDoorCount, kDoorBarScale));
+    writer.endLine(ch);
+  }
+  const std::string rule = Concat("|12", RepeatChar(77, 196));
+  const std::string popular =
+      Concat(Concat("|14The Most Popular Online Door Program is: ", "|13"), state.topDoorName);
+  writer.endLine(ch);
+  writer.printText(ch, rule);
+  writer.endLine(ch);
+  writer.tabTo(ch, centreColumn(TextLength(popular)));
+  writer.printText(ch, popular);
+  writer.endLine(ch);
+  writer.printText(ch, rule);
+  writer.endLine(ch);
+  writer.endLine(ch);
+  writer.closeChannel(ch);
+}
+
+}  // namespace kestramo

@@ -1,0 +1,78 @@
+#include "config/configuration.h"
+
+#include "text/numbers.h"
+#include "text/text_ops.h"
+
+namespace kestramo {
+
+namespace {
+
+constexpr int kNameListWidth = 22;
+
+std::string colourCode(const std::string& field) {
+  // The number is shown in its double text form, so 07 gives |7 and 1E1 |10;
+  // a note after a semicolon ends the number and is ignored.
+  return Concat("|", TrimLeadingBlanks(NumberText(ParseNumber(field))));
+}
+
+}  // namespace
+
+void readConfiguration(InputChannels& inputs, StatsConfig& config, std::string& currentFileName,
+                       const std::function<void()>& afterColourEntries) {
+  currentFileName = kConfigurationFile;
+  inputs.openForInput(kConfigurationFile, kConfigurationChannel);
+  config.headerLine1 = inputs.readField(kConfigurationChannel);
+  config.headerLine2 = inputs.readField(kConfigurationChannel);
+  config.logDirectory = inputs.readField(kConfigurationChannel);
+  config.doorBulletinFile = inputs.readField(kConfigurationChannel);
+  config.timeBulletinFile = inputs.readField(kConfigurationChannel);
+  for (int i = 1; i <= 7; ++i) {
+    const std::string field = inputs.readField(kConfigurationChannel);
+    CheckedIndex(config.ColourCodes, i) = colourCode(field);
+  }
+  afterColourEntries();
+
+  config.doorCount = 0;
+  while (!inputs.atEndOfData(kConfigurationChannel)) {
+    config.doorCount = ToSingle(static_cast<long double>(config.doorCount) + 1);
+    // The table slot is taken before its fields are read, so a 100th record
+    // fails on its index whatever its fields hold.
+    DoorRecord& door = CheckedIndex(config.DoorTable, config.doorCount);
+    door.programFileName = inputs.readField(kConfigurationChannel);
+    door.displayName = inputs.readField(kConfigurationChannel);
+    if (FindText(door.programFileName, ".") == 0) {
+      door.programFileName = Concat(door.programFileName, ".BAT");
+    }
+    door.usageCount = 0;
+    door.searchName = UpperCase(door.programFileName);
+  }
+}
+
+void showDoorList(Console& console, InputChannels& inputs, StatsConfig& config) {
+  const std::string rule = RepeatChar(77, 205);
+  console.setColour(15, 0);
+  console.printText(rule);
+  console.endLine();
+  console.setColour(9, 0);
+  for (float k = 1; k <= config.doorCount; k = ToSingle(static_cast<long double>(k) + 1)) {
+    std::string name = CheckedIndex(config.DoorTable, k).displayName;
+    if (TextLength(name) > kNameListWidth) name = LeftPart(name, kNameListWidth);
+    const long double slot = RemainderOf(RoundToLong(static_cast<long double>(k) - 1), 3);
+    console.tabTo(RoundToInt(3 + 25 * slot));
+    console.printText(name);
+    console.endRequest();
+    if (RemainderOf(RoundToLong(k), 3) == 0) console.endLine();
+  }
+  console.setColour(15, 0);
+  console.printText(rule);
+  console.endLine();
+  console.endLine();
+  console.setColour(13, 0);
+  console.printText("Total Number of Doors: ");
+  console.printNumber(config.doorCount);
+  console.endLine();
+  console.endLine();
+  inputs.closeInput(kConfigurationChannel);
+}
+
+}  // namespace kestramo

@@ -1,0 +1,55 @@
+#include "logs/day_logs.h"
+
+#include "logs/line_analysis.h"
+#include "text/numbers.h"
+#include "text/text_ops.h"
+
+namespace kestramo {
+
+std::string dayLogName(const std::string& directory, float dayIndex) {
+  if (dayIndex == 0) return Concat(directory, "SYSOP.LOG");
+  // The number text without its sign position: day 1 gives SYSOP1.LOG.
+  return Concat(Concat(Concat(directory, "SYSOP"), MiddlePart(NumberText(dayIndex), 2, 32767)),
+                ".LOG");
+}
+
+void readDayLogs(Console& console, InputChannels& inputs, StatsConfig& config, LogState& state,
+                 float dayCount, std::string& currentFileName,
+                 const std::function<void()>& missingLog) {
+  LineAnalyser analyser(config, state);
+  state.dayIndex = 0;
+  bool directoryChecked = false;
+  while (true) {
+    if (!directoryChecked) {
+      if (!TextEquals(RightPart(config.logDirectory, 1), "\\")) {
+        config.logDirectory = Concat(config.logDirectory, "\\");
+      }
+      directoryChecked = true;
+    }
+    if (!(state.dayIndex < dayCount)) return;
+    state.logFileName = dayLogName(config.logDirectory, state.dayIndex);
+    currentFileName = state.logFileName;
+    try {
+      inputs.openForInput(state.logFileName, kLogChannel);
+    } catch (const Failure& failure) {
+      if (failure.number() != kFileNotFound) throw;
+      missingLog();
+      continue;
+    }
+    console.setColour(14, 0);
+    state.dataFound = -1;
+    console.printText("Processing: ");
+    console.setColour(15, 0);
+    console.printText(state.logFileName);
+    console.printText("  ");
+    analyseDayLog(console, inputs, analyser, state);
+    inputs.closeInput(kLogChannel);
+    console.setColour(10, 0);
+    console.printText(CharText(29));
+    console.printText("... Processing Completed ...");
+    console.endLine();
+    state.dayIndex = ToSingle(static_cast<long double>(state.dayIndex) + 1);
+  }
+}
+
+}  // namespace kestramo

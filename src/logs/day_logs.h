@@ -1,0 +1,28 @@
+// The day logs of the period, newest first: SYSOP.LOG, SYSOP1.LOG, ...
+#ifndef KESTRAMO_LOGS_DAY_LOGS_H_
+#define KESTRAMO_LOGS_DAY_LOGS_H_
+
+#include <functional>
+#include <string>
+
+#include "config/configuration.h"
+#include "io/console.h"
+#include "io/input.h"
+#include "logs/log_state.h"
+
+namespace kestramo {
+
+// directory (ending in a backslash) followed by SYSOP.LOG for day 0 and
+// SYSOPk.LOG for day k.
+std::string dayLogName(const std::string& directory, float dayIndex);
+
+// Walks the day logs for dayCount days. A log that does not exist is handed
+// to missingLog (which reports it and advances dayIndex); every other
+// failure leaves through the exception.
+void readDayLogs(Console& console, InputChannels& inputs, StatsConfig& config, LogState& state,
+                 float dayCount, std::string& currentFileName,
+                 const std::function<void()>& missingLog);
+
+}  // namespace kestramo
+
+#endif  // KESTRAMO_LOGS_DAY_LOGS_H_

@@ -1,0 +1,33 @@
+// What the day logs leave for the bulletins, and the counters that run on
+// across the logs of one run. Every number is a single, as the board keeps it.
+#ifndef KESTRAMO_LOGS_LOG_STATE_H_
+#define KESTRAMO_LOGS_LOG_STATE_H_
+
+#include <array>
+#include <string>
+
+namespace kestramo {
+
+inline constexpr int kLogChannel = 1;
+
+// Cells 1 to 24 are the hours of the day (24 is the hour from midnight);
+// cell 0 only takes readings that round to 0 without being 0.
+using HourTable = std::array<float, 25>;
+
+struct LogState {
+  float dayIndex = 0;
+  std::string logFileName;
+  float dataFound = 0;  // -1 once any day log was opened
+  float lineCount = 0;
+  float markPosition = 0;
+  float markColour = 0;
+  float currentHour = 0;
+  float topDoorCount = 0;
+  std::string topDoorName;
+  float topHourCount = 0;
+  HourTable hours{};
+};
+
+}  // namespace kestramo
+
+#endif  // KESTRAMO_LOGS_LOG_STATE_H_
