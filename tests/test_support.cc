@@ -1,0 +1,118 @@
+#include "test_support.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "run/run_statistics.h"
+
+namespace kestramo::testing {
+
+namespace fs = std::filesystem;
+
+std::string crlfLines(std::initializer_list<std::string_view> lines) {
+  std::string result;
+  for (std::string_view line : lines) {
+    result.append(line);
+    result.append("\r\n");
+  }
+  return result;
+}
+
+std::string crlfLines(const std::vector<std::string>& lines) {
+  std::string result;
+  for (const std::string& line : lines) result += line + "\r\n";
+  return result;
+}
+
+std::string blanks(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
+
+std::string bytes(int count, unsigned char value) {
+  return std::string(static_cast<std::size_t>(count), static_cast<char>(value));
+}
+
+std::string exampleConfiguration() {
+  return crlfLines({"Night Owl Board", "Door Report", "C:\\BOARD\\LOGS",
+                    "C:\\BOARD\\DISPLAY\\DOORS.ANS", "C:\\BOARD\\DISPLAY\\TIMES.ANS",
+                    "11 ; first title", "10 ; second title", "15 ; period line", "9 ; labels",
+                    "8 ; brackets", "15 ; counts", "12 ; bars", "STARMRCH,Star Merchant",
+                    "DICE.EXE,Tavern Dice",
+                    "C:\\GAMES\\WORDHUNT,Galactic Word Hunt Championship"});
+}
+
+int runInMemory(MemoryPlatform& platform) { return runStatistics(platform); }
+
+ScratchDirectory::ScratchDirectory() {
+  std::string pattern = (fs::temp_directory_path() / "kestramo-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+ScratchDirectory::~ScratchDirectory() {
+  std::error_code ignored;
+  // Make read-only leftovers of fault tests removable.
+  for (auto it = fs::recursive_directory_iterator(path_, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  }
+  fs::remove_all(path_, ignored);
+}
+
+void ScratchDirectory::write(const std::string& relative, std::string_view contents) const {
+  const fs::path target = fs::path(path_) / relative;
+  fs::create_directories(target.parent_path());
+  std::ofstream out(target, std::ios::binary | std::ios::trunc);
+  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+}
+
+std::string ScratchDirectory::read(const std::string& relative) const {
+  std::ifstream in(fs::path(path_) / relative, std::ios::binary);
+  std::ostringstream data;
+  data << in.rdbuf();
+  return data.str();
+}
+
+bool ScratchDirectory::exists(const std::string& relative) const {
+  return fs::exists(fs::path(path_) / relative);
+}
+
+std::vector<std::string> ScratchDirectory::list(const std::string& relative) const {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(fs::path(path_) / relative)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+BinaryRun runBinary(const std::string& directory, const std::vector<std::string>& arguments) {
+  ScratchDirectory capture;
+  const std::string outputPath = capture.path() + "/stdout";
+  BinaryRun run;
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    if (freopen(outputPath.c_str(), "wb", stdout) == nullptr) _exit(126);
+    std::vector<char*> argv;
+    std::string program = KESTRAMO_BINARY;
+    argv.push_back(program.data());
+    std::vector<std::string> copies(arguments);
+    for (std::string& argument : copies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.output = capture.read("stdout");
+  return run;
+}
+
+}  // namespace kestramo::testing

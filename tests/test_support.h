@@ -1,0 +1,54 @@
+// Helpers shared by the end-to-end tests: byte builders for expected output,
+// an in-memory board, and a run of the built binary in a scratch directory.
+#ifndef KESTRAMO_TESTS_TEST_SUPPORT_H_
+#define KESTRAMO_TESTS_TEST_SUPPORT_H_
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/memory_platform.h"
+
+namespace kestramo::testing {
+
+// Lines joined, each followed by CR LF.
+std::string crlfLines(std::initializer_list<std::string_view> lines);
+std::string crlfLines(const std::vector<std::string>& lines);
+std::string blanks(int count);
+std::string bytes(int count, unsigned char value);
+
+// The worked example's KESTRAMO.DAT (CR LF line ends).
+std::string exampleConfiguration();
+
+// Runs the whole program in memory on the board and returns the exit status.
+int runInMemory(MemoryPlatform& platform);
+
+// A scratch directory that is removed with everything in it.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  const std::string& path() const { return path_; }
+  void write(const std::string& relative, std::string_view contents) const;
+  std::string read(const std::string& relative) const;
+  bool exists(const std::string& relative) const;
+  // Names in the directory (not recursive), sorted.
+  std::vector<std::string> list(const std::string& relative = ".") const;
+
+ private:
+  std::string path_;
+};
+
+struct BinaryRun {
+  int status = -1;
+  std::string output;
+};
+
+// Runs the built kestramo in directory with its standard output redirected
+// to a file; arguments are passed one by one.
+BinaryRun runBinary(const std::string& directory, const std::vector<std::string>& arguments);
+
+}  // namespace kestramo::testing
+
+#endif  // KESTRAMO_TESTS_TEST_SUPPORT_H_

@@ -1,0 +1,115 @@
+// The whole run on the board of the worked example, in memory, byte for byte:
+// the console transcript and both bulletins.
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace kestramo::testing {
+namespace {
+
+const char kCredit[] = "|12Created by KESTRAMO v1.0 for Linux";
+
+std::string exampleLog() {
+  return crlfLines({
+      "Logon: Rita Moreno on 03-13-1996 at 12:01 am",
+      "   Opened door C:\\DOORS\\STARMRCH.BAT 1 on 03-13-1996 at 12:05 am",
+      "   Opened door C:\\DOORS\\DICE.EXE 1 on 03-13-1996 at 12:40 am",
+      "   Read messages in area 1",
+      "   Opened door C:\\DOORS\\STARMRCH.BAT 1 on 03-13-1996 at 01:10 am",
+      "   Opened door C:\\DOORS\\CHESS.BAT 1 on 03-13-1996 at 01:20 pm",
+      "   Opened door C:\\DOORS\\CHESS.BAT 1 on 03-13-1996 at 01:25 pm",
+      "   Opened door C:\\DOORS\\CHESS.BAT 1 on 03-13-1996 at 01:45 pm",
+      "   Opened door C:\\DOORS\\STARMRCH.BAT 1 on 03-13-1996 at 08:00 pm",
+      "   Opened door C:\\DOORS\\CHESS.BAT 1 on 03-13-1996 at 08:10 pm",
+      "   Opened door C:\\DOORS\\CHESS.BAT 1 on 03-13-1996 at 08:20 pm",
+      "   Opened door C:\\DOORS\\CHESS.BAT 1 on 03-13-1996 at 08:30 pm",
+      "   Opened door C:\\DOORS\\CHESS.BAT 1 on 03-13-1996 at 08:40 pm",
+      "Logoff: Rita Moreno on 03-13-1996 at 08:59 pm",
+  });
+}
+
+std::vector<std::string> header(const std::string& titleLine) {
+  return {titleLine,
+          blanks(31) + "|11Night Owl Board",
+          blanks(33) + "|10Door Report",
+          blanks(25) + "|15Last 7 Days as of 03-14-1996",
+          blanks(22) + kCredit,
+          ""};
+}
+
+std::string expectedTimeBulletin() {
+  std::vector<std::string> lines = header(blanks(22) + "|14Door Execution Time Statistics for");
+  lines.push_back(blanks(14) + "|900:00-00:59 |8(|152|8)" + blanks(8) + "|12" + bytes(12, 254));
+  for (int hour = 1; hour <= 23; ++hour) {
+    const std::string label = (hour < 10 ? "0" : "") + std::to_string(hour);
+    std::string line = blanks(14) + "|9" + label + ":00-" + label + ":59 |8(|15";
+    if (hour == 1) {
+      line += "1|8) " + blanks(7) + "|12" + bytes(12, 254);
+    } else if (hour == 13) {
+      line += "3|8) " + blanks(7) + "|12" + bytes(19, 254);
+    } else if (hour == 20) {
+      line += "5|8) " + blanks(7) + "|12" + bytes(32, 254);
+    } else {
+      line += "None|8) " + blanks(4) + "|12";
+    }
+    lines.push_back(line);
+  }
+  lines.push_back("");
+  return crlfLines(lines);
+}
+
+std::string expectedDoorBulletin() {
+  std::vector<std::string> lines = header(blanks(27) + "|14Door Usage Statistics for");
+  lines.push_back("|9Star Merchant" + blanks(10) + "|8(|153|8)" + blanks(9) + "|12" +
+                  bytes(42, 254));
+  lines.push_back("|9Tavern Dice" + blanks(12) + "|8(|151|8)" + blanks(9) + "|12" +
+                  bytes(28, 254));
+  lines.push_back("|9Galactic Word Hunt Champi");
+  lines.push_back(blanks(25) + "|8(|15None|8)" + blanks(6) + "|12");
+  lines.push_back("");
+  lines.push_back("|12" + bytes(77, 196));
+  lines.push_back(blanks(9) + "|14The Most Popular Online Door Program is: |13Star Merchant");
+  lines.push_back("|12" + bytes(77, 196));
+  lines.push_back("");
+  return crlfLines(lines);
+}
+
+std::string expectedTranscript() {
+  std::string transcript = crlfLines({
+      "Corvane Door Statistics Generator Version 1.0",
+      "KESTRAMO: free software for Linux, under the MIT License",
+      "Help: README.md and KESTRAMO.DOC, or run kestramo --help",
+      "Manual page: man kestramo",
+      "",
+  });
+  transcript += bytes(77, 205) + "\r\n";
+  transcript += "  Star Merchant" + blanks(12) + "Tavern Dice" + blanks(14) +
+                "Galactic Word Hunt Cha\r\n";
+  transcript += bytes(77, 205) + "\r\n\r\nTotal Number of Doors:  3 \r\n\r\n";
+  transcript +=
+      "Processing: C:\\BOARD\\LOGS\\SYSOP.LOG  \x1d-\x1d|\x1d/\x1d|"
+      "\x1d... Processing Completed ...\r\n";
+  for (int day = 1; day <= 6; ++day) {
+    transcript += "C:\\BOARD\\LOGS\\SYSOP" + std::to_string(day) + ".LOG Not Found... Resuming\r\n";
+  }
+  transcript += "\r\nCreating Time Usage Bulletin: C:\\BOARD\\DISPLAY\\TIMES.ANS\r\n";
+  transcript += "Creating Door Usage Bulletin: C:\\BOARD\\DISPLAY\\DOORS.ANS\r\n";
+  return transcript;
+}
+
+TEST(WorkedExample, WholeRunGivesTheTranscriptAndBothBulletins) {
+  MemoryPlatform platform;
+  platform.files.setWorkingDirectory("/board");
+  platform.files.addFile("/board/KESTRAMO.DAT", exampleConfiguration());
+  platform.files.addFile("/BOARD/LOGS/SYSOP.LOG", exampleLog());
+  platform.files.addDirectory("/BOARD/DISPLAY");
+
+  EXPECT_EQ(runInMemory(platform), 0);
+  EXPECT_EQ(platform.screenOutput.output, expectedTranscript());
+  EXPECT_EQ(platform.files.contents("/BOARD/DISPLAY/TIMES.ANS"), expectedTimeBulletin());
+  EXPECT_EQ(platform.files.contents("/BOARD/DISPLAY/DOORS.ANS"), expectedDoorBulletin());
+  EXPECT_EQ(platform.files.openHandles(), 0);
+}
+
+}  // namespace
+}  // namespace kestramo::testing
