@@ -1,0 +1,131 @@
+#include "logs/line_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "text/failure.h"
+
+namespace kestramo {
+namespace {
+
+class LineAnalysisTest : public ::testing::Test {
+ protected:
+  void setDoors(const std::vector<std::string>& programs) {
+    config_.doorCount = 0;
+    for (const std::string& program : programs) {
+      DoorRecord& door = config_.DoorTable[static_cast<std::size_t>(++config_.doorCount)];
+      door.programFileName = program;
+      door.displayName = "Door " + program;
+      door.searchName = program;  // the fixtures are upper case already
+      door.usageCount = 0;
+    }
+  }
+  int countedCell() const {
+    for (int cell = 0; cell <= 24; ++cell) {
+      if (state_.hours[static_cast<std::size_t>(cell)] != 0) return cell;
+    }
+    return -1;
+  }
+  float credits(int door) const { return config_.DoorTable[static_cast<std::size_t>(door)].usageCount; }
+
+  StatsConfig config_;
+  LogState state_;
+  LineAnalyser analyser_{config_, state_};
+};
+
+TEST_F(LineAnalysisTest, ClassifiesCreditsAndFindsTheHour) {
+  struct Case {
+    const char* line;
+    float gameCredits;  // door 1, GAME.BAT
+    float ameCredits;   // door 2, AME.BAT
+    int cell;           // -1: the line does not count
+  };
+  const Case cases[] = {
+      {"Caller went outdoors at 10:15", 0, 0, 10},
+      {"Door GAME.BAT at 10:15", 0, 0, -1},
+      {"DOOR GAME.BAT at 10:15", 0, 0, -1},
+      {"   Opened GAME.BAT 10:15pm", 1, 1, 22},
+      {"\tOpened GAME.BAT 10:15pm", 0, 0, -1},
+      {"opened GAME.BAT 10:15pm", 0, 0, -1},
+      {"Opened", 0, 0, 24},
+      {"door GAME.BAT at 03:00", 1, 1, 3},
+      {"doorGAME.BAT at 03:00", 0, 1, 3},
+      {"GAME.BAT door at 03:00", 0, 0, 3},
+      {"door x game.bat 9:15 AM", 1, 1, 9},
+      {"   Opened door C:\\DOORS\\GAME.BAT 1 on 02-18-2000 at 10:17 pm", 1, 1, 22},
+      {"   Opened door C:\\DOORS\\GAME.BAT 1 on 02-18-2000 at 12:17 pm", 1, 1, 12},
+      {"   Opened door C:\\DOORS\\GAME.BAT 1 on 02-18-2000 at 12:17 am", 1, 1, 24},
+      {"Opened C:\\DOORS\\GAME.BAT 10:15pm", 1, 1, 22},
+      {"9:15pm door GAME.BAT", 1, 1, 9},  // the line does not end in PM
+      {"9:15 door GAME.BAT pm", 1, 1, 21},
+      {"door at .4:00", 0, 0, 0},
+      {"door at .5:00", 0, 0, 0},
+      {"door at .6:00", 0, 0, 1},
+      {"door at 00:30", 0, 0, 24},
+      {"door at 00:30 pm", 0, 0, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    setDoors({"GAME.BAT", "AME.BAT"});
+    state_ = LogState{};
+    analyser_.analyseLine(c.line);
+    EXPECT_EQ(credits(1), c.gameCredits);
+    EXPECT_EQ(credits(2), c.ameCredits);
+    EXPECT_EQ(countedCell(), c.cell);
+  }
+}
+
+TEST_F(LineAnalysisTest, TimesThatNameNoHourStillCreditTheirDoors) {
+  setDoors({"GAME.BAT"});
+  analyser_.analyseLine("door GAME.BAT at 05:10");
+  ASSERT_EQ(state_.currentHour, 5);
+  for (const char* line : {"door GAME.BAT at 13:05pm", "door GAME.BAT at 25:00", "door GAME.BAT -5:00",
+                           "x:15 door GAME.BAT"}) {
+    SCOPED_TRACE(line);
+    EXPECT_NO_THROW(analyser_.analyseLine(line));
+  }
+  EXPECT_EQ(credits(1), 5);
+  // x:15 reads "x" as 0, which is the hour from midnight.
+  EXPECT_EQ(state_.hours[5], 1);
+  EXPECT_EQ(state_.hours[24], 1);
+  EXPECT_EQ(state_.currentHour, 24);
+}
+
+TEST_F(LineAnalysisTest, HourCarriesOverToLinesWithoutATime) {
+  setDoors({});
+  analyser_.analyseLine("door without any time");
+  EXPECT_EQ(state_.hours[24], 1);
+  analyser_.analyseLine("door at 07:45");
+  analyser_.analyseLine("door C:\\ only a drive");
+  EXPECT_EQ(state_.hours[7], 2);
+  EXPECT_EQ(state_.topHourCount, 2);
+}
+
+TEST_F(LineAnalysisTest, TopDoorIsTheFirstToReachTheTopCount) {
+  setDoors({"A.BAT", "B.BAT"});
+  for (const char* line : {"door  A.BAT", "door  B.BAT", "door  B.BAT", "door  A.BAT"}) {
+    analyser_.analyseLine(line);
+  }
+  EXPECT_EQ(state_.topDoorCount, 2);
+  EXPECT_EQ(state_.topDoorName, "Door B.BAT");
+  // Within one line the lower door number wins.
+  setDoors({"A.BAT", "B.BAT"});
+  state_ = LogState{};
+  analyser_.analyseLine("door  B.BAT A.BAT");
+  EXPECT_EQ(state_.topDoorName, "Door A.BAT");
+}
+
+TEST_F(LineAnalysisTest, KeywordAtTheVeryEndOfALongLineOverflowsTheSearchStart) {
+  setDoors({"GAME.BAT"});
+  const std::string line = std::string(32762, 'x') + "door";
+  try {
+    analyser_.analyseLine(line);
+    FAIL() << "expected failure 6";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), kOverflow);
+  }
+}
+
+}  // namespace
+}  // namespace kestramo

@@ -1,0 +1,158 @@
+// How a whole run ends for each kind of trouble: the console's message byte
+// for byte, and what happens to the bulletins.
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace kestramo::testing {
+namespace {
+
+const std::string kBanner = crlfLines({
+    "Corvane Door Statistics Generator Version 1.0",
+    "KESTRAMO: free software for Linux, under the MIT License",
+    "Help: README.md and KESTRAMO.DOC, or run kestramo --help",
+    "Manual page: man kestramo",
+    "",
+});
+
+const std::string kNoDoors = bytes(77, 205) + "\r\n" + bytes(77, 205) +
+                             "\r\n\r\nTotal Number of Doors:  0 \r\n\r\n";
+
+std::string configuration(const std::string& logDirectory, const std::string& doorBulletin,
+                          const std::string& timeBulletin, const std::string& doors = "") {
+  return crlfLines({"Title", "Subtitle", logDirectory, doorBulletin, timeBulletin, "1", "2", "3",
+                    "4", "5", "6", "7"}) +
+         doors;
+}
+
+struct Board {
+  MemoryPlatform platform;
+  Board() { platform.files.setWorkingDirectory("/bbs"); }
+  void config(const std::string& contents) { platform.files.addFile("/bbs/KESTRAMO.DAT", contents); }
+  std::string run() {
+    EXPECT_EQ(runInMemory(platform), 0);
+    EXPECT_EQ(platform.files.openHandles(), 0);
+    return platform.screenOutput.output;
+  }
+};
+
+TEST(RunFailures, ConfigurationTrouble) {
+  std::string hundredDoors;
+  for (int i = 1; i <= 100; ++i) hundredDoors += "D" + std::to_string(i) + ",Door\r\n";
+  const struct {
+    const char* name;
+    bool exists;
+    std::string contents;
+    std::string message;
+  } cases[] = {
+      {"missing", false, "", "\x07" "Critical Error: KESTRAMO.DAT Not Found...Aborting\r\n"},
+      {"empty", true, "",
+       "\x07" "Critical Error: KESTRAMO.DAT Invalid...Consult KESTRAMO.DOC...Aborting\r\n"},
+      {"final empty line", true, configuration("LOGS", "D.ANS", "T.ANS", "A,Alpha\r\n\r\n"),
+       "\x07" "Critical Error: KESTRAMO.DAT Invalid...Consult KESTRAMO.DOC...Aborting\r\n"},
+      {"100 doors", true, configuration("LOGS", "D.ANS", "T.ANS", hundredDoors),
+       "\r\n\x07" "Critical Error  9  has occurred...Aborting\r\n"},
+      {"colour beyond the double range", true,
+       crlfLines({"T", "S", "L", "D", "T", "1E999"}), "\r\n\x07" "Critical Error  6  has occurred...Aborting\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    if (c.exists) board.config(c.contents);
+    EXPECT_EQ(board.run(), kBanner + c.message);
+  }
+}
+
+TEST(RunFailures, MissingLogDirectoryNamesTheLogAndTouchesNoBulletin) {
+  Board board;
+  board.config(configuration("C:\\NOWHERE", "D.ANS", "T.ANS"));
+  board.platform.files.addFile("/bbs/T.ANS", "old");
+  // The file name pushes the blinking text onto the next line.
+  EXPECT_EQ(board.run(), kBanner + kNoDoors +
+                             "\r\n\x07" "Critical Error: C:\\NOWHERE\\SYSOP.LOG\r\n"
+                             "This File Cannot Be Created...Check Paths...Aborting\r\n");
+  EXPECT_EQ(board.platform.files.contents("/bbs/T.ANS"), "old");
+  EXPECT_FALSE(board.platform.files.exists("/bbs/D.ANS"));
+}
+
+TEST(RunFailures, NoDataWhenEveryLogIsMissing) {
+  Board board;
+  board.platform.arguments = "1";
+  board.config(configuration("LOGS", "D.ANS", "T.ANS"));
+  board.platform.files.addDirectory("/bbs/LOGS");
+  board.platform.files.addFile("/bbs/T.ANS", "old time");
+  EXPECT_EQ(board.run(), kBanner + kNoDoors +
+                             "LOGS\\SYSOP.LOG Not Found... Resuming\r\n"
+                             "LOGS\\SYSOP1.LOG Not Found... Resuming\r\n"
+                             "\r\n\x07" "Critical Error: No Data Found to Process...Aborting\r\n");
+  EXPECT_EQ(board.platform.files.contents("/bbs/T.ANS"), "old time");
+  EXPECT_FALSE(board.platform.files.exists("/bbs/D.ANS"));
+}
+
+TEST(RunFailures, BulletinTrouble) {
+  const std::string processed =
+      "Processing: LOGS\\SYSOP.LOG  \x1d... Processing Completed ...\r\n";
+  const struct {
+    const char* name;
+    std::string doorBulletin;
+    std::string timeBulletin;
+    std::string message;
+  } cases[] = {
+      {"missing bulletin directory", "D.ANS", "C:\\NOWHERE\\T.ANS",
+       "\r\n\r\n\x07" "Critical Error: C:\\NOWHERE\\T.ANS\r\nThis File Cannot Be "
+       "Created...Check Paths...Aborting\r\n"},
+      {"empty bulletin name", "D.ANS", "",
+       "\r\n\r\n\x07" "Critical Error  52  has occurred...Aborting\r\n"},
+      {"bad door bulletin name", "D+.ANS", "T.ANS",
+       "\r\nCreating Time Usage Bulletin: T.ANS\r\n\r\n\x07" "Critical Error: D+.ANSThis File "
+       "Cannot Be Created...Check Paths...Aborting\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    board.platform.arguments = "0.5";  // 1.5 days: two logs
+    board.config(configuration("LOGS", c.doorBulletin, c.timeBulletin));
+    board.platform.files.addFile("/bbs/LOGS/SYSOP.LOG", "");
+    board.platform.files.addFile("/bbs/LOGS/SYSOP1.LOG", "");
+    EXPECT_EQ(board.run(), kBanner + kNoDoors + processed +
+                               "Processing: LOGS\\SYSOP1.LOG  \x1d... Processing Completed ...\r\n" +
+                               c.message);
+  }
+}
+
+TEST(RunFailures, FullDiskLeavesThePreviousBulletinsIntact) {
+  auto prepare = [](Board& board) {
+    board.platform.arguments = "0";
+    board.config(configuration("LOGS", "D.ANS", "T.ANS", "A,Alpha\r\n"));
+    board.platform.files.addFile("/bbs/LOGS/SYSOP.LOG", "door A.BAT at 10:00\r\n");
+  };
+  Board unlimited;
+  prepare(unlimited);
+  unlimited.run();
+  const std::string timeBulletin = unlimited.platform.files.contents("/bbs/T.ANS");
+  const long long timeSize = static_cast<long long>(timeBulletin.size());
+  const long long doorSize = static_cast<long long>(unlimited.platform.files.contents("/bbs/D.ANS").size());
+  ASSERT_GT(timeSize, 1000);
+  ASSERT_GT(doorSize, 500);
+
+  for (long long space : {0LL, 100LL, 512LL, timeSize - 1, timeSize + doorSize / 2}) {
+    SCOPED_TRACE(space);
+    Board board;
+    prepare(board);
+    board.platform.files.addFile("/bbs/T.ANS", "old time bulletin");
+    board.platform.files.addFile("/bbs/D.ANS", "old door bulletin");
+    board.platform.files.setDiskSpace(space);
+    const std::string output = board.run();
+    EXPECT_NE(output.find("\r\n\x07" "Critical Error  61  has occurred...Aborting\r\n"),
+              std::string::npos) << output;
+    const std::string time = board.platform.files.contents("/bbs/T.ANS");
+    EXPECT_EQ(time, space > timeSize ? timeBulletin : "old time bulletin");
+    EXPECT_EQ(board.platform.files.contents("/bbs/D.ANS"), "old door bulletin");
+    for (const std::string& path : board.platform.files.paths()) {
+      EXPECT_EQ(path.find(".tmp"), std::string::npos) << path;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestramo::testing
