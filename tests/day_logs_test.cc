@@ -1,0 +1,78 @@
+// The day log sequence as the console shows it: the progress mark running on
+// across logs, the line break the column counter forces, and the order of
+// the logs for a fractional day count.
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace kestramo::testing {
+namespace {
+
+std::string configuration(const std::string& logDirectory) {
+  return crlfLines({"Title", "Subtitle", logDirectory, "D.ANS", "T.ANS", "1", "2", "3", "4", "5",
+                    "6", "7"});
+}
+
+std::string linesOf(int count) {
+  std::string log;
+  for (int i = 0; i < count; ++i) log += "   Read message " + std::to_string(i) + "\r\n";
+  return log;
+}
+
+std::string afterDoorList(const std::string& transcript) {
+  const std::string marker = "Total Number of Doors:  0 \r\n\r\n";
+  const std::size_t at = transcript.find(marker);
+  return at == std::string::npos ? transcript : transcript.substr(at + marker.size());
+}
+
+TEST(DayLogs, ProgressMarkRunsOnAcrossLogsAndWrapsAtTheColumnLimit) {
+  MemoryPlatform platform;
+  platform.arguments = "1";
+  platform.files.setWorkingDirectory("/bbs");
+  platform.files.addFile("/bbs/KESTRAMO.DAT", configuration("LOGS"));
+  platform.files.addFile("/bbs/LOGS/SYSOP.LOG", linesOf(6));
+  platform.files.addFile("/bbs/LOGS/SYSOP1.LOG", linesOf(90));
+  ASSERT_EQ(runInMemory(platform), 0);
+
+  const std::string marks = "-|/|\\";
+  std::string expected = "Processing: LOGS\\SYSOP.LOG  \x1d-\x1d|\x1d... Processing Completed ...\r\n";
+  expected += "Processing: LOGS\\SYSOP1.LOG  ";
+  for (int mark = 3; mark <= 32; ++mark) {
+    expected += '\x1d';
+    // The cursor-left byte takes a column of the redirected stream, so the
+    // 28th mark no longer fits on the line.
+    if (mark == 28) expected += "\r\n";
+    expected += marks[static_cast<std::size_t>((mark - 1) % 5)];
+  }
+  expected += "\x1d... Processing Completed ...\r\n";
+  expected += "\r\nCreating Time Usage Bulletin: T.ANS\r\nCreating Door Usage Bulletin: D.ANS\r\n";
+  EXPECT_EQ(afterDoorList(platform.screenOutput.output), expected);
+}
+
+TEST(DayLogs, FractionalDayCountStopsAfterItsMissingLastLog) {
+  MemoryPlatform platform;
+  platform.arguments = "2.5";
+  platform.files.setWorkingDirectory("/bbs");
+  platform.files.addFile("/bbs/KESTRAMO.DAT", configuration("LOGS\\"));
+  platform.files.addFile("/bbs/LOGS/SYSOP.LOG", "");
+  platform.files.addFile("/bbs/LOGS/SYSOP2.LOG", "door at 10:00\r\n");
+  platform.files.addFile("/bbs/LOGS/SYSOP4.LOG", "door at 11:00\r\n");
+  ASSERT_EQ(runInMemory(platform), 0);
+
+  EXPECT_EQ(afterDoorList(platform.screenOutput.output),
+            "Processing: LOGS\\SYSOP.LOG  \x1d... Processing Completed ...\r\n"
+            "LOGS\\SYSOP1.LOG Not Found... Resuming\r\n"
+            "Processing: LOGS\\SYSOP2.LOG  \x1d... Processing Completed ...\r\n"
+            "LOGS\\SYSOP3.LOG Not Found... Resuming\r\n"
+            "\r\nCreating Time Usage Bulletin: T.ANS\r\nCreating Door Usage Bulletin: D.ANS\r\n");
+  const std::string time = platform.files.contents("/bbs/T.ANS");
+  EXPECT_NE(time.find("|3Last 3.5 Days as of 03-14-1996\r\n"), std::string::npos);
+  EXPECT_NE(time.find("10:00-10:59 |5(|61|5) "), std::string::npos);
+  EXPECT_NE(time.find("11:00-11:59 |5(|6None|5) "), std::string::npos);
+  for (const std::string& opened : platform.files.openLog()) {
+    EXPECT_EQ(opened.find("SYSOP4"), std::string::npos) << opened;
+  }
+}
+
+}  // namespace
+}  // namespace kestramo::testing
