@@ -58,7 +58,7 @@ TEST(Binary, WholeRunWritesBothBulletins) {
                          "   Opened door C:\\DOORS\\DICE.EXE 1 on 03-13-1996 at 08:40 pm"}));
   board.write("display/keep", "");
   const std::string before = todayText();
-  // "0 0" reads as 00: no positive number, so all seven days.
+  // A text without a number means all seven days.
   const BinaryRun run = runBinary(board.path(), {"abc"});
   const std::string after = todayText();
   EXPECT_EQ(run.status, 0);
