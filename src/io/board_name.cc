@@ -21,16 +21,9 @@ bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool isForbidden(char ch) {
-  const unsigned char c = static_cast<unsigned char>(ch);
-  if (c < 32) return true;
-  switch (c) {
-    case '"': case '+': case ',': case ':': case ';': case '<': case '=': case '>':
-    case '[': case ']': case '|': case '*': case '?':
-      return true;
-    default:
-      return false;
-  }
+bool isForbidden(char c) {
+  constexpr std::string_view kRefused = "\"+,:;<=>[]|*?";
+  return static_cast<unsigned char>(c) < 32 || kRefused.find(c) != std::string_view::npos;
 }
 
 [[noreturn]] void badName() { throw Failure(kBadFileName); }

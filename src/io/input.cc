@@ -116,8 +116,10 @@ struct InputChannels::FileChannel {
     for (;;) {
       const int c = nextByte();
       if (c == ' ') continue;
-      if (c == '\r') consumeLineFeed();
-      else if (c != kEnd && c != ',') giveBack();
+      if (c == '\r')
+        consumeLineFeed();
+      else if (c != kEnd && c != ',')
+        giveBack();
       return;
     }
   }

@@ -33,7 +33,7 @@ class InputChannels {
   // are consumed; the rest of the item stays to be read.
   std::string readField(int channel);
   // As readField. Fills line (reusing its storage) with the next line; its
-  // contents are unspecified after a failure.
+  // contents mean nothing after a failure.
   void readLine(int channel, std::string& line);
   std::string readLine(int channel);
   // True when no byte is left. Failure 52 when the channel is not open.

@@ -98,7 +98,8 @@ const FieldCase kFieldCases[] = {
 TEST_F(InputTest, FieldsFollowTheBoardsRules) {
   for (const std::size_t chunk : kChunks) {
     for (const FieldCase& c : kFieldCases) {
-      SCOPED_TRACE(testing::Message() << "chunk " << chunk << ": " << testing::PrintToString(c.bytes));
+      SCOPED_TRACE(testing::Message()
+                   << "chunk " << chunk << ": " << testing::PrintToString(c.bytes));
       load(c.bytes, chunk);
       for (const std::string& expected : c.fields) EXPECT_EQ(input_.readField(1), expected);
       EXPECT_EQ(input_.atEndOfData(1), c.endAfter);
@@ -111,7 +112,9 @@ TEST_F(InputTest, FieldPastTheEndRaises62) {
       {"", 0},            // an empty file
       {"a,", 1},          // the end right after a comma
       {"abc\r\n   ", 1},  // trailing blanks: atEndOfData said 0, yet no field is left
-      {"\x1a" "abc", 0},
+      {"\x1a"
+       "abc",
+       0},
   };
   for (const auto& [bytes, fields] : cases) {
     SCOPED_TRACE(testing::PrintToString(bytes));
@@ -147,7 +150,9 @@ const LineCase kLineCases[] = {
     // between a line feed and a carriage return lets the return end the line.
     {"a\n\0\rb"s, {"a\n", "b"}},
     {"a\r\0\nb"s, {"a", "\nb"}},
-    {"abc\x1a" "def\r\n", {"abc"}},
+    {"abc\x1a"
+     "def\r\n",
+     {"abc"}},
     {"x\r\n\x1a", {"x"}},
     {"x\r\x1a\n", {"x"}},
     {"\x1a", {}},
@@ -158,7 +163,8 @@ const LineCase kLineCases[] = {
 TEST_F(InputTest, LinesFollowTheBoardsRules) {
   for (const std::size_t chunk : kChunks) {
     for (const LineCase& c : kLineCases) {
-      SCOPED_TRACE(testing::Message() << "chunk " << chunk << ": " << testing::PrintToString(c.bytes));
+      SCOPED_TRACE(testing::Message()
+                   << "chunk " << chunk << ": " << testing::PrintToString(c.bytes));
       load(c.bytes, chunk);
       EXPECT_EQ(allLines(), c.lines);
       EXPECT_EQ(failureOf([&] { input_.readLine(1); }), kInputPastEnd);
@@ -218,7 +224,8 @@ TEST_F(InputTest, ReadSizeNeverChangesTheResult) {
       }
       byChunk.push_back(items);
     }
-    for (const auto& items : byChunk) ASSERT_EQ(items, byChunk.front()) << testing::PrintToString(bytes);
+    for (const auto& items : byChunk)
+      ASSERT_EQ(items, byChunk.front()) << testing::PrintToString(bytes);
   }
 }
 
@@ -229,10 +236,17 @@ TEST_F(InputTest, ChannelNumbersAndNames) {
     int channel;
     int failure;
   } cases[] = {
-      {"", 1, 52},          {"TEST.DAT", -1, 52},  {"TEST.DAT", 256, 52},
-      {"TEST.DAT", 0, 52},  {"A+B", 0, 64},        {"D:TEST.DAT", 0, 68},
-      {"NONE.DAT", 2, 53},  {"NONE\\TEST.DAT", 2, 76}, {"A|B\\TEST.DAT", 2, 64},
-      {"D:\\TEST.DAT", 2, 68}, {"test.dat", 255, 0},
+      {"", 1, 52},
+      {"TEST.DAT", -1, 52},
+      {"TEST.DAT", 256, 52},
+      {"TEST.DAT", 0, 52},
+      {"A+B", 0, 64},
+      {"D:TEST.DAT", 0, 68},
+      {"NONE.DAT", 2, 53},
+      {"NONE\\TEST.DAT", 2, 76},
+      {"A|B\\TEST.DAT", 2, 64},
+      {"D:\\TEST.DAT", 2, 68},
+      {"test.dat", 255, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.name << " on " << c.channel);

@@ -74,8 +74,7 @@ bool sameLetters(std::string_view a, std::string_view b) {
 // only in the case of ASCII letters; of several, the smallest, so that the
 // choice does not depend on the directory's order. 0 or an errno value.
 int findEntry(int dir, const std::string& name, std::string& found) {
-  if (name.empty() || name.find('/') != std::string::npos ||
-      name.find('\0') != std::string::npos) {
+  if (name.empty() || name.find('/') != std::string::npos || name.find('\0') != std::string::npos) {
     return ENOENT;
   }
   struct stat st {};
@@ -252,7 +251,9 @@ std::string temporaryName(const std::string& target) {
   x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9u;
   x = (x ^ (x >> 27)) * 0x94d049bb133111ebu;
   x ^= x >> 31;
-  std::string name = "." + target.substr(0, kTemporaryStemLength) + ".";
+  std::string name(1, '.');
+  name.append(target, 0, kTemporaryStemLength);
+  name += '.';
   for (int i = 0; i < 6; ++i, x /= 36) name += "0123456789abcdefghijklmnopqrstuvwxyz"[x % 36];
   return name;
 }
@@ -367,8 +368,8 @@ class PosixOutputFile : public OutputFile {
 
 int openDevice(const Target& target, std::unique_ptr<OutputFile>& file) {
   // Non-blocking, so that a FIFO without a reader is refused (ENXIO) at once.
-  Descriptor fd(
-      ::openat(target.dir.get(), target.name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  Descriptor fd(::openat(target.dir.get(), target.name.c_str(),
+                         O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (!fd) return outputFailure(errno);
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {

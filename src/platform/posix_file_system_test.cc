@@ -1,5 +1,6 @@
 #include "platform/posix_file_system.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,6 +85,9 @@ TEST_F(PosixFileSystemTest, InputFindsNamesWhateverTheirCase) {
   write("board/Logs/sysop1.log", "lower");
   write("board/Logs/Sysop2.log", "capital");
   write("board/Logs/sysop2.log", "small");
+  for (const std::string spelling : {"sYsop3.log", "Sysop3.log", "SYSOP3.LOG", "sysop3.LOG"}) {
+    write("board/Logs/" + spelling, spelling);
+  }
   const struct {
     HostPath path;
     int failure;
@@ -94,6 +98,7 @@ TEST_F(PosixFileSystemTest, InputFindsNamesWhateverTheirCase) {
       {at({"board", "Logs", "sysop1.log"}), 0, "lower"},  // the exact spelling wins
       {at({"board", "Logs", "SySoP1.log"}), 0, "upper"},  // else the smallest spelling
       {at({"board", "Logs", "SYSOP2.LOG"}), 0, "capital"},
+      {at({"board", "Logs", "sysop3.log"}), 0, "SYSOP3.LOG"},
       {at({"BOARD", "LOGS", "SYSOP9.LOG"}), kFileNotFound, ""},
       {at({"BOARD", "NONE", "SYSOP.LOG"}), kPathNotFound, ""},
       {at({"BOARD", "LOGS", "SYSOP.LOG", "X"}), kPathNotFound, ""},
@@ -112,8 +117,8 @@ TEST_F(PosixFileSystemTest, InputReadsOnlyRegularFiles) {
   ASSERT_EQ(::mkfifo((root_ / "pipe").c_str(), 0600), 0);
   fs::create_directory(root_ / "dir");
   fs::create_symlink("dir", root_ / "dirlink");
-  for (const HostPath& path : {at({"PIPE"}), at({"DIR"}), at({"dirlink"}), HostPath{"dev", "null"},
-                               HostPath{}}) {
+  for (const HostPath& path :
+       {at({"PIPE"}), at({"DIR"}), at({"dirlink"}), HostPath{"dev", "null"}, HostPath{}}) {
     SCOPED_TRACE(testing::PrintToString(path));
     std::unique_ptr<InputFile> file;
     EXPECT_EQ(files_.openInput(path, file), kPathFileAccessError);
@@ -205,6 +210,16 @@ TEST_F(PosixFileSystemTest, DevicesAreWrittenDirectly) {
     ASSERT_EQ(files_.openOutput({"dev", "full"}, file), 0);
     EXPECT_EQ(file->write("x", 1), kDiskFull);
   }
+
+  // A FIFO whose reader goes away refuses the write; the process lives on.
+  ASSERT_EQ(::mkfifo((root_ / "pipe.bbs").c_str(), 0600), 0);
+  const int reader = ::open((root_ / "pipe.bbs").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(files_.openOutput(at({"PIPE.BBS"}), file), 0);
+  EXPECT_TRUE(file->isDevice());
+  ::close(reader);
+  EXPECT_EQ(file->write("x", 1), kPathFileAccessError);
+  EXPECT_EQ(entries(), (std::set<std::string>{"pipe.bbs"}));
 }
 
 TEST_F(PosixFileSystemTest, WorkingDirectoryAsTheHostSpellsIt) {
