@@ -7,9 +7,11 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -26,9 +28,12 @@ class InputChannels {
 
   // Failures 52, 53, 55, 64, 67, 68, 70, 75, 76.
   void openForInput(std::string_view name, int channel);
-  // Failures 5, 52, 62.
+  // Failures 5, 52, 62, and a read refused by the host (75 or 70). On 5 (an
+  // item above 32766 bytes) the bytes up to the first one that does not fit
+  // are consumed; the rest of the item stays to be read.
   std::string readField(int channel);
-  // Failures 5, 52, 62. Fills line (reusing its storage) with the next line.
+  // As readField. Fills line (reusing its storage) with the next line; its
+  // contents mean nothing after a failure.
   void readLine(int channel, std::string& line);
   std::string readLine(int channel);
   // True when no byte is left. Failure 52 when the channel is not open.
@@ -38,10 +43,19 @@ class InputChannels {
   // Closes every open channel, ignoring refusals; used when the run ends.
   void closeAll() noexcept;
 
+  // Channel numbers are shared with the output channels. The output side
+  // answers true when it holds the channel number, or holds the resolved
+  // name open for writing; the open then fails with 55.
+  using OutputConflict = std::function<bool(int channel, std::string_view resolvedName)>;
+  void setOutputConflict(OutputConflict conflict) { outputConflict_ = std::move(conflict); }
+  // For the output side's own check of a shared channel number.
+  bool isOpen(int channel) const;
+
  private:
   struct FileChannel;
   FileChannel& open(int channel);
   FileSystem& files_;
+  OutputConflict outputConflict_;
   std::array<std::unique_ptr<FileChannel>, 256> channels_;
 };
 

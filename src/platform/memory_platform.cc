@@ -43,6 +43,7 @@ class MemoryInputFile : public InputFile {
     const std::string& data = it->second.contents;
     if (position_ >= data.size()) return 0;
     std::size_t n = std::min(size, data.size() - position_);
+    if (fs_.readChunk_ > 0) n = std::min(n, fs_.readChunk_);
     if (fs_.readBudget_ >= 0) {
       if (fs_.readBudget_ == 0) return -fs_.readFailure_;
       n = std::min<std::size_t>(n, static_cast<std::size_t>(fs_.readBudget_));

@@ -48,6 +48,9 @@ class MemoryFileSystem : public FileSystem {
   void setDiskSpace(long long bytes) { diskSpace_ = bytes; }
   // Reads fail with this number after this many bytes of any file; negative: never.
   void failReadsAfter(long long bytes, int failure);
+  // Each read hands out at most this many bytes (0: no limit), so that the
+  // readers meet every buffer boundary.
+  void setReadChunk(std::size_t bytes) { readChunk_ = bytes; }
   // More than this many files open at once gives 67; negative: no limit.
   void setHandleLimit(int limit) { handleLimit_ = limit; }
 
@@ -73,6 +76,7 @@ class MemoryFileSystem : public FileSystem {
   long long diskSpace_ = -1;
   long long readBudget_ = -1;
   int readFailure_ = 75;
+  std::size_t readChunk_ = 0;
   int handleLimit_ = -1;
   int openHandles_ = 0;
   std::vector<std::string> openLog_;

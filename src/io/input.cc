@@ -1,0 +1,264 @@
+#include "io/input.h"
+
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+
+#include "io/board_name.h"
+#include "text/failure.h"
+#include "text/text_ops.h"
+
+namespace kestramo {
+
+namespace {
+
+constexpr int kEnd = -1;
+constexpr int kEndOfFileMark = 26;
+// A field or line must leave room for one terminating byte in a text.
+constexpr std::size_t kMaxItemLength = kMaxTextLength - 1;
+
+// The first byte of [p, end) that the line reader cannot simply copy: a
+// carriage return, a zero byte or a byte 26. Eight bytes at a time, because
+// this scan is where the day logs spend their time.
+const char* findLineStop(const char* p, const char* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  auto hasZeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighBits; };
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if (hasZeroByte(word) | hasZeroByte(word ^ (kOnes * '\r')) |
+        hasZeroByte(word ^ (kOnes * kEndOfFileMark))) {
+      break;
+    }
+    p += 8;
+  }
+  for (; p < end; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c == '\r' || c == 0 || c == kEndOfFileMark) return p;
+  }
+  return end;
+}
+
+void collect(std::string& item, int byte) {
+  if (item.size() == kMaxItemLength) throw Failure(kIllegalFunctionCall);
+  item.push_back(static_cast<char>(byte));
+}
+
+// Leading blanks and tabs go. A quote then left in front can only have
+// followed a tab (or a dropped line feed): the field is what it quotes.
+std::string cleanUnquoted(std::string_view field) {
+  const std::size_t first = field.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return std::string();
+  field.remove_prefix(first);
+  if (field.front() == '"') {
+    field.remove_prefix(1);
+    return std::string(field.substr(0, field.find('"')));
+  }
+  return std::string(field.substr(0, field.find_last_not_of(' ') + 1));
+}
+
+}  // namespace
+
+struct InputChannels::FileChannel {
+  std::string resolvedName;
+  std::unique_ptr<InputFile> file;
+  std::unique_ptr<char[]> buffer = std::make_unique<char[]>(kInputReadSize);
+  std::size_t valid = 0;
+  std::size_t position = 0;
+  bool endOfData = false;
+
+  // Makes at least one byte available at position; false at the physical end.
+  bool fill() {
+    if (endOfData) return false;
+    if (position < valid) return true;
+    const long count = file->read(buffer.get(), kInputReadSize);
+    if (count < 0) throw Failure(static_cast<int>(-count));
+    assert(static_cast<std::size_t>(count) <= kInputReadSize);
+    if (count == 0) {
+      endOfData = true;
+      return false;
+    }
+    valid = static_cast<std::size_t>(count);
+    position = 0;
+    return true;
+  }
+
+  // A byte 26 is left in place, so it is met again by nobody: endOfData
+  // stays set from then on.
+  int nextByte() {
+    if (!fill()) return kEnd;
+    const unsigned char c = static_cast<unsigned char>(buffer[position]);
+    if (c == kEndOfFileMark) {
+      endOfData = true;
+      return kEnd;
+    }
+    ++position;
+    return c;
+  }
+
+  void giveBack() {
+    assert(position > 0);
+    --position;
+  }
+
+  // After a carriage return that ends an item: one line feed belongs to it.
+  void consumeLineFeed() {
+    const int c = nextByte();
+    if (c != kEnd && c != '\n') giveBack();
+  }
+
+  void readQuoted(std::string& field) {
+    for (int c; (c = nextByte()) != '"';) {
+      if (c == kEnd) return;  // an open quote ends with the data, silently
+      if (c != 0) collect(field, c);
+    }
+    for (;;) {
+      const int c = nextByte();
+      if (c == ' ') continue;
+      if (c == '\r')
+        consumeLineFeed();
+      else if (c != kEnd && c != ',')
+        giveBack();
+      return;
+    }
+  }
+
+  void collectUnquoted(int c, std::string& field) {
+    // A carriage return right after a line feed is not a line end.
+    bool afterLineFeed = false;
+    for (; c != kEnd; c = nextByte()) {
+      if (c == ',') return;
+      if (c == '\r') {
+        if (!afterLineFeed) {
+          consumeLineFeed();
+          return;
+        }
+        afterLineFeed = false;
+        continue;
+      }
+      afterLineFeed = c == '\n';
+      if (c != '\n' && c != 0) collect(field, c);
+    }
+  }
+
+  // Copies n plain bytes from the buffer; past the limit, the bytes up to
+  // and including the one that does not fit are consumed and 5 is raised.
+  void appendPlain(std::string& line, const char* bytes, std::size_t n) {
+    if (line.size() + n > kMaxItemLength) {
+      const std::size_t fits = kMaxItemLength - line.size();
+      line.append(bytes, fits);
+      position += fits + 1;
+      throw Failure(kIllegalFunctionCall);
+    }
+    line.append(bytes, n);
+    position += n;
+  }
+
+  // Takes whole runs of plain bytes from the buffer; only a carriage
+  // return, a zero byte or a byte 26 needs a decision.
+  void readLine(std::string& line) {
+    line.clear();
+    if (nextByte() == kEnd) throw Failure(kInputPastEnd);
+    giveBack();
+    bool afterLineFeed = false;
+    while (fill()) {
+      const char* begin = buffer.get() + position;
+      const char* end = buffer.get() + valid;
+      const char* stop = findLineStop(begin, end);
+      if (stop != begin) {
+        appendPlain(line, begin, static_cast<std::size_t>(stop - begin));
+        afterLineFeed = stop[-1] == '\n';
+      }
+      if (stop == end) continue;
+      const unsigned char c = static_cast<unsigned char>(*stop);
+      if (c == kEndOfFileMark) {
+        endOfData = true;
+        return;
+      }
+      ++position;
+      if (c == '\r') {
+        if (!afterLineFeed) {
+          consumeLineFeed();
+          return;
+        }
+        collect(line, c);
+      }
+      afterLineFeed = false;
+    }
+  }
+};
+
+InputChannels::InputChannels(FileSystem& files) : files_(files) {}
+
+InputChannels::~InputChannels() { closeAll(); }
+
+InputChannels::FileChannel& InputChannels::open(int channel) {
+  if (channel < 1 || channel > 255 || !channels_[channel]) throw Failure(kBadFileNameOrNumber);
+  return *channels_[channel];
+}
+
+bool InputChannels::isOpen(int channel) const {
+  return channel >= 1 && channel <= 255 && channels_[channel] != nullptr;
+}
+
+void InputChannels::openForInput(std::string_view name, int channel) {
+  if (channel < 0 || channel > 255 || name.empty()) throw Failure(kBadFileNameOrNumber);
+  BoardName board = resolveInputName(name, files_.workingDirectory());
+  if (channel == 0) throw Failure(kBadFileNameOrNumber);
+  if (channels_[channel]) throw Failure(kFileAlreadyOpen);
+  if (outputConflict_ && outputConflict_(channel, board.resolved)) {
+    throw Failure(kFileAlreadyOpen);
+  }
+  auto opened = std::make_unique<FileChannel>();
+  if (int failure = files_.openInput(board.hostPath, opened->file)) throw Failure(failure);
+  opened->resolvedName = std::move(board.resolved);
+  channels_[channel] = std::move(opened);
+}
+
+std::string InputChannels::readField(int channel) {
+  FileChannel& in = open(channel);
+  int c;
+  do {
+    c = in.nextByte();
+    if (c == kEnd) throw Failure(kInputPastEnd);
+  } while (c == ' ');
+  std::string field;
+  if (c == '"') {
+    in.readQuoted(field);
+    return field;
+  }
+  in.collectUnquoted(c, field);
+  return cleanUnquoted(field);
+}
+
+void InputChannels::readLine(int channel, std::string& line) { open(channel).readLine(line); }
+
+std::string InputChannels::readLine(int channel) {
+  std::string line;
+  readLine(channel, line);
+  return line;
+}
+
+bool InputChannels::atEndOfData(int channel) {
+  FileChannel& in = open(channel);
+  if (in.nextByte() == kEnd) return true;
+  in.giveBack();
+  return false;
+}
+
+void InputChannels::closeInput(int channel) {
+  if (!isOpen(channel)) return;
+  // The channel is free even when the host refuses the close.
+  std::unique_ptr<FileChannel> closing = std::move(channels_[channel]);
+  if (int failure = closing->file->close()) throw Failure(failure);
+}
+
+void InputChannels::closeAll() noexcept {
+  for (auto& channel : channels_) {
+    if (channel) channel->file->close();
+    channel.reset();
+  }
+}
+
+}  // namespace kestramo

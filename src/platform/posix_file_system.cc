@@ -1,0 +1,477 @@
+#include "platform/posix_file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "text/failure.h"
+
+namespace kestramo {
+
+namespace {
+
+#ifdef O_PATH
+// Enough to walk through a directory that we may search but not list.
+constexpr int kDirectoryHandle = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kDirectoryHandle = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+constexpr int kMaxLinkHops = 40;
+constexpr int kTemporaryAttempts = 100;
+// Leaves room in a 255-byte directory entry for the point and the suffix.
+constexpr std::size_t kTemporaryStemLength = 200;
+
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    reset(std::exchange(other.fd_, -1));
+    return *this;
+  }
+  ~Descriptor() { reset(); }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+  void reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// Linux closes the descriptor even when close reports EINTR; retrying could
+// close a descriptor opened meanwhile.
+bool closeDescriptor(Descriptor& fd) {
+  const int raw = fd.release();
+  return raw < 0 || ::close(raw) == 0 || errno == EINTR;
+}
+
+bool sameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+// The entry spelled as given or, failing that, one whose spelling differs
+// only in the case of ASCII letters; of several, the smallest, so that the
+// choice does not depend on the directory's order. 0 or an errno value.
+int findEntry(int dir, const std::string& name, std::string& found) {
+  if (name.empty() || name.find('/') != std::string::npos || name.find('\0') != std::string::npos) {
+    return ENOENT;
+  }
+  struct stat st {};
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    found = name;
+    return 0;
+  }
+  if (errno != ENOENT) return errno;
+  const int listable = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listable < 0) return errno == EMFILE || errno == ENFILE ? errno : ENOENT;
+  DIR* listing = ::fdopendir(listable);
+  if (listing == nullptr) {
+    ::close(listable);
+    return ENOENT;
+  }
+  bool any = false;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view candidate(entry->d_name);
+    if (candidate == "." || candidate == "..") continue;
+    if (sameLetters(candidate, name) && (!any || candidate < found)) {
+      found = candidate;
+      any = true;
+    }
+  }
+  ::closedir(listing);
+  return any ? 0 : ENOENT;
+}
+
+int directoryFailure(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return kPathFileAccessError;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyFiles;
+    default:
+      return kPathNotFound;
+  }
+}
+
+int inputFailure(int error) {
+  switch (error) {
+    case ENOTDIR:
+      return kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyFiles;
+    case EACCES:
+    case EPERM:
+    case ENXIO:
+      return kPathFileAccessError;
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+      return kPermissionDenied;
+    default:
+      return kFileNotFound;
+  }
+}
+
+int outputFailure(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+    case ENXIO:
+    case ELOOP:
+      return kPathFileAccessError;
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+      return kPermissionDenied;
+    default:  // EMFILE, ENFILE, ENOSPC, EDQUOT and the rest
+      return kTooManyFiles;
+  }
+}
+
+int writeFailure(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kDiskFull;
+    default:
+      return kPathFileAccessError;
+  }
+}
+
+// The directory holding the path's last component, each directory matched
+// as findEntry does. 0 or a failure number.
+int openParent(const HostPath& path, Descriptor& dir) {
+  Descriptor current(::open("/", kDirectoryHandle));
+  if (!current) return directoryFailure(errno);
+  for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+    std::string name;
+    if (int error = findEntry(current.get(), path[i], name)) return directoryFailure(error);
+    Descriptor next(::openat(current.get(), name.c_str(), kDirectoryHandle));
+    if (!next) return directoryFailure(errno);
+    current = std::move(next);
+  }
+  dir = std::move(current);
+  return 0;
+}
+
+int readLink(int dir, const std::string& name, std::string& target) {
+  std::vector<char> buffer(256);
+  for (;;) {
+    const ssize_t n = ::readlinkat(dir, name.c_str(), buffer.data(), buffer.size());
+    if (n < 0) return errno;
+    if (static_cast<std::size_t>(n) < buffer.size()) {
+      target.assign(buffer.data(), static_cast<std::size_t>(n));
+      return 0;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+// Where a bulletin really goes: a symbolic link is followed to the file it
+// names (which need not exist yet), so the link itself survives the rename.
+struct Target {
+  Descriptor dir;
+  std::string name;
+  bool exists = false;
+  struct stat status {};
+};
+
+int locateTarget(Descriptor dir, std::string name, Target& target) {
+  for (int hops = 0;; ++hops) {
+    struct stat st {};
+    if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) return outputFailure(errno);
+      target.exists = false;
+      break;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      target.exists = true;
+      target.status = st;
+      break;
+    }
+    if (hops == kMaxLinkHops) return kPathFileAccessError;
+    std::string link;
+    if (int error = readLink(dir.get(), name, link)) return outputFailure(error);
+    const std::size_t slash = link.rfind('/');
+    std::string base = slash == std::string::npos ? link : link.substr(slash + 1);
+    if (base.empty() || base == "." || base == "..") return kPathFileAccessError;
+    if (slash != std::string::npos) {
+      const std::string where = slash == 0 ? "/" : link.substr(0, slash);
+      Descriptor next(::openat(dir.get(), where.c_str(), kDirectoryHandle));
+      if (!next) return directoryFailure(errno);
+      dir = std::move(next);
+    }
+    name = std::move(base);
+  }
+  target.dir = std::move(dir);
+  target.name = std::move(name);
+  return 0;
+}
+
+// A hidden name: the board's own names never begin with a point, so a
+// temporary file left by a crash is never taken for a bulletin.
+std::string temporaryName(const std::string& target) {
+  static std::uint64_t counter = 0;
+  std::uint64_t x = (static_cast<std::uint64_t>(::getpid()) << 32) ^ ++counter ^
+                    static_cast<std::uint64_t>(::time(nullptr));
+  x += 0x9e3779b97f4a7c15u;  // splitmix64, to spread consecutive seeds
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9u;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebu;
+  x ^= x >> 31;
+  std::string name(1, '.');
+  name.append(target, 0, kTemporaryStemLength);
+  name += '.';
+  for (int i = 0; i < 6; ++i, x /= 36) name += "0123456789abcdefghijklmnopqrstuvwxyz"[x % 36];
+  return name;
+}
+
+// A write to a FIFO whose reader has gone must come back as EPIPE, not end
+// the process by SIGPIPE.
+ssize_t writeWithoutPipeSignal(int fd, const char* bytes, std::size_t size) {
+  sigset_t pipeSignal;
+  sigset_t pending;
+  sigset_t previous;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  sigpending(&pending);
+  const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+  const ssize_t n = ::write(fd, bytes, size);
+  const int error = errno;
+  if (n < 0 && error == EPIPE && !alreadyPending) {
+    const struct timespec noWait {};
+    while (sigtimedwait(&pipeSignal, nullptr, &noWait) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  errno = error;
+  return n;
+}
+
+class PosixInputFile : public InputFile {
+ public:
+  explicit PosixInputFile(Descriptor fd) : fd_(std::move(fd)) {}
+  long read(char* buffer, std::size_t size) override {
+    for (;;) {
+      const ssize_t n = ::read(fd_.get(), buffer, size);
+      if (n >= 0) return static_cast<long>(n);
+      if (errno != EINTR) return -kPathFileAccessError;
+    }
+  }
+  int close() override { return closeDescriptor(fd_) ? 0 : kPathFileAccessError; }
+
+ private:
+  Descriptor fd_;
+};
+
+class PosixOutputFile : public OutputFile {
+ public:
+  // A device has no directory and no temporary name: it is written directly.
+  PosixOutputFile(Descriptor fd, Descriptor dir, std::string temporary, std::string target)
+      : fd_(std::move(fd)),
+        dir_(std::move(dir)),
+        temporary_(std::move(temporary)),
+        target_(std::move(target)) {}
+  ~PosixOutputFile() override { discard(); }
+
+  int write(const char* bytes, std::size_t size) override {
+    if (!fd_) return kPathFileAccessError;
+    while (size > 0) {
+      const ssize_t n = isDevice() ? writeWithoutPipeSignal(fd_.get(), bytes, size)
+                                   : ::write(fd_.get(), bytes, size);
+      if (n > 0) {
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+      } else if (n == 0) {
+        return kDiskFull;
+      } else if (errno != EINTR) {
+        return writeFailure(errno);
+      }
+    }
+    return 0;
+  }
+
+  int commit() override {
+    if (!fd_) return 0;
+    if (isDevice()) return closeDescriptor(fd_) ? 0 : kPathFileAccessError;
+    // EINVAL: a file system that cannot sync; the rename is still sound.
+    if (::fsync(fd_.get()) != 0 && errno != EINVAL) return fail(writeFailure(errno));
+    if (!closeDescriptor(fd_)) return fail(writeFailure(errno));
+    if (::renameat(dir_.get(), temporary_.c_str(), dir_.get(), target_.c_str()) != 0) {
+      return fail(kPathFileAccessError);
+    }
+    temporary_.clear();
+    syncDirectory();
+    dir_.reset();
+    return 0;
+  }
+
+  void discard() override {
+    fd_.reset();
+    if (!temporary_.empty()) ::unlinkat(dir_.get(), temporary_.c_str(), 0);
+    temporary_.clear();
+    dir_.reset();
+  }
+
+  bool isDevice() const override { return temporary_.empty() && target_.empty(); }
+
+ private:
+  int fail(int failure) {
+    discard();
+    return failure;
+  }
+
+  // Best effort: the rename is durable once the directory is on disk too.
+  void syncDirectory() {
+    Descriptor listing(::openat(dir_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (listing) ::fsync(listing.get());
+  }
+
+  Descriptor fd_;
+  Descriptor dir_;
+  std::string temporary_;
+  std::string target_;
+};
+
+int openDevice(const Target& target, std::unique_ptr<OutputFile>& file) {
+  // Non-blocking, so that a FIFO without a reader is refused (ENXIO) at once.
+  Descriptor fd(::openat(target.dir.get(), target.name.c_str(),
+                         O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!fd) return outputFailure(errno);
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return kPathFileAccessError;
+  }
+  file = std::make_unique<PosixOutputFile>(std::move(fd), Descriptor(), "", "");
+  return 0;
+}
+
+int openReplacement(Target& target, std::unique_ptr<OutputFile>& file) {
+  Descriptor temp;
+  std::string tempName;
+  for (int attempt = 0; attempt < kTemporaryAttempts && !temp; ++attempt) {
+    tempName = temporaryName(target.name);
+    // A new bulletin gets 0666 less the umask, as a plain create would.
+    temp.reset(::openat(target.dir.get(), tempName.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+                        target.exists ? 0600 : 0666));
+    if (!temp && errno != EEXIST) return outputFailure(errno);
+  }
+  if (!temp) return kTooManyFiles;
+  if (target.exists) {
+    const struct stat& old = target.status;
+    if (::fchown(temp.get(), old.st_uid, old.st_gid) != 0) {
+      // Only a privileged process may give a file away; ours is then kept.
+    }
+    ::fchmod(temp.get(), old.st_mode & 07777);
+  }
+  file = std::make_unique<PosixOutputFile>(std::move(temp), std::move(target.dir),
+                                           std::move(tempName), std::move(target.name));
+  return 0;
+}
+
+}  // namespace
+
+HostPath PosixFileSystem::workingDirectory() {
+  std::vector<char> buffer(256);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    // A removed or unreadable working directory: an empty component can
+    // never be found, so relative names then fail with 76.
+    if (errno != ERANGE) return HostPath{std::string()};
+    buffer.resize(buffer.size() * 2);
+  }
+  HostPath components;
+  const std::string_view path(buffer.data());
+  std::size_t start = 0;
+  while (start < path.size()) {
+    std::size_t slash = path.find('/', start);
+    if (slash == std::string_view::npos) slash = path.size();
+    if (slash > start) components.emplace_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return components;
+}
+
+int PosixFileSystem::openInput(const HostPath& path, std::unique_ptr<InputFile>& file) {
+  if (path.empty()) return kPathFileAccessError;  // the root directory itself
+  Descriptor dir;
+  if (int failure = openParent(path, dir)) return failure;
+  std::string name;
+  if (int error = findEntry(dir.get(), path.back(), name)) {
+    return error == ENOENT ? kFileNotFound : inputFailure(error);
+  }
+  // Non-blocking, so that opening a FIFO cannot wait for a writer.
+  Descriptor fd(::openat(dir.get(), name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!fd) return inputFailure(errno);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return kPathFileAccessError;
+  // Only regular files are read: a terminal would wait for a typist and
+  // /dev/zero would never end a line.
+  if (!S_ISREG(st.st_mode)) return kPathFileAccessError;
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return kPathFileAccessError;
+  }
+  file = std::make_unique<PosixInputFile>(std::move(fd));
+  return 0;
+}
+
+int PosixFileSystem::openOutput(const HostPath& path, std::unique_ptr<OutputFile>& file) {
+  if (path.empty()) return kPathFileAccessError;
+  Descriptor dir;
+  if (int failure = openParent(path, dir)) return failure;
+  std::string name;
+  if (int error = findEntry(dir.get(), path.back(), name)) {
+    if (error != ENOENT) return outputFailure(error);
+    name = path.back();
+  }
+  Target target;
+  if (int failure = locateTarget(std::move(dir), std::move(name), target)) return failure;
+  if (target.exists) {
+    const mode_t mode = target.status.st_mode;
+    if (S_ISCHR(mode) || S_ISFIFO(mode)) return openDevice(target, file);
+    if (!S_ISREG(mode)) return kPathFileAccessError;
+    // A file without any write bit is read-only even for a privileged
+    // process, as the board's read-only attribute would be.
+    if ((mode & 0222) == 0 ||
+        ::faccessat(target.dir.get(), target.name.c_str(), W_OK, AT_EACCESS) != 0) {
+      return kPathFileAccessError;
+    }
+  }
+  return openReplacement(target, file);
+}
+
+}  // namespace kestramo

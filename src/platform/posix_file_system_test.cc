@@ -1,0 +1,236 @@
+#include "platform/posix_file_system.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "text/failure.h"
+
+namespace kestramo {
+namespace {
+
+namespace fs = std::filesystem;
+
+HostPath componentsOf(const fs::path& path) {
+  HostPath result;
+  for (const fs::path& part : path.relative_path()) {
+    if (!part.empty()) result.push_back(part.string());
+  }
+  return result;
+}
+
+class PosixFileSystemTest : public testing::Test {
+ protected:
+  PosixFileSystemTest() {
+    char pattern[] = "/tmp/kestramo-test-XXXXXX";
+    root_ = fs::canonical(::mkdtemp(pattern));
+  }
+  ~PosixFileSystemTest() override { fs::remove_all(root_); }
+
+  // The host path of a name below the test directory, written as the board would.
+  HostPath at(std::initializer_list<std::string> names) const {
+    HostPath path = componentsOf(root_);
+    path.insert(path.end(), names);
+    return path;
+  }
+
+  void write(const std::string& name, const std::string& bytes) const {
+    fs::create_directories((root_ / name).parent_path());
+    std::ofstream(root_ / name, std::ios::binary) << bytes;
+  }
+
+  std::string contents(const std::string& name) const {
+    std::ifstream in(root_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::set<std::string> entries(const std::string& dir = ".") const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root_ / dir)) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  int readAll(const HostPath& path, std::string& bytes) {
+    std::unique_ptr<InputFile> file;
+    if (int failure = files_.openInput(path, file)) return failure;
+    char buffer[4];
+    for (long n; (n = file->read(buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+    return file->close();
+  }
+
+  int replace(const HostPath& path, const std::string& bytes) {
+    std::unique_ptr<OutputFile> file;
+    if (int failure = files_.openOutput(path, file)) return failure;
+    if (int failure = file->write(bytes.data(), bytes.size())) return failure;
+    return file->commit();
+  }
+
+  fs::path root_;
+  PosixFileSystem files_;
+};
+
+TEST_F(PosixFileSystemTest, InputFindsNamesWhateverTheirCase) {
+  write("board/Logs/sysop.log", "today");
+  write("board/Logs/SYSOP1.LOG", "upper");
+  write("board/Logs/sysop1.log", "lower");
+  write("board/Logs/Sysop2.log", "capital");
+  write("board/Logs/sysop2.log", "small");
+  for (const std::string spelling : {"sYsop3.log", "Sysop3.log", "SYSOP3.LOG", "sysop3.LOG"}) {
+    write("board/Logs/" + spelling, spelling);
+  }
+  const struct {
+    HostPath path;
+    int failure;
+    std::string bytes;
+  } cases[] = {
+      {at({"BOARD", "LOGS", "SYSOP.LOG"}), 0, "today"},
+      {at({"board", "Logs", "sysop.log"}), 0, "today"},
+      {at({"board", "Logs", "sysop1.log"}), 0, "lower"},  // the exact spelling wins
+      {at({"board", "Logs", "SySoP1.log"}), 0, "upper"},  // else the smallest spelling
+      {at({"board", "Logs", "SYSOP2.LOG"}), 0, "capital"},
+      {at({"board", "Logs", "sysop3.log"}), 0, "SYSOP3.LOG"},
+      {at({"BOARD", "LOGS", "SYSOP9.LOG"}), kFileNotFound, ""},
+      {at({"BOARD", "NONE", "SYSOP.LOG"}), kPathNotFound, ""},
+      {at({"BOARD", "LOGS", "SYSOP.LOG", "X"}), kPathNotFound, ""},
+      {at({"BOARD", "LOGS"}), kPathFileAccessError, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.path));
+    std::string bytes;
+    EXPECT_EQ(readAll(c.path, bytes), c.failure);
+    EXPECT_EQ(bytes, c.bytes);
+  }
+}
+
+// None of these may block: a FIFO without a writer is refused at once.
+TEST_F(PosixFileSystemTest, InputReadsOnlyRegularFiles) {
+  ASSERT_EQ(::mkfifo((root_ / "pipe").c_str(), 0600), 0);
+  fs::create_directory(root_ / "dir");
+  fs::create_symlink("dir", root_ / "dirlink");
+  for (const HostPath& path :
+       {at({"PIPE"}), at({"DIR"}), at({"dirlink"}), HostPath{"dev", "null"}, HostPath{}}) {
+    SCOPED_TRACE(testing::PrintToString(path));
+    std::unique_ptr<InputFile> file;
+    EXPECT_EQ(files_.openInput(path, file), kPathFileAccessError);
+    EXPECT_EQ(file, nullptr);
+  }
+}
+
+TEST_F(PosixFileSystemTest, ReplaceKeepsPermissionsAndSpelling) {
+  write("doors.bbs", "old bulletin");
+  fs::permissions(root_ / "doors.bbs", fs::perms(0640));
+  ASSERT_EQ(replace(at({"DOORS.BBS"}), "new"), 0);
+  EXPECT_EQ(contents("doors.bbs"), "new");
+  EXPECT_EQ(fs::status(root_ / "doors.bbs").permissions(), fs::perms(0640));
+  EXPECT_EQ(entries(), (std::set<std::string>{"doors.bbs"}));
+
+  const mode_t previous = ::umask(027);
+  EXPECT_EQ(replace(at({"TIME.BBS"}), ""), 0);
+  ::umask(previous);
+  EXPECT_EQ(fs::status(root_ / "TIME.BBS").permissions(), fs::perms(0640));
+  EXPECT_EQ(entries(), (std::set<std::string>{"doors.bbs", "TIME.BBS"}));
+}
+
+TEST_F(PosixFileSystemTest, LinkStaysAndItsTargetIsReplaced) {
+  write("real/doors.bbs", "old");
+  fs::create_symlink("real/doors.bbs", root_ / "doors.bbs");
+  fs::create_symlink(root_ / "real" / "time.bbs", root_ / "time.bbs");  // dangling, absolute
+  ASSERT_EQ(replace(at({"DOORS.BBS"}), "new doors"), 0);
+  ASSERT_EQ(replace(at({"TIME.BBS"}), "new time"), 0);
+  EXPECT_EQ(fs::read_symlink(root_ / "doors.bbs"), "real/doors.bbs");
+  EXPECT_EQ(fs::read_symlink(root_ / "time.bbs"), root_ / "real" / "time.bbs");
+  EXPECT_EQ(contents("real/doors.bbs"), "new doors");
+  EXPECT_EQ(contents("real/time.bbs"), "new time");
+  EXPECT_EQ(entries("real"), (std::set<std::string>{"doors.bbs", "time.bbs"}));
+}
+
+TEST_F(PosixFileSystemTest, DiscardLeavesTheTargetAsItWas) {
+  write("doors.bbs", "old bulletin\r\n");
+  {
+    std::unique_ptr<OutputFile> file;
+    ASSERT_EQ(files_.openOutput(at({"doors.bbs"}), file), 0);
+    EXPECT_FALSE(file->isDevice());
+    ASSERT_EQ(file->write("half", 4), 0);
+    EXPECT_EQ(contents("doors.bbs"), "old bulletin\r\n");
+    file->discard();
+  }
+  {
+    std::unique_ptr<OutputFile> file;
+    ASSERT_EQ(files_.openOutput(at({"doors.bbs"}), file), 0);
+    ASSERT_EQ(file->write("half", 4), 0);
+  }  // dropped without a commit
+  EXPECT_EQ(contents("doors.bbs"), "old bulletin\r\n");
+  EXPECT_EQ(entries(), (std::set<std::string>{"doors.bbs"}));
+}
+
+TEST_F(PosixFileSystemTest, OutputRefusals) {
+  write("readonly.bbs", "keep");
+  fs::permissions(root_ / "readonly.bbs", fs::perms(0444));
+  fs::create_directory(root_ / "dir.bbs");
+  ASSERT_EQ(::mkfifo((root_ / "pipe.bbs").c_str(), 0600), 0);
+  const struct {
+    HostPath path;
+    int failure;
+  } cases[] = {
+      {at({"READONLY.BBS"}), kPathFileAccessError},
+      {at({"DIR.BBS"}), kPathFileAccessError},
+      {at({"PIPE.BBS"}), kPathFileAccessError},  // no reader: refused, not waited for
+      {at({"NONE", "DOORS.BBS"}), kPathNotFound},
+      {at({"READONLY.BBS", "DOORS.BBS"}), kPathNotFound},
+      {HostPath{}, kPathFileAccessError},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.path));
+    std::unique_ptr<OutputFile> file;
+    EXPECT_EQ(files_.openOutput(c.path, file), c.failure);
+  }
+  EXPECT_EQ(contents("readonly.bbs"), "keep");
+  EXPECT_EQ(entries(), (std::set<std::string>{"readonly.bbs", "dir.bbs", "pipe.bbs"}));
+}
+
+TEST_F(PosixFileSystemTest, DevicesAreWrittenDirectly) {
+  std::unique_ptr<OutputFile> file;
+  ASSERT_EQ(files_.openOutput({"dev", "null"}, file), 0);
+  EXPECT_TRUE(file->isDevice());
+  EXPECT_EQ(file->write("x", 1), 0);
+  EXPECT_EQ(file->commit(), 0);
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+  if (fs::exists("/dev/full")) {
+    ASSERT_EQ(files_.openOutput({"dev", "full"}, file), 0);
+    EXPECT_EQ(file->write("x", 1), kDiskFull);
+  }
+
+  // A FIFO whose reader goes away refuses the write; the process lives on.
+  ASSERT_EQ(::mkfifo((root_ / "pipe.bbs").c_str(), 0600), 0);
+  const int reader = ::open((root_ / "pipe.bbs").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(files_.openOutput(at({"PIPE.BBS"}), file), 0);
+  EXPECT_TRUE(file->isDevice());
+  ::close(reader);
+  EXPECT_EQ(file->write("x", 1), kPathFileAccessError);
+  EXPECT_EQ(entries(), (std::set<std::string>{"pipe.bbs"}));
+}
+
+TEST_F(PosixFileSystemTest, WorkingDirectoryAsTheHostSpellsIt) {
+  const fs::path odd = root_ / ".local" / "a.b.c" / std::string(250, 'n');
+  fs::create_directories(odd);
+  const fs::path previous = fs::current_path();
+  fs::current_path(odd);
+  const HostPath got = files_.workingDirectory();
+  fs::current_path(previous);
+  EXPECT_EQ(got, componentsOf(odd));
+}
+
+}  // namespace
+}  // namespace kestramo
