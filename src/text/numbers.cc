@@ -200,7 +200,7 @@ bool IsWhole(double value, double low, double high) {
 
 struct ScannedNumber {
   double value = 0;
-  std::size_t end = 0;             // index of the first character after the number
+  std::size_t end = 0;               // index of the first character after the number
   std::int64_t fraction_digits = 0;  // digits written after the point
   bool has_exponent = false;
 };

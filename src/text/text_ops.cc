@@ -25,7 +25,9 @@ std::string NewText(std::size_t count, char byte) {
   }
 }
 
-char UpperLetter(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 32) : byte; }
+char UpperLetter(char byte) {
+  return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 32) : byte;
+}
 
 }  // namespace
 
@@ -95,7 +97,8 @@ std::string DateText(const CalendarDate& date) {
   assert(date.year >= 0 && date.year <= 9999 && date.month >= 1 && date.month <= 12 &&
          date.day >= 1 && date.day <= 31);
   const auto two_digits = [](int value) {
-    return std::string{static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
+    return std::string{static_cast<char>('0' + value / 10 % 10),
+                       static_cast<char>('0' + value % 10)};
   };
   return two_digits(date.month) + "-" + two_digits(date.day) + "-" + two_digits(date.year / 100) +
          two_digits(date.year);
