@@ -333,7 +333,9 @@ std::string NumberText(std::int16_t value) { return NumberText(std::int32_t{valu
 
 std::string NumberText(std::int32_t value) {
   const std::int64_t wide = value;
-  return (wide < 0 ? "-" : " ") + std::to_string(wide < 0 ? -wide : wide);
+  std::string text(1, wide < 0 ? '-' : ' ');
+  text += std::to_string(wide < 0 ? -wide : wide);
+  return text;
 }
 
 double ParseNumber(std::string_view text) {

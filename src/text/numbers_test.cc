@@ -411,8 +411,11 @@ TEST(ParseNumberTest, RandomDecimalsReadAsTheNearestDouble) {
     std::string decimal = text;
     if (pick(0, 1)) {
       const int exponent = pick(-330, 310);
-      text += kLetters[pick(0, 3)] + std::to_string(exponent);
-      decimal += "e" + std::to_string(exponent);
+      const std::string power = std::to_string(exponent);
+      text += kLetters[pick(0, 3)];
+      text += power;
+      decimal += 'e';
+      decimal += power;
     }
     const double nearest = std::strtod(decimal.c_str(), nullptr);
     const int failure = std::isinf(nearest) ? kOverflow : kNoFailure;
