@@ -1,0 +1,115 @@
+#include "text/text_ops.h"
+
+#include <algorithm>
+#include <cassert>
+#include <new>
+
+namespace kestramo {
+namespace {
+
+// Every operation builds its result here first, so running out of memory
+// surfaces as the board's own failure and no operand is touched.
+std::string NewText(std::string_view bytes) {
+  try {
+    return std::string(bytes);
+  } catch (const std::bad_alloc&) {
+    throw Failure(kOutOfStringSpace);
+  }
+}
+
+std::string NewText(std::size_t count, char byte) {
+  try {
+    return std::string(count, byte);
+  } catch (const std::bad_alloc&) {
+    throw Failure(kOutOfStringSpace);
+  }
+}
+
+char UpperLetter(char byte) {
+  return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 32) : byte;
+}
+
+}  // namespace
+
+std::string UpperCase(std::string_view text) {
+  std::string result = NewText(text);
+  for (char& byte : result) byte = UpperLetter(byte);
+  return result;
+}
+
+std::string TrimLeadingBlanks(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string() : NewText(text.substr(first));
+}
+
+std::string LeftPart(std::string_view text, std::int16_t count) {
+  if (count < 0) throw Failure(kIllegalFunctionCall);
+  return NewText(text.substr(0, static_cast<std::size_t>(count)));
+}
+
+std::string RightPart(std::string_view text, std::int16_t count) {
+  if (count < 0) throw Failure(kIllegalFunctionCall);
+  const std::size_t keep = std::min(text.size(), static_cast<std::size_t>(count));
+  return NewText(text.substr(text.size() - keep));
+}
+
+std::string MiddlePart(std::string_view text, std::int16_t start, std::int16_t count) {
+  if (count < 0 || start < 1) throw Failure(kIllegalFunctionCall);
+  const auto offset = static_cast<std::size_t>(start - 1);
+  if (offset >= text.size()) return std::string();
+  return NewText(text.substr(offset, static_cast<std::size_t>(count)));
+}
+
+std::int16_t FindText(std::string_view text, std::string_view pattern) {
+  // Texts never exceed kMaxTextLength, so every position fits 16 bits.
+  assert(text.size() <= kMaxTextLength);
+  if (text.empty()) return 0;
+  const std::size_t found = text.find(pattern);
+  return found == std::string_view::npos ? 0 : static_cast<std::int16_t>(found + 1);
+}
+
+std::int16_t TextLength(std::string_view text) {
+  assert(text.size() <= kMaxTextLength);
+  return static_cast<std::int16_t>(text.size());
+}
+
+std::string CharText(std::int16_t code) {
+  if (code < 0 || code > 255) throw Failure(kIllegalFunctionCall);
+  return NewText(1, static_cast<char>(code));
+}
+
+std::string RepeatChar(std::int16_t count, std::int16_t code) {
+  if (count < 0) throw Failure(kIllegalFunctionCall);
+  return NewText(static_cast<std::size_t>(count), static_cast<char>(code & 0xFF));
+}
+
+bool TextEquals(std::string_view a, std::string_view b) { return a == b; }
+
+std::string Concat(std::string_view a, std::string_view b) {
+  if (a.size() + b.size() > kMaxTextLength) throw Failure(kIllegalFunctionCall);
+  std::string result = NewText(a.size() + b.size(), '\0');
+  a.copy(result.data(), a.size());
+  b.copy(result.data() + a.size(), b.size());
+  return result;
+}
+
+std::string DateText(const CalendarDate& date) {
+  assert(date.year >= 0 && date.year <= 9999 && date.month >= 1 && date.month <= 12 &&
+         date.day >= 1 && date.day <= 31);
+  const auto two_digits = [](int value) {
+    return std::string{static_cast<char>('0' + value / 10 % 10),
+                       static_cast<char>('0' + value % 10)};
+  };
+  return two_digits(date.month) + "-" + two_digits(date.day) + "-" + two_digits(date.year / 100) +
+         two_digits(date.year);
+}
+
+std::string CommandLineText(std::string_view argumentText) {
+  std::size_t first = 0;
+  while (first < argumentText.size() && argumentText[first] == ' ') ++first;
+  std::size_t end = first;
+  while (end < argumentText.size() && argumentText[end] != '\r' && argumentText[end] != '\0') ++end;
+  return UpperCase(argumentText.substr(first, end - first));
+}
+
+}  // namespace kestramo
