@@ -13,19 +13,12 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/screen_cell.h"
 
 namespace kestramo {
 
-inline constexpr int kScreenColumns = 80;
-inline constexpr int kScreenRows = 25;
-inline constexpr int kTextRows = 24;  // row 25 is never written
-
-struct Cell {
-  unsigned char character = ' ';
-  std::uint8_t foreground = 7;  // 0..31; 16..31 blink
-  std::uint8_t background = 0;  // 0..15
-  bool operator==(const Cell&) const = default;
-};
+// A character and the colours that were current when it was written.
+using Cell = ScreenCell;
 
 class TerminalRenderer;
 
@@ -58,14 +51,21 @@ class Console {
  private:
   int currentColumn0() const;  // column counted from 0 for tabs and the fit rule
   void writeItem(std::string_view text);
+  void writeBlanks(int count);
+  void breakLine();  // a line break in either mode
   void putByte(unsigned char byte);
+  void putPrintable(unsigned char byte);
   void lineBreak();
   void scroll();
+  void clearTextArea();
   void streamByte(unsigned char byte);
   void flushStream();
+  void updateTerminal();
+  void updateTerminalNowAndThen();
 
   Platform& platform_;
   bool redirected_;
+  bool finished_ = false;
   std::array<std::array<Cell, kScreenColumns>, kScreenRows> cells_{};
   int row_ = 1;
   int column_ = 1;  // 81 is the pending-wrap state
@@ -74,6 +74,8 @@ class Console {
   int streamColumn_ = 1;  // redirected mode
   std::string stream_;    // redirected mode: bytes not yet written
   std::unique_ptr<TerminalRenderer> renderer_;
+  int itemsSinceClock_ = 0;  // terminal mode: pacing of the updates
+  std::uint64_t lastUpdate_ = 0;
 };
 
 }  // namespace kestramo
