@@ -2,7 +2,8 @@
 // (cells, cursor with its pending-wrap state, colours) and a renderer keeps
 // the real terminal equal to it. With standard output redirected it becomes a
 // byte stream instead: CR LF for every line break, a column counter of its own,
-// no colours and no clearing.
+// no colours and no clearing. The console writes through the platform's
+// Screen, which must outlive it.
 #ifndef KESTRAMO_IO_CONSOLE_H_
 #define KESTRAMO_IO_CONSOLE_H_
 
@@ -28,7 +29,8 @@ class Console {
   ~Console();
 
   void clearScreen();
-  // Failure 5 for a foreground above 31 or a background above 15.
+  // Failure 5 for a foreground outside 0..31 or a background outside 0..15;
+  // the colours then stay as they were.
   void setColour(int foreground, int background);
   void printText(std::string_view text);
   void printNumber(float value);
@@ -36,8 +38,11 @@ class Console {
   void tabTo(int column);
   void endLine();
   void endRequest();
-  // Brings the terminal up to date and leaves it sane for the shell; called
-  // once when the run ends.
+  // Brings the terminal up to date and leaves it sane for the shell, or
+  // writes out the redirected bytes still held; called when the run ends,
+  // and by the destructor if nobody did. Between calls, a terminal is
+  // brought up to date at every endLine and every tenth of a second or so
+  // while items are printed.
   void finish();
 
   bool redirected() const { return redirected_; }
