@@ -37,8 +37,8 @@ class TerminalRenderer {
   void update(std::span<const ScreenRow> rows, int cursorRow, int cursorColumn);
 
   // A last update, then attributes and scroll region reset and the cursor on
-  // the line after the text, ready for the shell. Nothing is sent if nothing
-  // was ever shown.
+  // the line after the text (the cursor's row, or the next one when the
+  // cursor is not at column 1), ready for the shell.
   void finish(std::span<const ScreenRow> rows, int cursorRow, int cursorColumn);
 
  private:
