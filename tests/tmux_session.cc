@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <thread>
 
@@ -52,7 +53,15 @@ TmuxSession::TmuxSession(int columns, int rows)
     : socket_(uniqueSocketName()), columns_(columns), rows_(rows) {}
 
 TmuxSession::~TmuxSession() {
-  if (started_) tmux("kill-server");
+  if (!started_) return;
+  // The server leaves its socket behind; remove it too.
+  std::string socketPath = tmux("display-message -p '#{socket_path}'");
+  while (!socketPath.empty() && socketPath.back() == '\n') socketPath.pop_back();
+  tmux("kill-server");
+  if (!socketPath.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove(socketPath, ignored);
+  }
 }
 
 std::string TmuxSession::tmux(const std::string& arguments) const {
