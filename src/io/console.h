@@ -2,7 +2,8 @@
 // (cells, cursor with its pending-wrap state, colours) and a renderer keeps
 // the real terminal equal to it. With standard output redirected it becomes a
 // byte stream instead: CR LF for every line break, a column counter of its own,
-// no colours and no clearing.
+// no colours and no clearing. The console writes through the platform's
+// Screen, which must outlive it.
 #ifndef KESTRAMO_IO_CONSOLE_H_
 #define KESTRAMO_IO_CONSOLE_H_
 
@@ -13,19 +14,12 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/screen_cell.h"
 
 namespace kestramo {
 
-inline constexpr int kScreenColumns = 80;
-inline constexpr int kScreenRows = 25;
-inline constexpr int kTextRows = 24;  // row 25 is never written
-
-struct Cell {
-  unsigned char character = ' ';
-  std::uint8_t foreground = 7;  // 0..31; 16..31 blink
-  std::uint8_t background = 0;  // 0..15
-  bool operator==(const Cell&) const = default;
-};
+// A character and the colours that were current when it was written.
+using Cell = ScreenCell;
 
 class TerminalRenderer;
 
@@ -35,7 +29,8 @@ class Console {
   ~Console();
 
   void clearScreen();
-  // Failure 5 for a foreground above 31 or a background above 15.
+  // Failure 5 for a foreground outside 0..31 or a background outside 0..15;
+  // the colours then stay as they were.
   void setColour(int foreground, int background);
   void printText(std::string_view text);
   void printNumber(float value);
@@ -43,8 +38,11 @@ class Console {
   void tabTo(int column);
   void endLine();
   void endRequest();
-  // Brings the terminal up to date and leaves it sane for the shell; called
-  // once when the run ends.
+  // Brings the terminal up to date and leaves it sane for the shell, or
+  // writes out the redirected bytes still held; called when the run ends,
+  // and by the destructor if nobody did. Between calls, a terminal is
+  // brought up to date at every endLine and every tenth of a second or so
+  // while items are printed.
   void finish();
 
   bool redirected() const { return redirected_; }
@@ -58,14 +56,21 @@ class Console {
  private:
   int currentColumn0() const;  // column counted from 0 for tabs and the fit rule
   void writeItem(std::string_view text);
+  void writeBlanks(int count);
+  void breakLine();  // a line break in either mode
   void putByte(unsigned char byte);
+  void putPrintable(unsigned char byte);
   void lineBreak();
   void scroll();
+  void clearTextArea();
   void streamByte(unsigned char byte);
   void flushStream();
+  void updateTerminal();
+  void updateTerminalNowAndThen();
 
   Platform& platform_;
   bool redirected_;
+  bool finished_ = false;
   std::array<std::array<Cell, kScreenColumns>, kScreenRows> cells_{};
   int row_ = 1;
   int column_ = 1;  // 81 is the pending-wrap state
@@ -74,6 +79,8 @@ class Console {
   int streamColumn_ = 1;  // redirected mode
   std::string stream_;    // redirected mode: bytes not yet written
   std::unique_ptr<TerminalRenderer> renderer_;
+  int itemsSinceClock_ = 0;  // terminal mode: pacing of the updates
+  std::uint64_t lastUpdate_ = 0;
 };
 
 }  // namespace kestramo

@@ -20,16 +20,23 @@ class ReportWriter {
   explicit ReportWriter(FileSystem& files);
   ~ReportWriter();
 
-  // Failures 52, 64, 67, 68, 70, 75, 76.
+  // Failures 52 (also a channel outside 1..255), 55 (channel in use), 64,
+  // 67, 68, 70, 75, 76; the channel stays free after a failure.
   void openForOutput(std::string_view name, int channel);
-  // Failures 52, 61, 70, 75 (a write of a full block can fail).
+  // Each print operation: failure 52 for a channel that is not open; 61, 70
+  // or 75 when a block write fails, after which the file is dropped (its
+  // target unchanged) and the channel is free.
   void printText(int channel, std::string_view text);
   void tabTo(int channel, int column);
   void endLine(int channel);
+  // A device channel writes out its buffer here and at every endLine.
   void endRequest(int channel);
   // Writes out the buffer and makes the file the bulletin. Nothing happens
   // when the channel is not open. Failures 61, 70, 75.
   void closeChannel(int channel);
+  // closeChannel for every open channel, lowest number first; a failure
+  // leaves the later channels open.
+  void closeAllChannels();
   // Drops every open channel's file, leaving each target as it was; used
   // when the run ends after a failure.
   void discardAll() noexcept;

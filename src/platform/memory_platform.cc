@@ -240,7 +240,7 @@ int MemoryFileSystem::openOutput(const HostPath& path, std::unique_ptr<OutputFil
     device = it->second.kind != Kind::kRegular;
   }
   const std::string temporary = join(parent, ".kestramo-" + path.back() + ".tmp");
-  if (!device) entries_[temporary].kind = Kind::kRegular;
+  if (!device) entries_[temporary] = Entry{};  // a stale one must not lend its bytes
   ++openHandles_;
   openLog_.push_back("out " + target);
   file = std::make_unique<MemoryOutputFile>(*this, target, temporary, device);

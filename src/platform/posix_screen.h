@@ -1,6 +1,8 @@
 // Standard output of the process: whether it is a terminal, whether that
 // terminal's locale is UTF-8, and raw writes that survive EINTR and short
-// writes.
+// writes. Constructing it makes a closed pipe a quiet EPIPE instead of a
+// SIGPIPE that would end the process; once standard output fails, further
+// output is dropped.
 #ifndef KESTRAMO_PLATFORM_POSIX_SCREEN_H_
 #define KESTRAMO_PLATFORM_POSIX_SCREEN_H_
 
@@ -18,6 +20,7 @@ class PosixScreen : public Screen {
  private:
   bool terminal_;
   bool utf8_;
+  bool broken_ = false;
 };
 
 }  // namespace kestramo

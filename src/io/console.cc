@@ -1,0 +1,246 @@
+#include "io/console.h"
+
+#include <algorithm>
+#include <cassert>
+#include <span>
+
+#include "platform/terminal_renderer.h"
+#include "text/failure.h"
+#include "text/numbers.h"
+
+namespace kestramo {
+
+namespace {
+
+// Redirected output is written in chunks this large; every byte still gets
+// out, at the latest when the console finishes.
+constexpr std::size_t kStreamChunk = 64 * 1024;
+
+// A long log prints a progress mark every third line; reading the clock once
+// in so many items keeps the pacing off the hot path.
+constexpr int kItemsPerClockCheck = 64;
+// Often enough for the progress mark to be seen spinning.
+constexpr std::uint64_t kUpdateIntervalMs = 100;
+
+}  // namespace
+
+Console::Console(Platform& platform)
+    : platform_(platform), redirected_(!platform.screen().isTerminal()) {
+  if (redirected_) {
+    stream_.reserve(kStreamChunk);
+  } else {
+    renderer_ = std::make_unique<TerminalRenderer>(platform.screen(), platform.screen().isUtf8());
+    lastUpdate_ = platform.monotonicMilliseconds();
+  }
+}
+
+Console::~Console() { finish(); }
+
+void Console::clearScreen() {
+  if (redirected_) return;
+  clearTextArea();
+  row_ = 1;
+  column_ = 1;
+}
+
+void Console::setColour(int foreground, int background) {
+  if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
+    throw Failure(kIllegalFunctionCall);
+  }
+  foreground_ = foreground;
+  background_ = background;
+}
+
+void Console::printText(std::string_view text) {
+  writeItem(text);
+  if (!redirected_) updateTerminalNowAndThen();
+}
+
+void Console::printNumber(float value) { printText(NumberText(value) + ' '); }
+
+void Console::printNumber(std::int16_t value) { printText(NumberText(value) + ' '); }
+
+void Console::tabTo(int column) {
+  int n = std::max(column, 0);
+  if (n > kScreenColumns) n %= kScreenColumns;
+  const int target = n == 0 ? 0 : n - 1;
+  int c0 = currentColumn0();
+  if (target < c0) {
+    breakLine();
+    c0 = 0;
+  }
+  writeBlanks(target - c0);
+  if (!redirected_) updateTerminalNowAndThen();
+}
+
+void Console::endLine() {
+  breakLine();
+  if (!redirected_) updateTerminal();
+}
+
+void Console::endRequest() {}
+
+void Console::finish() {
+  if (redirected_) {
+    flushStream();
+  } else if (!finished_) {
+    renderer_->finish(std::span<const ScreenRow>(cells_.data(), kTextRows), row_, column_);
+  }
+  finished_ = true;
+}
+
+const Cell& Console::cell(int row, int column) const {
+  assert(row >= 1 && row <= kScreenRows && column >= 1 && column <= kScreenColumns);
+  return cells_[row - 1][column - 1];
+}
+
+int Console::currentColumn0() const { return (redirected_ ? streamColumn_ : column_) - 1; }
+
+void Console::writeItem(std::string_view text) {
+  const int c0 = currentColumn0();
+  if (!text.empty() && static_cast<long>(text.size()) > kScreenColumns - c0 && c0 != 0) {
+    breakLine();
+  }
+  if (redirected_) {
+    for (char c : text) streamByte(static_cast<unsigned char>(c));
+  } else {
+    for (char c : text) putByte(static_cast<unsigned char>(c));
+  }
+}
+
+void Console::writeBlanks(int count) {
+  for (int i = 0; i < count; ++i) {
+    if (redirected_) {
+      streamByte(' ');
+    } else {
+      putPrintable(' ');
+    }
+  }
+}
+
+void Console::breakLine() {
+  if (redirected_) {
+    streamByte('\n');
+  } else {
+    lineBreak();
+  }
+}
+
+void Console::putByte(unsigned char byte) {
+  switch (byte) {
+    case 7:
+      renderer_->bell();
+      break;
+    case 9:
+      do {
+        putPrintable(' ');
+      } while ((column_ - 1) % 8 != 0);
+      break;
+    case 10:
+    case 13:
+      lineBreak();
+      break;
+    case 11:
+      row_ = 1;
+      column_ = 1;
+      break;
+    case 12:
+      clearScreen();
+      break;
+    case 28:
+      if (column_ < kScreenColumns) {
+        ++column_;
+      } else if (row_ < kTextRows) {
+        ++row_;
+        column_ = 1;
+      }
+      break;
+    case 29:
+      if (column_ > 1) {
+        --column_;
+      } else if (row_ > 1) {
+        --row_;
+        column_ = kScreenColumns;
+      }
+      break;
+    case 30:
+      if (row_ > 1) --row_;
+      break;
+    case 31:
+      if (row_ < kTextRows) ++row_;
+      break;
+    default:
+      putPrintable(byte);
+  }
+}
+
+void Console::putPrintable(unsigned char byte) {
+  if (column_ > kScreenColumns) lineBreak();
+  cells_[row_ - 1][column_ - 1] =
+      Cell{byte, static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)};
+  ++column_;
+}
+
+void Console::lineBreak() {
+  column_ = 1;
+  if (row_ < kTextRows) {
+    ++row_;
+  } else {
+    scroll();
+  }
+}
+
+void Console::scroll() {
+  std::move(cells_.begin() + 1, cells_.begin() + kTextRows, cells_.begin());
+  cells_[kTextRows - 1].fill(
+      Cell{' ', static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)});
+  renderer_->noteScroll();
+}
+
+void Console::clearTextArea() {
+  const Cell blank{' ', static_cast<std::uint8_t>(foreground_),
+                   static_cast<std::uint8_t>(background_)};
+  for (int row = 0; row < kTextRows; ++row) cells_[row].fill(blank);
+}
+
+void Console::streamByte(unsigned char byte) {
+  switch (byte) {
+    case 10:
+    case 13:
+      stream_ += "\r\n";
+      streamColumn_ = 1;
+      break;
+    case 11:
+    case 12:
+      stream_ += static_cast<char>(byte);
+      streamColumn_ = 1;
+      break;
+    case 9:
+      stream_ += '\t';
+      streamColumn_ = (streamColumn_ - 1) / 8 * 8 + 9;
+      break;
+    default:
+      stream_ += static_cast<char>(byte);
+      ++streamColumn_;
+  }
+  if (stream_.size() >= kStreamChunk) flushStream();
+}
+
+void Console::flushStream() {
+  if (stream_.empty()) return;
+  platform_.screen().write(stream_);
+  stream_.clear();
+}
+
+void Console::updateTerminal() {
+  renderer_->update(std::span<const ScreenRow>(cells_.data(), kTextRows), row_, column_);
+  lastUpdate_ = platform_.monotonicMilliseconds();
+}
+
+void Console::updateTerminalNowAndThen() {
+  if (++itemsSinceClock_ < kItemsPerClockCheck) return;
+  itemsSinceClock_ = 0;
+  if (platform_.monotonicMilliseconds() - lastUpdate_ >= kUpdateIntervalMs) updateTerminal();
+}
+
+}  // namespace kestramo

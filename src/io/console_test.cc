@@ -1,0 +1,326 @@
+#include "io/console.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/memory_platform.h"
+#include "text/failure.h"
+
+namespace kestramo {
+namespace {
+
+struct ConsoleTest : public testing::Test {
+  ConsoleTest() { platform.screenOutput.terminal = true; }
+
+  // Moves the cursor by printing: row - 1 line ends, then column - 1 dots.
+  void placeCursor(Console& console, int row, int column) {
+    for (int r = 1; r < row; ++r) console.endLine();
+    console.printText(std::string(column - 1, '.'));
+    ASSERT_EQ(console.cursorRow(), row);
+    ASSERT_EQ(console.cursorColumn(), column);
+  }
+
+  // Characters of one row, columns 1 to 80.
+  std::string rowText(const Console& console, int row) {
+    std::string text;
+    for (int c = 1; c <= kScreenColumns; ++c) text += static_cast<char>(console.cell(row, c).character);
+    return text;
+  }
+
+  MemoryPlatform platform;
+};
+
+TEST_F(ConsoleTest, FitRuleBreaksBeforeAnItemThatDoesNotFit) {
+  struct Case {
+    int before;   // characters already on the line
+    int length;   // of the item, written as 'x'
+    int row;      // where the item's first character lands
+    int column;
+    int cursorRow;
+    int cursorColumn;
+  };
+  const Case cases[] = {
+      {70, 10, 1, 71, 1, 81},  // exactly fills the line: pending wrap
+      {70, 11, 2, 1, 2, 12},
+      {80, 0, 1, 81, 1, 81},   // an empty item never breaks
+      {80, 1, 2, 1, 2, 2},     // pending wrap: the item goes to the next row
+      {0, 100, 1, 1, 2, 21},   // too long for any line: starts at column 1, wraps
+      {5, 100, 2, 1, 3, 21},
+      {0, 80, 1, 1, 1, 81},
+  };
+  for (const Case& c : cases) {
+    MemoryPlatform host;
+    host.screenOutput.terminal = true;
+    Console console(host);
+    console.printText(std::string(c.before, 'a'));
+    console.printText(std::string(c.length, 'x'));
+    const std::string label = std::to_string(c.before) + "+" + std::to_string(c.length);
+    EXPECT_EQ(console.cursorRow(), c.cursorRow) << label;
+    EXPECT_EQ(console.cursorColumn(), c.cursorColumn) << label;
+    if (c.length > 0) {
+      EXPECT_EQ(console.cell(c.row, c.column).character, 'x') << label;
+      if (c.column > 1) {
+        EXPECT_EQ(console.cell(c.row, c.column - 1).character, 'a') << label;
+      }
+    }
+  }
+}
+
+TEST_F(ConsoleTest, ColumnTab) {
+  struct Case {
+    int before;
+    int tab;
+    int row;
+    int column;
+  };
+  const Case cases[] = {
+      {0, 23, 1, 23},  {10, 11, 1, 11},  // a tab to the current column writes nothing
+      {10, 5, 2, 5},                     // already past: continues on a new line
+      {0, 0, 1, 1},    {0, -5, 1, 1},    {10, 0, 2, 1},   {10, -3, 2, 1},  {10, 1, 2, 1},
+      {0, 80, 1, 80},  {0, 81, 1, 1},    {10, 81, 2, 1},  {0, 85, 1, 5},   {0, 160, 1, 1},
+      {80, 80, 2, 80},  // from pending wrap every tab is behind the cursor
+      {80, 0, 2, 1},
+  };
+  for (const Case& c : cases) {
+    MemoryPlatform host;
+    host.screenOutput.terminal = true;
+    Console console(host);
+    console.printText(std::string(c.before, 'a'));
+    console.tabTo(c.tab);
+    const std::string label = std::to_string(c.before) + " tab " + std::to_string(c.tab);
+    EXPECT_EQ(console.cursorRow(), c.row) << label;
+    EXPECT_EQ(console.cursorColumn(), c.column) << label;
+  }
+}
+
+TEST_F(ConsoleTest, TabBlanksTakeTheCurrentColours) {
+  Console console(platform);
+  console.setColour(14, 1);
+  console.tabTo(4);
+  EXPECT_EQ(console.cell(1, 3), (Cell{' ', 14, 1}));
+  EXPECT_EQ(console.cell(1, 4), (Cell{' ', 7, 0}));
+}
+
+TEST_F(ConsoleTest, EightyCharactersAndALineEndUseOneRow) {
+  Console console(platform);
+  console.printText(std::string(80, 'a'));
+  EXPECT_EQ(console.cursorColumn(), 81);
+  console.endLine();
+  console.printText("b");
+  EXPECT_EQ(console.cell(2, 1).character, 'b');
+  EXPECT_EQ(console.cursorRow(), 2);
+}
+
+TEST_F(ConsoleTest, ControlCodesMoveTheCursorAndWriteNothing) {
+  struct Case {
+    int row, column;
+    char code;
+    int toRow, toColumn;
+  };
+  const Case cases[] = {
+      {5, 1, 29, 4, 80},   {1, 1, 29, 1, 1},    {3, 10, 29, 3, 9},   {3, 81, 29, 3, 80},
+      {3, 80, 28, 4, 1},   {24, 80, 28, 24, 80}, {3, 5, 28, 3, 6},   {3, 81, 28, 4, 1},
+      {1, 5, 30, 1, 5},    {3, 5, 30, 2, 5},    {24, 5, 31, 24, 5},  {3, 5, 31, 4, 5},
+      {7, 33, 11, 1, 1},   {4, 9, 7, 4, 9},     {4, 81, 7, 4, 81},   {4, 9, 10, 5, 1},
+      {4, 9, 13, 5, 1},    {4, 81, 13, 5, 1},
+  };
+  for (const Case& c : cases) {
+    MemoryPlatform host;
+    host.screenOutput.terminal = true;
+    Console console(host);
+    // One item from column 1, so that the fit rule cannot move the code
+    // away from the pending-wrap state of column 81.
+    for (int r = 1; r < c.row; ++r) console.endLine();
+    console.printText(std::string(c.column - 1, '.') + c.code);
+    const std::string label = "code " + std::to_string(c.code) + " at " + std::to_string(c.row) +
+                              "," + std::to_string(c.column);
+    EXPECT_EQ(console.cursorRow(), c.toRow) << label;
+    EXPECT_EQ(console.cursorColumn(), c.toColumn) << label;
+    for (int row = 1; row <= kTextRows; ++row) {
+      const std::string dots = std::string(row == c.row ? std::min(c.column - 1, 80) : 0, '.');
+      EXPECT_EQ(rowText(console, row), dots + std::string(80 - dots.size(), ' ')) << label;
+    }
+  }
+}
+
+TEST_F(ConsoleTest, BellReachesTheTerminal) {
+  Console console(platform);
+  console.printText("\x07");
+  console.endLine();
+  EXPECT_NE(platform.screenOutput.output.find('\a'), std::string::npos);
+}
+
+TEST_F(ConsoleTest, HorizontalTabGoesToTheNextStopOfEight) {
+  const std::vector<std::pair<int, int>> cases = {{1, 9}, {8, 9}, {9, 17}, {73, 81}, {78, 81}};
+  for (auto [from, to] : cases) {
+    MemoryPlatform host;
+    host.screenOutput.terminal = true;
+    Console console(host);
+    placeCursor(console, 1, from);
+    console.printText("\t");
+    EXPECT_EQ(console.cursorColumn(), to) << from;
+    EXPECT_EQ(console.cursorRow(), 1) << from;
+  }
+  Console console(platform);
+  placeCursor(console, 1, 81);
+  console.printText("\t");  // at least one blank, so a new line
+  EXPECT_EQ(console.cursorRow(), 2);
+  EXPECT_EQ(console.cursorColumn(), 9);
+}
+
+TEST_F(ConsoleTest, ProgressMarkOverwritesOneCell) {
+  Console console(platform);
+  console.printText("Processing: ");
+  console.printText("SYSOP.LOG");
+  console.printText("  ");
+  const char marks[] = "-|/|\\";
+  for (int m = 0; m < 20; ++m) {
+    console.setColour(m % 15 + 1, 0);
+    console.printText("\x1d");
+    console.printText(std::string(1, marks[m % 5]));
+  }
+  console.setColour(10, 0);
+  console.printText("\x1d");
+  console.printText("... Processing Completed ...");
+  console.endLine();
+  EXPECT_EQ(rowText(console, 1).substr(0, 51),
+            "Processing: SYSOP.LOG ... Processing Completed ... ");
+  EXPECT_EQ(console.cursorRow(), 2);
+}
+
+TEST_F(ConsoleTest, LineBreakOnTheLastRowScrollsTheTextAreaOnly) {
+  Console console(platform);
+  for (int row = 1; row <= kTextRows; ++row) {
+    console.printText("row " + std::to_string(row));
+    if (row < kTextRows) console.endLine();
+  }
+  console.setColour(2, 4);
+  console.endLine();
+  EXPECT_EQ(console.cursorRow(), 24);
+  EXPECT_EQ(console.cursorColumn(), 1);
+  EXPECT_EQ(rowText(console, 1).substr(0, 6), "row 2 ");
+  EXPECT_EQ(rowText(console, 23).substr(0, 7), "row 24 ");
+  for (int c = 1; c <= kScreenColumns; ++c) {
+    EXPECT_EQ(console.cell(24, c), (Cell{' ', 2, 4}));
+    EXPECT_EQ(console.cell(25, c), Cell{});
+  }
+  // A wrap on the last row scrolls the same way.
+  console.printText(std::string(81, 'w'));
+  EXPECT_EQ(console.cell(23, 80).character, 'w');
+  EXPECT_EQ(console.cell(24, 1).character, 'w');
+  EXPECT_EQ(rowText(console, 1).substr(0, 6), "row 3 ");
+}
+
+TEST_F(ConsoleTest, ColoursAndClearing) {
+  Console console(platform);
+  EXPECT_EQ(console.foreground(), 7);
+  EXPECT_EQ(console.background(), 0);
+  console.setColour(28, 0);
+  console.printText("A");
+  EXPECT_EQ(console.cell(1, 1), (Cell{'A', 28, 0}));
+  const std::pair<int, int> refused[] = {{32, 0}, {0, 16}, {-1, 0}, {7, -1}};
+  for (auto [fg, bg] : refused) {
+    try {
+      console.setColour(fg, bg);
+      ADD_FAILURE() << fg << "," << bg << " accepted";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.number(), 5);
+    }
+    EXPECT_EQ(console.foreground(), 28);
+    EXPECT_EQ(console.background(), 0);
+  }
+  console.setColour(31, 15);
+  console.setColour(3, 1);
+  console.printText("\x0c");  // clears like clearScreen
+  EXPECT_EQ(console.cursorRow(), 1);
+  EXPECT_EQ(console.cursorColumn(), 1);
+  EXPECT_EQ(console.cell(1, 1), (Cell{' ', 3, 1}));
+  EXPECT_EQ(console.cell(24, 80), (Cell{' ', 3, 1}));
+  EXPECT_EQ(console.cell(25, 1), Cell{});
+}
+
+// Redirected: the exact bytes that reach standard output.
+TEST(RedirectedConsoleTest, Transcript) {
+  struct Case {
+    const char* name;
+    void (*run)(Console&);
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"line ends", [](Console& c) { c.printText("ab\ncd\re"); c.endLine(); },
+       "ab\r\ncd\r\ne\r\n"},
+      {"bell and cursor left pass through",
+       [](Console& c) { c.printText("\x07"); c.printText("x\x1d"); c.endRequest(); },
+       "\x07x\x1d"},
+      {"colours and clearing are not sent",
+       [](Console& c) { c.setColour(12, 0); c.clearScreen(); c.printText("A"); }, "A"},
+      {"bell and cursor left take a column",
+       [](Console& c) { c.printText(std::string(79, 'a')); c.printText("\x07"); c.printText("\x1d"); },
+       std::string(79, 'a') + "\x07\r\n\x1d"},
+      {"tab by the counter",
+       [](Console& c) { c.printText("ab\t"); c.tabTo(12); c.printText("|"); c.tabTo(5); c.printText("|"); },
+       "ab\t   |\r\n    |"},
+      {"form feed resets the counter",
+       [](Console& c) { c.printText(std::string(70, 'a') + "\x0c"); c.printText(std::string(20, 'b')); },
+       std::string(70, 'a') + "\x0c" + std::string(20, 'b')},
+      {"long item is not broken",
+       [](Console& c) { c.printText("a"); c.printText(std::string(100, 'b')); c.printText("c"); },
+       "a\r\n" + std::string(100, 'b') + "\r\nc"},
+      {"number item under the fit rule",
+       [](Console& c) { c.printText(std::string(78, 'a')); c.printNumber(std::int16_t{9}); },
+       std::string(78, 'a') + "\r\n 9 "},
+  };
+  for (const Case& c : cases) {
+    MemoryPlatform host;
+    {
+      Console console(host);
+      ASSERT_TRUE(console.redirected());
+      c.run(console);
+      console.finish();
+    }
+    EXPECT_EQ(host.screenOutput.output, c.bytes) << c.name;
+  }
+}
+
+TEST(RedirectedConsoleTest, ProgressMarksWrapByTheCounter) {
+  MemoryPlatform host;
+  Console console(host);
+  console.printText("Processing: ");
+  console.printText("SYSOP.LOG");
+  console.printText("  ");  // counter at 24
+  for (int m = 0; m < 30; ++m) {
+    console.printText("\x1d");
+    console.printText("-");
+  }
+  console.finish();
+  const std::string expected = "Processing: SYSOP.LOG  " + [] {
+    std::string marks;
+    for (int m = 0; m < 28; ++m) marks += "\x1d-";
+    return marks + "\x1d\r\n-\x1d-";
+  }();
+  EXPECT_EQ(host.screenOutput.output, expected);
+}
+
+TEST(RedirectedConsoleTest, EveryByteGetsOutWithoutFinish) {
+  MemoryPlatform host;
+  std::string expected;
+  {
+    Console console(host);
+    for (int i = 0; i < 50000; ++i) {
+      console.printText("\x1d");
+      console.printText("/");
+      expected += "\x1d/";
+      if (i % 40 == 39) {
+        console.endLine();
+        expected += "\r\n";
+      }
+    }
+  }
+  EXPECT_EQ(host.screenOutput.output, expected);
+}
+
+}  // namespace
+}  // namespace kestramo

@@ -1,0 +1,55 @@
+#include "platform/posix_screen.h"
+
+#include <errno.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <poll.h>
+#include <signal.h>
+#include <strings.h>
+#include <unistd.h>
+
+namespace kestramo {
+
+namespace {
+
+// Asks the user's locale without installing it: the program's own number
+// and text rules stay those of the "C" locale.
+bool userLocaleIsUtf8() {
+  locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (user == static_cast<locale_t>(0)) return false;
+  const char* codeset = nl_langinfo_l(CODESET, user);
+  const bool utf8 = codeset != nullptr &&
+                    (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
+  freelocale(user);
+  return utf8;
+}
+
+}  // namespace
+
+PosixScreen::PosixScreen() : terminal_(isatty(STDOUT_FILENO) == 1), utf8_(userLocaleIsUtf8()) {
+  // Output piped into a reader that quits early must not kill the run: the
+  // bulletins are still to be written and the exit status is always 0. A
+  // closed pipe then shows as EPIPE, and the output is simply dropped.
+  signal(SIGPIPE, SIG_IGN);
+}
+
+void PosixScreen::write(std::string_view bytes) {
+  while (!bytes.empty() && !broken_) {
+    const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Standard output inherited in non-blocking mode: wait until it drains.
+      pollfd ready{STDOUT_FILENO, POLLOUT, 0};
+      poll(&ready, 1, -1);
+    } else {
+      // Nobody is listening any more (EPIPE, EBADF, EIO): nothing to report
+      // to, and the run goes on.
+      broken_ = true;
+    }
+  }
+}
+
+}  // namespace kestramo
