@@ -23,6 +23,7 @@ class ConfigurationTest : public ::testing::Test {
   }
   std::string doorList() {
     showDoorList(console_, inputs_, config_);
+    console_.finish();
     return platform_.screenOutput.output;
   }
 
