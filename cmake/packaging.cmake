@@ -1,0 +1,60 @@
+# Installation layout and the Debian package (cpack -G DEB).
+#
+# Included at the end of the top-level CMakeLists.txt, after the targets are
+# defined; the top-level file installs bin/kestramo itself. Installs:
+#   bin/kestramo-view                      when the viewer target exists
+#   share/man/man1/kestramo.1              (and kestramo-view.1 with the viewer)
+#   share/doc/kestramo/KESTRAMO.DOC, README.md, LICENSE
+#   share/doc/kestramo/examples/board/     the sample board
+
+include(GNUInstallDirs)
+
+set(KESTRAMO_DOC_DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kestramo)
+
+install(FILES ${PROJECT_SOURCE_DIR}/man/kestramo.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(TARGET kestramo-view)
+  install(TARGETS kestramo-view RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/man/kestramo-view.1
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+install(FILES ${PROJECT_SOURCE_DIR}/KESTRAMO.DOC ${PROJECT_SOURCE_DIR}/README.md
+              ${PROJECT_SOURCE_DIR}/LICENSE
+        DESTINATION ${KESTRAMO_DOC_DESTINATION})
+# The board keeps its CR LF files byte for byte; BULLETIN/ comes with its
+# README.TXT, so the directory exists in every copy.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/board
+        DESTINATION ${KESTRAMO_DOC_DESTINATION}/examples)
+
+# The Debian package.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME kestramo)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "KESTRAMO developers")
+set(CPACK_PACKAGE_CONTACT "KESTRAMO developers <kestramo@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "door statistics and bulletins for a bulletin board system")
+set(CPACK_PACKAGE_DESCRIPTION
+    "KESTRAMO reads a bulletin board's daily sysop logs (SYSOP.LOG, SYSOP1.LOG, ...)\n\
+counts the door (external program) launches per door and per hour of the day,\n\
+and writes two code page 437 bulletins with pipe colour codes for the board's\n\
+callers: a time usage bulletin and a door usage bulletin. Settings come from\n\
+KESTRAMO.DAT in the current directory. A sample board and the sysop's manual\n\
+KESTRAMO.DOC are included.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "KESTRAMO developers <kestramo@localhost>")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# No homepage: the Homepage field is left out.
+find_program(KESTRAMO_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(KESTRAMO_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+endif()
+
+include(CPack)

@@ -1,0 +1,102 @@
+#!/bin/sh
+# Builds the Debian package from a configured build directory, unpacks it into
+# a scratch root (dpkg -x, nothing is installed on the machine) and checks the
+# installed files: the package metadata, kestramo --version, a run of the
+# installed binary on a copy of the installed sample board, and the manual
+# page rendering without warnings.
+#
+#   tests/package_test.sh BUILD-DIR
+#
+# Exit status: 0 passed, 1 failed, 77 skipped (cpack or dpkg-deb missing).
+set -eu
+
+build=${1:?usage: tests/package_test.sh BUILD-DIR}
+for tool in cpack dpkg-deb; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "package_test: $tool not found; skipped"
+    exit 77
+  fi
+done
+
+fail() {
+  echo "package_test: FAILED: $*" >&2
+  exit 1
+}
+
+build=$(cd "$build" && pwd)
+[ -f "$build/CPackConfig.cmake" ] || fail "no CPackConfig.cmake in $build (configure the build first)"
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/kestramo-package.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT INT TERM
+
+# The package, built into the scratch directory so the build tree stays clean.
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >"$scratch/cpack.log" 2>&1 ||
+  { cat "$scratch/cpack.log" >&2; fail "cpack -G DEB"; }
+set -- "$scratch"/package/*.deb
+if [ $# -ne 1 ] || [ ! -f "$1" ]; then fail "expected one .deb, found: $*"; fi
+deb=$1
+echo "package_test: built $(basename "$deb")"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = kestramo ] || fail "Package is '$(field Package)'"
+[ "$(field Section)" = utils ] || fail "Section is '$(field Section)'"
+[ "$(field Maintainer)" = "KESTRAMO developers <kestramo@localhost>" ] ||
+  fail "Maintainer is '$(field Maintainer)'"
+[ -n "$(field Version)" ] || fail "no Version"
+[ -n "$(field Depends)" ] || fail "no Depends"
+case $(field Depends) in *libc6*) ;; *) fail "Depends lacks libc6: $(field Depends)" ;; esac
+
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+doc=$root/usr/share/doc/kestramo
+for file in usr/bin/kestramo usr/share/man/man1/kestramo.1 \
+            usr/share/doc/kestramo/KESTRAMO.DOC usr/share/doc/kestramo/README.md \
+            usr/share/doc/kestramo/LICENSE usr/share/doc/kestramo/examples/board/KESTRAMO.DAT \
+            usr/share/doc/kestramo/examples/board/BULLETIN/README.TXT \
+            usr/share/doc/kestramo/examples/board/LOGS/SYSOP.LOG; do
+  [ -f "$root/$file" ] || fail "the package lacks /$file"
+done
+if [ -f "$root/usr/bin/kestramo-view" ]; then
+  [ -f "$root/usr/share/man/man1/kestramo-view.1" ] || fail "kestramo-view without its manual page"
+fi
+# The sample board must keep its CR LF line ends.
+awk '!/\r$/ { bad = 1 } END { exit bad }' "$doc/examples/board/KESTRAMO.DAT" ||
+  fail "the installed KESTRAMO.DAT lost its CR LF line ends"
+
+kestramo=$root/usr/bin/kestramo
+version=$("$kestramo" --version) || fail "kestramo --version failed"
+case $version in
+  "kestramo $(field Version)"*) echo "package_test: $version" ;;
+  *) fail "kestramo --version printed '$version', the package is $(field Version)" ;;
+esac
+
+# A run of the installed binary on a copy of the installed sample board.
+board=$scratch/board
+cp -R "$doc/examples/board" "$board"
+chmod -R u+w "$board"
+(cd "$board" && "$kestramo" 6 >"$scratch/run.txt" 2>&1) || fail "the run of the sample board exited non-zero"
+for bulletin in TIMES.ANS DOORS.ANS; do
+  [ -s "$board/BULLETIN/$bulletin" ] || {
+    cat "$scratch/run.txt" >&2
+    fail "the run wrote no BULLETIN/$bulletin"
+  }
+done
+grep -q -a "Creating Door Usage Bulletin: " "$scratch/run.txt" ||
+  { cat "$scratch/run.txt" >&2; fail "the run's output lacks 'Creating Door Usage Bulletin: '"; }
+echo "package_test: the installed binary wrote both bulletins of the sample board"
+
+# The installed manual pages render, without warnings.
+if command -v man >/dev/null 2>&1; then
+  for page in "$root"/usr/share/man/man1/*.1; do
+    MANWIDTH=80 man -l --warnings "$page" >"$scratch/man.txt" 2>"$scratch/man.err" ||
+      fail "man -l $(basename "$page")"
+    [ -s "$scratch/man.txt" ] || fail "man -l $(basename "$page") rendered nothing"
+    if [ -s "$scratch/man.err" ]; then
+      cat "$scratch/man.err" >&2
+      fail "man -l $(basename "$page") warned"
+    fi
+    echo "package_test: man -l $(basename "$page") renders"
+  done
+else
+  echo "package_test: man not found; the manual page check is left out"
+fi
+echo "package_test: passed"
