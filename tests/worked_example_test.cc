@@ -2,6 +2,8 @@
 // the console transcript and both bulletins.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "test_support.h"
 
 namespace kestramo::testing {
@@ -41,7 +43,9 @@ std::string expectedTimeBulletin() {
   std::vector<std::string> lines = header(blanks(22) + "|14Door Execution Time Statistics for");
   lines.push_back(blanks(14) + "|900:00-00:59 |8(|152|8)" + blanks(8) + "|12" + bytes(12, 254));
   for (int hour = 1; hour <= 23; ++hour) {
-    const std::string label = (hour < 10 ? "0" : "") + std::to_string(hour);
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%02d", hour);
+    const std::string label = digits;
     std::string line = blanks(14) + "|9" + label + ":00-" + label + ":59 |8(|15";
     if (hour == 1) {
       line += "1|8) " + blanks(7) + "|12" + bytes(12, 254);
