@@ -38,7 +38,11 @@ struct Board {
 
 TEST(RunFailures, ConfigurationTrouble) {
   std::string hundredDoors;
-  for (int i = 1; i <= 100; ++i) hundredDoors += std::string("D") + std::to_string(i) + ",Door\r\n";
+  for (int i = 1; i <= 100; ++i) {
+    hundredDoors += 'D';
+    hundredDoors += std::to_string(i);
+    hundredDoors += ",Door\r\n";
+  }
   const struct {
     const char* name;
     bool exists;
