@@ -2,7 +2,9 @@
 // the console transcript and both bulletins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "test_support.h"
 
@@ -30,17 +32,18 @@ std::string exampleLog() {
   });
 }
 
-std::vector<std::string> header(const std::string& titleLine) {
+std::vector<std::string> header(const std::string& titleLine, const std::string& date) {
   return {titleLine,
           blanks(31) + "|11Night Owl Board",
           blanks(33) + "|10Door Report",
-          blanks(25) + "|15Last 7 Days as of 03-14-1996",
+          blanks(25) + "|15Last 7 Days as of " + date,
           blanks(22) + kCredit,
           ""};
 }
 
-std::string expectedTimeBulletin() {
-  std::vector<std::string> lines = header(blanks(22) + "|14Door Execution Time Statistics for");
+std::string expectedTimeBulletin(const std::string& date) {
+  std::vector<std::string> lines =
+      header(blanks(22) + "|14Door Execution Time Statistics for", date);
   lines.push_back(blanks(14) + "|900:00-00:59 |8(|152|8)" + blanks(8) + "|12" + bytes(12, 254));
   for (int hour = 1; hour <= 23; ++hour) {
     char digits[8];
@@ -62,8 +65,8 @@ std::string expectedTimeBulletin() {
   return crlfLines(lines);
 }
 
-std::string expectedDoorBulletin() {
-  std::vector<std::string> lines = header(blanks(27) + "|14Door Usage Statistics for");
+std::string expectedDoorBulletin(const std::string& date) {
+  std::vector<std::string> lines = header(blanks(27) + "|14Door Usage Statistics for", date);
   lines.push_back("|9Star Merchant" + blanks(10) + "|8(|153|8)" + blanks(9) + "|12" +
                   bytes(42, 254));
   lines.push_back("|9Tavern Dice" + blanks(12) + "|8(|151|8)" + blanks(9) + "|12" +
@@ -78,7 +81,7 @@ std::string expectedDoorBulletin() {
   return crlfLines(lines);
 }
 
-std::string expectedTranscript() {
+std::string expectedTranscript(const std::string& board) {
   std::string transcript = crlfLines({
       "Corvane Door Statistics Generator Version 1.0",
       "KESTRAMO: free software for Linux, under the MIT License",
@@ -91,13 +94,16 @@ std::string expectedTranscript() {
                 "Galactic Word Hunt Cha\r\n";
   transcript += bytes(77, 205) + "\r\n\r\nTotal Number of Doors:  3 \r\n\r\n";
   transcript +=
-      "Processing: C:\\BOARD\\LOGS\\SYSOP.LOG  \x1d-\x1d|\x1d/\x1d|"
+      "Processing: " + board + "\\LOGS\\SYSOP.LOG  \x1d-\x1d|\x1d/\x1d|"
       "\x1d... Processing Completed ...\r\n";
   for (int day = 1; day <= 6; ++day) {
-    transcript += "C:\\BOARD\\LOGS\\SYSOP" + std::to_string(day) + ".LOG Not Found... Resuming\r\n";
+    transcript += board;
+    transcript += "\\LOGS\\SYSOP";
+    transcript += std::to_string(day);
+    transcript += ".LOG Not Found... Resuming\r\n";
   }
-  transcript += "\r\nCreating Time Usage Bulletin: C:\\BOARD\\DISPLAY\\TIMES.ANS\r\n";
-  transcript += "Creating Door Usage Bulletin: C:\\BOARD\\DISPLAY\\DOORS.ANS\r\n";
+  transcript += "\r\nCreating Time Usage Bulletin: " + board + "\\DISPLAY\\TIMES.ANS\r\n";
+  transcript += "Creating Door Usage Bulletin: " + board + "\\DISPLAY\\DOORS.ANS\r\n";
   return transcript;
 }
 
@@ -109,10 +115,59 @@ TEST(WorkedExample, WholeRunGivesTheTranscriptAndBothBulletins) {
   platform.files.addDirectory("/BOARD/DISPLAY");
 
   EXPECT_EQ(runInMemory(platform), 0);
-  EXPECT_EQ(platform.screenOutput.output, expectedTranscript());
-  EXPECT_EQ(platform.files.contents("/BOARD/DISPLAY/TIMES.ANS"), expectedTimeBulletin());
-  EXPECT_EQ(platform.files.contents("/BOARD/DISPLAY/DOORS.ANS"), expectedDoorBulletin());
+  EXPECT_EQ(platform.screenOutput.output, expectedTranscript("C:\\BOARD"));
+  EXPECT_EQ(platform.files.contents("/BOARD/DISPLAY/TIMES.ANS"), expectedTimeBulletin("03-14-1996"));
+  EXPECT_EQ(platform.files.contents("/BOARD/DISPLAY/DOORS.ANS"), expectedDoorBulletin("03-14-1996"));
   EXPECT_EQ(platform.files.openHandles(), 0);
+}
+
+std::string todayText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%m-%d-%Y", &local);
+  return text;
+}
+
+TEST(WorkedExample, BuiltProgramGivesTheSameBytes) {
+  ScratchDirectory board;
+  std::string configuration = exampleConfiguration();
+  for (std::size_t at = configuration.find("C:\\BOARD"); at != std::string::npos;
+       at = configuration.find("C:\\BOARD")) {
+    configuration.erase(at, 3);
+  }
+  board.write("KESTRAMO.DAT", configuration);
+  board.write("BOARD/LOGS/SYSOP.LOG", exampleLog());
+  board.write("BOARD/DISPLAY/DOORS.ANS", std::string(10000, 'x'));
+  const std::string before = todayText();
+  const BinaryRun run = runBinary(board.path(), {});
+  const std::string after = todayText();
+  // A run that crosses midnight may show either date.
+  const std::string date =
+      board.read("BOARD/DISPLAY/TIMES.ANS").find(before) != std::string::npos ? before : after;
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, expectedTranscript("BOARD"));
+  EXPECT_EQ(board.read("BOARD/DISPLAY/TIMES.ANS"), expectedTimeBulletin(date));
+  EXPECT_EQ(board.read("BOARD/DISPLAY/DOORS.ANS"), expectedDoorBulletin(date));
+  EXPECT_EQ(board.list("BOARD/DISPLAY"), (std::vector<std::string>{"DOORS.ANS", "TIMES.ANS"}));
+}
+
+TEST(DoorBulletin, NoDoorsFramesAnEmptyPopularName) {
+  MemoryPlatform platform;
+  platform.arguments = "0.25";
+  platform.files.addFile("/KESTRAMO.DAT", crlfLines({"A", "B", "L", "D.ANS", "T.ANS", "1", "2",
+                                                      "3", "4", "5", "6", "7"}));
+  platform.files.addFile("/L/SYSOP.LOG", "door at 10:00\r\n");
+  ASSERT_EQ(runInMemory(platform), 0);
+  const std::string doors = platform.files.contents("/D.ANS");
+  const std::string expectedTail = "\r\n\r\n|12" + bytes(77, 196) + "\r\n" + blanks(15) +
+                                   "|14The Most Popular Online Door Program is: |13\r\n|12" +
+                                   bytes(77, 196) + "\r\n\r\n";
+  ASSERT_GE(doors.size(), expectedTail.size());
+  EXPECT_EQ(doors.substr(doors.size() - expectedTail.size()), expectedTail);
+  EXPECT_EQ(std::count(doors.begin(), doors.end(), '\n'), 11);
 }
 
 }  // namespace
