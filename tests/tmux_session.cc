@@ -69,6 +69,12 @@ std::string TmuxSession::tmux(const std::string& arguments) const {
   return capture("env -u TMUX tmux -u -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
 }
 
+std::string TmuxSession::query(const std::string& format) const {
+  std::string value = tmux("display-message -p -t pane " + shellQuote(format));
+  while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+  return value;
+}
+
 bool TmuxSession::run(const std::string& shellCommand, std::chrono::milliseconds timeout) {
   // The pane title is set after the command, in the same byte stream as its
   // output: once tmux shows the title, it has taken in everything before it.

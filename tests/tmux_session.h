@@ -34,6 +34,9 @@ class TmuxSession {
   // (one sequence per attribute, e.g. "\x1b[5m\x1b[91m").
   std::vector<std::string> rows(bool withEscapes = false) const;
 
+  // A tmux format expanded for the pane, such as "#{window_bell_flag}".
+  std::string query(const std::string& format) const;
+
  private:
   std::string tmux(const std::string& arguments) const;
 
