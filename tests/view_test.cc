@@ -31,11 +31,23 @@ struct ViewRun {
 ViewRun runView(const ScratchDirectory& directory, const std::string& locale,
                 const std::vector<std::string>& arguments) {
   ScratchDirectory capture;
-  std::string command = "cd " + shellQuote(directory.path()) + " && LC_ALL=" + locale + " " +
-                        shellQuote(KESTRAMO_VIEW_BINARY);
-  for (const std::string& argument : arguments) command += " " + shellQuote(argument);
-  command += " > " + shellQuote(capture.path() + "/out") + " 2> " +
-             shellQuote(capture.path() + "/err") + " < /dev/null";
+  // Appended piece by piece: a short literal plus a string trips a false
+  // -Wrestrict in GCC 12 Release builds.
+  std::string command = "cd ";
+  command += shellQuote(directory.path());
+  command += " && LC_ALL=";
+  command += locale;
+  command += ' ';
+  command += shellQuote(KESTRAMO_VIEW_BINARY);
+  for (const std::string& argument : arguments) {
+    command += ' ';
+    command += shellQuote(argument);
+  }
+  command += " > ";
+  command += shellQuote(capture.path() + "/out");
+  command += " 2> ";
+  command += shellQuote(capture.path() + "/err");
+  command += " < /dev/null";
   const int status = std::system(command.c_str());
   return ViewRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, capture.read("out"),
                  capture.read("err")};
