@@ -199,11 +199,10 @@ def drawn_glyph(char):
         "►": lambda x, y: 3 <= y <= 12 and x <= min(y - 3, 12 - y),
         "◄": lambda x, y: 3 <= y <= 12 and 7 - x <= min(y - 3, 12 - y),
     }
-    shape = shapes.get(char)
-    if shape is None:
+    def frame(x, y):
         # An empty frame: a glyph with no likeness in any font.
-        shape = lambda x, y: 2 <= y <= 12 and 1 <= x <= 6 and (y in (2, 12) or x in (1, 6))
-    return cells(shape)
+        return 2 <= y <= 12 and 1 <= x <= 6 and (y in (2, 12) or x in (1, 6))
+    return cells(shapes.get(char, frame))
 
 
 class Font:
