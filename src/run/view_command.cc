@@ -51,7 +51,7 @@ std::string viewUsageText() {
          "  -h, --help       show this help and exit\n"
          "      --version    show the version and exit\n"
          "\n"
-         "The exit status is 1 when a file cannot be read, else 0.\n";
+         "The exit status is 0, or 1 when an option is wrong or a file cannot be shown.\n";
 }
 
 int runBulletinView(std::span<const std::string> arguments, Screen& screen) {
