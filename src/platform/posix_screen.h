@@ -16,6 +16,8 @@ class PosixScreen : public Screen {
   bool isTerminal() override { return terminal_; }
   bool isUtf8() override { return utf8_; }
   void write(std::string_view bytes) override;
+  // Some output was dropped since standard output stopped taking it.
+  bool writeFailed() const { return broken_; }
 
  private:
   bool terminal_;

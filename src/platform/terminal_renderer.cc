@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/cp437.h"
+#include "platform/pc_palette.h"
 
 namespace kestramo {
 
@@ -10,9 +11,6 @@ namespace {
 
 constexpr std::uint8_t kUnknown = 0xFF;
 constexpr ScreenCell kUnknownCell{0, kUnknown, kUnknown};
-
-// The PC palette lists blue before red; ANSI lists red first.
-constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Below this many blanks, sending them is as short as erasing to the line end.
 constexpr int kShortestErase = 4;
@@ -143,11 +141,10 @@ void TerminalRenderer::moveTo(int row, int column) {
 
 void TerminalRenderer::setColours(int foreground, int background) {
   if (foreground == foreground_ && background == background_) return;
-  const int colour = foreground & 15;
   out_ += foreground >= 16 ? "\x1b[0;5;" : "\x1b[0;";
-  out_ += std::to_string((colour < 8 ? 30 : 90) + kAnsiColour[colour & 7]);
+  out_ += std::to_string(foregroundSgr(foreground));
   out_ += ';';
-  out_ += std::to_string(40 + kAnsiColour[background & 7]);
+  out_ += std::to_string(backgroundSgr(background));
   out_ += 'm';
   foreground_ = foreground;
   background_ = background;

@@ -1,0 +1,146 @@
+// The built viewer: its exit status and messages, and what an 80x25
+// terminal shows when a sysop views a bulletin.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "tmux_session.h"
+
+namespace kestramo::testing {
+namespace {
+
+const std::string kBulletin = crlfLines({
+    "|15|17 Night Owl Board |16",
+    "|12\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4",
+    "|9Star Merchant |8(|15 3 |8) |14\xfe\xfe\xfe",
+    "|7pipe | and 100%",
+});
+
+struct ViewRun {
+  int status = -1;
+  std::string output;
+  std::string errors;
+};
+
+// Runs the viewer in directory under the locale, its output into files.
+ViewRun runView(const ScratchDirectory& directory, const std::string& locale,
+                const std::vector<std::string>& arguments) {
+  ScratchDirectory capture;
+  // Appended piece by piece: a short literal plus a string trips a false
+  // -Wrestrict in GCC 12 Release builds.
+  std::string command = "cd ";
+  command += shellQuote(directory.path());
+  command += " && LC_ALL=";
+  command += locale;
+  command += ' ';
+  command += shellQuote(KESTRAMO_VIEW_BINARY);
+  for (const std::string& argument : arguments) {
+    command += ' ';
+    command += shellQuote(argument);
+  }
+  command += " > ";
+  command += shellQuote(capture.path() + "/out");
+  command += " 2> ";
+  command += shellQuote(capture.path() + "/err");
+  command += " < /dev/null";
+  const int status = std::system(command.c_str());
+  return ViewRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, capture.read("out"),
+                 capture.read("err")};
+}
+
+TEST(ViewBinary, StatusOutputAndMessages) {
+  if (!std::filesystem::exists(KESTRAMO_VIEW_BINARY)) GTEST_SKIP() << "the viewer is not built";
+  ScratchDirectory board;
+  board.write("B.ANS", kBulletin);
+  board.write("TWO.ANS", "|14two");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string locale;
+    int status;
+    std::string output;  // expected exactly, or "*..." to be found in it
+    std::string errors;  // to be found in the messages; empty: none expected
+  };
+  const std::string plainUtf8 =
+      " Night Owl Board \n────────\nStar Merchant ( 3 ) ■■■\npipe | and 100%\n";
+  const std::string plainAscii =
+      " Night Owl Board \n--------\nStar Merchant ( 3 ) ###\npipe | and 100%\n";
+  const Case cases[] = {
+      {{"--help"}, "C.UTF-8", 0, "*Usage: kestramo-view", ""},
+      {{"-h"}, "C.UTF-8", 0, "*--plain", ""},
+      {{"--version"}, "C.UTF-8", 0, std::string("kestramo-view ") + KESTRAMO_VERSION + "\n", ""},
+      {{"--plain", "B.ANS"}, "C.UTF-8", 0, plainUtf8, ""},
+      {{"--plain", "B.ANS"}, "C", 0, plainAscii, ""},
+      {{"--plain", "B.ANS", "TWO.ANS"}, "C.UTF-8", 0, plainUtf8 + "two\n", ""},
+      // Redirected output keeps its colours, for an image renderer or less -R.
+      {{"TWO.ANS"}, "C.UTF-8", 0, "\x1b[0;93;40mtwo\x1b[0m\n", ""},
+      {{"--plain", "--", "-x"}, "C.UTF-8", 1, "", "kestramo-view: -x: No such file or directory"},
+      {{"--plain", "NONE.ANS", "TWO.ANS"},
+       "C.UTF-8",
+       1,
+       "two\n",
+       "kestramo-view: NONE.ANS: No such file or directory"},
+      {{"."}, "C.UTF-8", 1, "", "kestramo-view: .: Is a directory"},
+      {{}, "C.UTF-8", 1, "", "kestramo-view: no bulletin named"},
+      {{"--colour"}, "C.UTF-8", 1, "", "kestramo-view: unknown option '--colour'"},
+  };
+  for (const Case& c : cases) {
+    std::string trace = c.locale;
+    for (const std::string& argument : c.arguments) trace += " " + argument;
+    SCOPED_TRACE(trace);
+    const ViewRun run = runView(board, c.locale, c.arguments);
+    EXPECT_EQ(run.status, c.status);
+    if (!c.output.empty() && c.output[0] == '*') {
+      EXPECT_NE(run.output.find(c.output.substr(1)), std::string::npos) << run.output;
+    } else {
+      EXPECT_EQ(run.output, c.output);
+    }
+    if (c.errors.empty()) {
+      EXPECT_EQ(run.errors, "");
+    } else {
+      EXPECT_NE(run.errors.find(c.errors), std::string::npos) << run.errors;
+    }
+  }
+}
+
+TEST(ViewBinary, BulletinInAPane) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "no tmux";
+  if (!std::filesystem::exists(KESTRAMO_VIEW_BINARY)) GTEST_SKIP() << "the viewer is not built";
+  ScratchDirectory board;
+  board.write("TIMES.ANS", kBulletin);
+  TmuxSession session;
+  ASSERT_TRUE(session.run("cd " + shellQuote(board.path()) + " && LC_ALL=C.UTF-8 " +
+                          shellQuote(KESTRAMO_VIEW_BINARY) + " TIMES.ANS; printf 'after\\n'"));
+  EXPECT_EQ(session.exitStatus(), 0);
+  const auto rows = session.rows();
+  const std::vector<std::string> expected = {
+      " Night Owl Board", "────────", "Star Merchant ( 3 ) ■■■", "pipe | and 100%", "after", ""};
+  for (std::size_t row = 0; row < expected.size(); ++row) {
+    EXPECT_EQ(rows[row], expected[row]) << "row " << row + 1;
+  }
+  // Colours by tmux's account, one sequence per attribute.
+  const auto coloured = session.rows(true);
+  auto before = [&](int row, const std::string& text) {
+    return coloured[row].substr(0, coloured[row].find(text));
+  };
+  EXPECT_NE(before(0, "Night").find("\x1b[97m"), std::string::npos) << coloured[0];
+  EXPECT_NE(before(0, "Night").find("\x1b[44m"), std::string::npos) << coloured[0];
+  EXPECT_NE(before(1, "─").find("\x1b[91m"), std::string::npos) << coloured[1];
+  EXPECT_NE(before(2, "■").find("\x1b[93m"), std::string::npos) << coloured[2];
+  EXPECT_EQ(before(2, "■").find("\x1b[44m"), std::string::npos) << coloured[2];
+  // The shell's own output after the view is back in the default colours.
+  std::string after = coloured[4];
+  for (const std::string defaults : {"\x1b[39m", "\x1b[49m", "\x1b[0m"}) {
+    for (std::size_t at; (at = after.find(defaults)) != std::string::npos;) {
+      after.erase(at, defaults.size());
+    }
+  }
+  EXPECT_EQ(after, "after") << coloured[4];
+}
+
+}  // namespace
+}  // namespace kestramo::testing
