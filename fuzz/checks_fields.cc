@@ -38,15 +38,15 @@ namespace {
 int expectedConfiguration(std::string_view data, StatsConfig& config) {
   ReferenceReader reader(data);
   std::string field;
-  bool quoted = false;
+  ReferenceReader::FieldForm form{};
   std::string* texts[] = {&config.headerLine1, &config.headerLine2, &config.logDirectory,
                           &config.doorBulletinFile, &config.timeBulletinFile};
   for (std::string* text : texts) {
-    if (int failure = reader.readField(*text, quoted)) return failure;
+    if (int failure = reader.readField(*text, form)) return failure;
   }
   try {
     for (int i = 1; i <= 7; ++i) {
-      if (int failure = reader.readField(field, quoted)) return failure;
+      if (int failure = reader.readField(field, form)) return failure;
       config.ColourCodes[static_cast<std::size_t>(i)] =
           "|" + TrimLeadingBlanks(NumberText(ParseNumber(field)));
     }
@@ -57,8 +57,8 @@ int expectedConfiguration(std::string_view data, StatsConfig& config) {
   while (!reader.atEndOfData()) {
     if (++doors == 100) return kSubscriptOutOfRange;
     DoorRecord& door = config.DoorTable[static_cast<std::size_t>(doors)];
-    if (int failure = reader.readField(door.programFileName, quoted)) return failure;
-    if (int failure = reader.readField(door.displayName, quoted)) return failure;
+    if (int failure = reader.readField(door.programFileName, form)) return failure;
+    if (int failure = reader.readField(door.displayName, form)) return failure;
     if (door.programFileName.find('.') == std::string::npos) door.programFileName += ".BAT";
   }
   config.doorCount = static_cast<float>(doors);
@@ -81,8 +81,8 @@ std::string compareFields(std::string_view data, std::size_t readChunk) {
   ReferenceReader reference(data);
   for (int n = 1;; ++n) {
     std::string expected;
-    bool quoted = false;
-    const int expectedFailure = reference.readField(expected, quoted);
+    ReferenceReader::FieldForm form{};
+    const int expectedFailure = reference.readField(expected, form);
     int failure = 0;
     std::string field;
     try {
@@ -98,11 +98,18 @@ std::string compareFields(std::string_view data, std::size_t readChunk) {
     if (failure != 0) return std::string();
     if (field != expected) return where + "[" + visible(field) + "] expected [" + visible(expected) + "]";
     if (field.find('\0') != std::string::npos) return where + "holds a zero byte";
-    if (quoted && field.find('"') != std::string::npos) return where + "quoted field holds a quote";
-    if (!quoted && field.find_first_of("\r\n") != std::string::npos) {
+    using Form = ReferenceReader::FieldForm;
+    if (form != Form::kUnquoted && field.find('"') != std::string::npos) {
+      return where + "a quote inside a quoted field";
+    }
+    // Outside quotes a CR ends the field or is dropped, and so is every LF.
+    if (form != Form::kQuoted && field.find_first_of("\r\n") != std::string::npos) {
       return where + "unquoted field holds a CR or LF: " + visible(field);
     }
-    if (!quoted && !field.empty() && field.back() == ' ') return where + "trailing blank kept";
+    if (form == Form::kUnquoted && !field.empty() &&
+        (field.back() == ' ' || field.front() == ' ' || field.front() == '\t')) {
+      return where + "blanks around an unquoted field kept";
+    }
   }
 }
 

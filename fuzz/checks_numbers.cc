@@ -74,10 +74,10 @@ std::string formRules(const std::string& text, int length, char letter, long dou
   return std::string();
 }
 
-// Within the rounding to `length` digits (half a unit of the last digit,
-// plus the first rounding at 16 digits), and the denormal spacing.
+// Within the two roundings, to 16 digits and then to `length` digits (half a
+// unit of each last digit), and the denormal spacing.
 bool withinRounding(long double text, long double exact, int length) {
-  const long double relative = 0.5L * std::pow(10.0L, 1 - length) + 1e-16L;
+  const long double relative = 0.5L * std::pow(10.0L, 1 - length) + 0.6e-15L;
   return std::fabs(text - exact) <= std::fabs(exact) * relative * 1.000001L + 5e-324L;
 }
 
@@ -196,7 +196,7 @@ std::string checkIntegers(std::int32_t value) {
 
 std::string checkNumbers(std::string_view input) {
   if (std::string problem = checkParse(input); !problem.empty()) return problem;
-  if (std::string problem = checkFloating(from<double>(input), 15, 'D', 1.797693134862315e308L);
+  if (std::string problem = checkFloating(from<double>(input), 15, 'D', 1.797693134862314e308L);
       !problem.empty()) {
     return problem;
   }

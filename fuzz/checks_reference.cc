@@ -37,15 +37,15 @@ bool ReferenceReader::atEndOfData() {
   return false;
 }
 
-int ReferenceReader::readField(std::string& field, bool& quoted) {
+int ReferenceReader::readField(std::string& field, FieldForm& form) {
   field.clear();
   int c;
   do {
     c = next();
     if (c == kEnd) return kInputPastEnd;
   } while (c == ' ');
-  quoted = c == '"';
-  if (quoted) {
+  form = c == '"' ? FieldForm::kQuoted : FieldForm::kUnquoted;
+  if (form == FieldForm::kQuoted) {
     while ((c = next()) != kEnd && c != '"') {
       if (c != 0 && !keep(field, c)) return kIllegalFunctionCall;
     }
@@ -72,6 +72,7 @@ int ReferenceReader::readField(std::string& field, bool& quoted) {
   std::size_t first = 0;
   while (first < raw.size() && (raw[first] == ' ' || raw[first] == '\t')) ++first;
   if (first < raw.size() && raw[first] == '"') {
+    form = FieldForm::kInnerQuote;
     const std::size_t close = raw.find('"', first + 1);
     field = raw.substr(first + 1, close == std::string::npos ? std::string::npos : close - first - 1);
     return 0;

@@ -15,9 +15,14 @@ class ReferenceReader {
  public:
   explicit ReferenceReader(std::string_view data) : data_(data) {}
 
+  enum class FieldForm {
+    kUnquoted,
+    kQuoted,      // began with a double quote
+    kInnerQuote,  // unquoted, but a quote followed its leading blanks and tabs
+  };
   // Each read returns 0 and sets the item, or returns the failure number
-  // (5 or 62). quoted tells whether the field began with a double quote.
-  int readField(std::string& field, bool& quoted);
+  // (5 or 62).
+  int readField(std::string& field, FieldForm& form);
   int readLine(std::string& line);
   bool atEndOfData();
 

@@ -118,7 +118,11 @@ std::string checkDoorBulletin(const std::string& path, const std::string& bullet
   for (std::size_t k = 1; k <= doors; ++k) {
     const std::string& name = config->DoorTable[k].displayName;
     plain = plain && !hasLineBreakBytes(name);
-    if (config->ColourCodes[4].size() + std::min<std::size_t>(name.size(), 25) >= 26) ++continued;
+    // The writer's column counts only the bytes from 32 up.
+    const std::string_view shown = std::string_view(name).substr(0, 25);
+    const auto columns = std::count_if(shown.begin(), shown.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) >= 32; });
+    if (config->ColourCodes[4].size() + static_cast<std::size_t>(columns) >= 26) ++continued;
   }
   if (plain && lines != 11 + doors + continued) {
     return path + ": door bulletin of " + std::to_string(lines) + " lines, expected " +
@@ -193,9 +197,9 @@ std::string checkWholeRun(std::string_view input) {
     }
     return std::string();
   }
-  const std::size_t bell = transcript.rfind('\x07');
-  if (!endsWith(transcript, "Aborting\r\n") || bell == std::string::npos ||
-      transcript.compare(bell + 1, 14, "Critical Error") != 0) {
+  // The handler's line comes last; a name it shows may hold a bell itself.
+  if (!endsWith(transcript, "Aborting\r\n") ||
+      transcript.find("\x07" "Critical Error") == std::string::npos) {
     return "no door bulletin, and the transcript ends in " +
            visible(transcript.substr(transcript.size() - std::min<std::size_t>(80, transcript.size())));
   }
