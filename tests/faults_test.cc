@@ -314,6 +314,63 @@ TEST(Faults, TooManyOpenFiles) {
   }
 }
 
+// What this host cannot be made to do for a test run as root, or at all:
+// refusals of the in-memory host, with the same transcripts.
+TEST(Faults, RefusalsOfTheHostInMemory) {
+  using Files = MemoryFileSystem;
+  const std::size_t configSize = configuration().size();
+  const struct {
+    const char* name;
+    std::function<void(Files&)> prepare;
+    bool configurationFails;
+    std::string expected;
+    Made made;
+  } cases[] = {
+      {"log may not be read", [](Files& f) { f.refuseOpen("/bbs/LOGS/SYSOP.LOG", 75); }, false,
+       general(75), Made::kNone},
+      {"log locked by the board", [](Files& f) { f.refuseOpen("/bbs/LOGS/SYSOP.LOG", 70); },
+       false, general(70), Made::kNone},
+      {"log is a FIFO", [](Files& f) { f.addSpecial("/bbs/LOGS/SYSOP.LOG", Files::Kind::kFifo); },
+       false, general(75), Made::kNone},
+      {"log read refused midway", [&](Files& f) { f.failReadsAfter(configSize + 5, 75); }, false,
+       kProcessing + general(75), Made::kNone},
+      {"KESTRAMO.DAT may not be read", [](Files& f) { f.refuseOpen("/bbs/KESTRAMO.DAT", 75); },
+       true, general(75), Made::kNone},
+      {"no free handle at all", [](Files& f) { f.setHandleLimit(0); }, true, general(67),
+       Made::kNone},
+      {"no handle for the time bulletin", [](Files& f) { f.refuseOpen("/bbs/T.ANS", 67); }, false,
+       kProcessed + "\r\n" + general(67), Made::kNone},
+      {"door bulletin locked", [](Files& f) { f.refuseOpen("/bbs/D.ANS", 70); }, false,
+       kProcessed + kTimeMade + general(70), Made::kTime},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryPlatform platform;
+    Files& files = platform.files;
+    files.setWorkingDirectory("/bbs");
+    files.addFile("/bbs/KESTRAMO.DAT", configuration());
+    files.addFile("/bbs/LOGS/SYSOP.LOG", "door A.BAT at 10:00\r\n");
+    files.addFile("/bbs/T.ANS", kOldTime);
+    files.addFile("/bbs/D.ANS", kOldDoor);
+    c.prepare(files);
+    EXPECT_EQ(runInMemory(platform), 0);
+    const std::string& output = platform.screenOutput.output;
+    if (c.configurationFails) {
+      EXPECT_EQ(output, kBanner + c.expected);
+    } else {
+      EXPECT_EQ(afterDoorList(output), c.expected);
+    }
+    EXPECT_EQ(files.openHandles(), 0);
+    const std::string time = files.contents("/bbs/T.ANS");
+    const std::string door = files.contents("/bbs/D.ANS");
+    EXPECT_TRUE(c.made != Made::kNone ? isTimeBulletin(time) : time == kOldTime) << time;
+    EXPECT_TRUE(c.made == Made::kBoth ? isDoorBulletin(door) : door == kOldDoor) << door;
+    for (const std::string& path : files.paths()) {
+      EXPECT_EQ(path.find("/."), std::string::npos) << "left behind: " << path;
+    }
+  }
+}
+
 // A tmpfs of a few pages below the bulletins: the temporary file of the time
 // bulletin or of the 99-door bulletin (two pages) finds no room.
 class TinyDisk {
