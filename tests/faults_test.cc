@@ -295,6 +295,11 @@ TEST(Faults, ConfigurationShapes) {
 // never holds more than a directory and a file.
 TEST(Faults, TooManyOpenFiles) {
   if (binaryIsWrapped()) GTEST_SKIP() << "the wrapper needs descriptors of its own";
+#ifdef KESTRAMO_SANITIZED
+  // The undefined-behaviour checker probes memory through a pipe; without a
+  // spare descriptor it takes every virtual call for a bad one.
+  GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own";
+#endif
   for (int limit : {4, 5, 6}) {
     SCOPED_TRACE(limit);
     BinaryBoard board;
