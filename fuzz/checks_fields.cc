@@ -47,8 +47,9 @@ int expectedConfiguration(std::string_view data, StatsConfig& config) {
   try {
     for (int i = 1; i <= 7; ++i) {
       if (int failure = reader.readField(field, form)) return failure;
-      config.ColourCodes[static_cast<std::size_t>(i)] =
-          "|" + TrimLeadingBlanks(NumberText(ParseNumber(field)));
+      std::string& code = config.ColourCodes[static_cast<std::size_t>(i)];
+      code = "|";
+      code += TrimLeadingBlanks(NumberText(ParseNumber(field)));
     }
   } catch (const Failure& failure) {
     return failure.number();

@@ -54,7 +54,12 @@ std::string general(int failure) {
 std::string doors(int count) {
   std::string records;
   for (int i = 1; i <= count; ++i) {
-    records += "D" + std::to_string(i) + ",Door " + std::to_string(i) + "\r\n";
+    const std::string number = std::to_string(i);
+    records += 'D';
+    records += number;
+    records += ",Door ";
+    records += number;
+    records += "\r\n";
   }
   return records;
 }
