@@ -98,6 +98,10 @@ void expectBulletin(const ScratchDirectory& board, const std::string& name, bool
     EXPECT_TRUE(fs::is_empty(path)) << name;
     return;
   }
+  if (fs::is_fifo(path)) {
+    EXPECT_FALSE(made) << name;
+    return;
+  }
   const std::string file = board.read(name);
   if (made) {
     EXPECT_TRUE(time ? isTimeBulletin(file) : isDoorBulletin(file)) << name << ":\n" << file;
@@ -174,6 +178,12 @@ TEST(Faults, BulletinsThatCannotBeReplaced) {
        false, kProcessed + "\r\n" + general(75), Made::kNone},
       {"door bulletin is a directory", [](BinaryBoard& b) { b.replaceWithDirectory("D.ANS"); },
        false, kProcessed + kTimeMade + general(75), Made::kTime},
+      {"time bulletin is a FIFO without a reader",
+       [](BinaryBoard& b) {
+         fs::remove(b.path("T.ANS"));
+         mkfifo(b.path("T.ANS").c_str(), 0644);
+       },
+       false, kProcessed + "\r\n" + general(75), Made::kNone},
       {"bulletin on drive D:",
        [](BinaryBoard& b) { b.dir.write("KESTRAMO.DAT", configuration("LOGS", "D.ANS", "D:\\T.ANS")); },
        false, kProcessed + "\r\n" + general(68), Made::kNone},
