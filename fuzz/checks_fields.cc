@@ -97,7 +97,8 @@ std::string compareFields(std::string_view data, std::size_t readChunk) {
              std::to_string(expectedFailure);
     }
     if (failure != 0) return std::string();
-    if (field != expected) return where + "[" + visible(field) + "] expected [" + visible(expected) + "]";
+    if (field != expected)
+      return where + "[" + visible(field) + "] expected [" + visible(expected) + "]";
     if (field.find('\0') != std::string::npos) return where + "holds a zero byte";
     using Form = ReferenceReader::FieldForm;
     if (form != Form::kUnquoted && field.find('"') != std::string::npos) {
@@ -167,10 +168,10 @@ std::string compareConfiguration(std::string_view data, std::size_t readChunk) {
   console.finish();
   const std::string total = "Total Number of Doors: " + NumberText(config.doorCount) + " \r\n\r\n";
   if (!endsWith(platform.screenOutput.output, total)) {
-    return "door list ends in " + visible(platform.screenOutput.output.substr(
-                                       platform.screenOutput.output.size() > 60
-                                           ? platform.screenOutput.output.size() - 60
-                                           : 0));
+    return "door list ends in " +
+           visible(platform.screenOutput.output.substr(
+               platform.screenOutput.output.size() > 60 ? platform.screenOutput.output.size() - 60
+                                                        : 0));
   }
   if (platform.files.openHandles() != 0) return "KESTRAMO.DAT left open after the door list";
   return std::string();

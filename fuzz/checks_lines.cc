@@ -133,7 +133,8 @@ std::string countsAfterLine(const std::string& line, const StatsConfig& before,
       line[colon - 1] >= '0' && line[colon - 1] <= '9' && line[colon + 1] >= '0' &&
       line[colon + 1] <= '9' && line.find_first_of(":\r\n", 0) == colon) {
     const int hour = (line[colon - 2] - '0') * 10 + (line[colon - 1] - '0');
-    const std::string tail = UpperCase(line.substr(line.size() - std::min<std::size_t>(2, line.size())));
+    const std::string tail =
+        UpperCase(line.substr(line.size() - std::min<std::size_t>(2, line.size())));
     if (hour >= 1 && hour <= 23 && tail != "AM" && tail != "PM" &&
         state.hours[static_cast<std::size_t>(hour)] !=
             stateBefore.hours[static_cast<std::size_t>(hour)] + 1) {

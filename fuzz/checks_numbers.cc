@@ -85,7 +85,8 @@ template <typename T>
 std::string checkFloating(T value, int length, char letter, long double largestReadable) {
   if (!std::isfinite(value)) return std::string();
   const std::string text = NumberText(value);
-  const std::string what = "NumberText(" + std::to_string(static_cast<double>(value)) + ") = [" + text + "]: ";
+  const std::string what =
+      "NumberText(" + std::to_string(static_cast<double>(value)) + ") = [" + text + "]: ";
   long double shown = 0;
   if (std::string problem = formRules(text, length, letter, shown); !problem.empty()) {
     return what + problem;
@@ -98,7 +99,8 @@ std::string checkFloating(T value, int length, char letter, long double largestR
     if (sizeof(T) == sizeof(float)) ToSingle(back);
   } catch (const Failure& failure) {
     // Only a text rounded up past the largest value cannot be read back.
-    if (failure.number() != kOverflow || std::fabs(static_cast<long double>(value)) < largestReadable) {
+    if (failure.number() != kOverflow ||
+        std::fabs(static_cast<long double>(value)) < largestReadable) {
       return what + "read back with failure " + std::to_string(failure.number());
     }
   }
@@ -172,23 +174,26 @@ std::string checkRounding(long double value) {
   try {
     rounded = RoundToInt(value);
   } catch (const Failure& failure) {
-    if (failure.number() != kOverflow) return "RoundToInt failure " + std::to_string(failure.number());
+    if (failure.number() != kOverflow)
+      return "RoundToInt failure " + std::to_string(failure.number());
     if (std::isfinite(value) && value > -32768.5L && value < 32767.5L) return "RoundToInt refused";
     return std::string();
   }
   const long double distance = std::fabs(static_cast<long double>(rounded) - value);
   if (distance > 0.5L || (distance == 0.5L && rounded % 2 != 0)) {
-    return "RoundToInt(" + std::to_string(static_cast<double>(value)) + ") = " +
-           std::to_string(rounded);
+    return "RoundToInt(" + std::to_string(static_cast<double>(value)) +
+           ") = " + std::to_string(rounded);
   }
   return std::string();
 }
 
 std::string checkIntegers(std::int32_t value) {
   const std::string text = NumberText(value);
-  if (ParseNumber(text) != value) return "NumberText(" + std::to_string(value) + ") reads back wrong";
+  if (ParseNumber(text) != value)
+    return "NumberText(" + std::to_string(value) + ") reads back wrong";
   const std::int16_t small = static_cast<std::int16_t>(value);
-  if (ParseNumber(NumberText(small)) != small) return "NumberText of a 16-bit value reads back wrong";
+  if (ParseNumber(NumberText(small)) != small)
+    return "NumberText of a 16-bit value reads back wrong";
   return std::string();
 }
 
@@ -208,7 +213,8 @@ std::string checkNumbers(std::string_view input) {
     return problem;
   }
   long double working = from<double>(input);
-  if (input.size() >= 9) working += static_cast<long double>(from<std::int8_t>(input.substr(8))) / 4;
+  if (input.size() >= 9)
+    working += static_cast<long double>(from<std::int8_t>(input.substr(8))) / 4;
   return checkRounding(working);
 }
 

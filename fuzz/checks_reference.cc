@@ -74,7 +74,8 @@ int ReferenceReader::readField(std::string& field, FieldForm& form) {
   if (first < raw.size() && raw[first] == '"') {
     form = FieldForm::kInnerQuote;
     const std::size_t close = raw.find('"', first + 1);
-    field = raw.substr(first + 1, close == std::string::npos ? std::string::npos : close - first - 1);
+    field =
+        raw.substr(first + 1, close == std::string::npos ? std::string::npos : close - first - 1);
     return 0;
   }
   std::size_t last = raw.size();

@@ -18,7 +18,8 @@ namespace kestramo::fuzz {
 namespace {
 
 constexpr int kDays = 7;
-const std::string kTimeTitleLine = std::string(22, ' ') + "|14Door Execution Time Statistics for\r\n";
+const std::string kTimeTitleLine =
+    std::string(22, ' ') + "|14Door Execution Time Statistics for\r\n";
 const std::string kDoorTitleLine = std::string(27, ' ') + "|14Door Usage Statistics for\r\n";
 const std::string kRuleEnd = "|12" + std::string(77, '\xc4') + "\r\n\r\n";
 
@@ -199,9 +200,11 @@ std::string checkWholeRun(std::string_view input) {
   }
   // The handler's line comes last; a name it shows may hold a bell itself.
   if (!endsWith(transcript, "Aborting\r\n") ||
-      transcript.find("\x07" "Critical Error") == std::string::npos) {
+      transcript.find("\x07"
+                      "Critical Error") == std::string::npos) {
     return "no door bulletin, and the transcript ends in " +
-           visible(transcript.substr(transcript.size() - std::min<std::size_t>(80, transcript.size())));
+           visible(
+               transcript.substr(transcript.size() - std::min<std::size_t>(80, transcript.size())));
   }
   return std::string();
 }

@@ -9,8 +9,8 @@
 #include "checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string problem =
-      kestramo::fuzz::checkLinesAndAnalysis(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string problem = kestramo::fuzz::checkLinesAndAnalysis(
+      std::string_view(reinterpret_cast<const char*>(data), size));
   if (!problem.empty()) {
     std::fprintf(stderr, "property broken: %s\n", problem.c_str());
     std::abort();

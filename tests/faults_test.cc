@@ -3,13 +3,12 @@
 // transcript's end as the failure handlers give it, and what became of the
 // bulletins: each is the previous file byte for byte or a complete new one,
 // and no temporary file (".NAME.xxxxxx" beside the target) is left.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <filesystem>
 #include <functional>
@@ -35,7 +34,8 @@ const std::string kOldDoor = "old door bulletin\r\n";
 const std::string kTimeTitle = blanks(22) + "|14Door Execution Time Statistics for\r\n";
 const std::string kDoorTitle = blanks(27) + "|14Door Usage Statistics for\r\n";
 const std::string kInvalid =
-    "\x07" "Critical Error: KESTRAMO.DAT Invalid...Consult KESTRAMO.DOC...Aborting\r\n";
+    "\x07"
+    "Critical Error: KESTRAMO.DAT Invalid...Consult KESTRAMO.DOC...Aborting\r\n";
 // Every run reads the seven days; only SYSOP.LOG exists.
 const std::string kProcessed =
     "Processing: LOGS\\SYSOP.LOG  \x1d... Processing Completed ...\r\n" +
@@ -48,7 +48,9 @@ const std::string kBothMade =
 const std::string kTimeMade = "\r\nCreating Time Usage Bulletin: T.ANS\r\n";
 
 std::string general(int failure) {
-  return "\r\n\x07" "Critical Error  " + std::to_string(failure) + "  has occurred...Aborting\r\n";
+  return "\r\n\x07"
+         "Critical Error  " +
+         std::to_string(failure) + "  has occurred...Aborting\r\n";
 }
 
 std::string doors(int count) {
@@ -75,7 +77,8 @@ enum class Made { kNone, kTime, kBoth };
 
 bool isTimeBulletin(const std::string& file) {
   std::size_t lines = 0;
-  for (std::size_t at = file.find("\r\n"); at != std::string::npos; at = file.find("\r\n", at + 2)) {
+  for (std::size_t at = file.find("\r\n"); at != std::string::npos;
+       at = file.find("\r\n", at + 2)) {
     ++lines;
   }
   return file.rfind(kTimeTitle, 0) == 0 && lines == 31 && file.size() > 4 &&
@@ -90,8 +93,7 @@ bool isDoorBulletin(const std::string& file) {
 
 // The bulletin is complete, or the earlier file byte for byte (or the
 // directory that stood there, untouched).
-void expectBulletin(const ScratchDirectory& board, const std::string& name, bool made,
-                    bool time) {
+void expectBulletin(const ScratchDirectory& board, const std::string& name, bool made, bool time) {
   const fs::path path = fs::path(board.path()) / name;
   if (fs::is_directory(path)) {
     EXPECT_FALSE(made) << name;
@@ -185,7 +187,9 @@ TEST(Faults, BulletinsThatCannotBeReplaced) {
        },
        false, kProcessed + "\r\n" + general(75), Made::kNone},
       {"bulletin on drive D:",
-       [](BinaryBoard& b) { b.dir.write("KESTRAMO.DAT", configuration("LOGS", "D.ANS", "D:\\T.ANS")); },
+       [](BinaryBoard& b) {
+         b.dir.write("KESTRAMO.DAT", configuration("LOGS", "D.ANS", "D:\\T.ANS"));
+       },
        false, kProcessed + "\r\n" + general(68), Made::kNone},
   };
   for (const FaultCase& c : cases) runCase(c);
@@ -205,7 +209,8 @@ TEST(Faults, DayLogsThatCannotBeRead) {
        false, general(75), Made::kNone, true},
       {"log directory missing",
        [](BinaryBoard& b) { b.dir.write("KESTRAMO.DAT", configuration("MISSING")); }, false,
-       "\r\n\x07" "Critical Error: MISSING\\SYSOP.LOG\r\n"
+       "\r\n\x07"
+       "Critical Error: MISSING\\SYSOP.LOG\r\n"
        "This File Cannot Be Created...Check Paths...Aborting\r\n",
        Made::kNone},
       {"log directory on drive D:",
@@ -214,8 +219,9 @@ TEST(Faults, DayLogsThatCannotBeRead) {
       {"KESTRAMO.DAT may not be read",
        [](BinaryBoard& b) { chmod(b.path("KESTRAMO.DAT").c_str(), 0); }, true, general(75),
        Made::kNone, true},
-      {"KESTRAMO.DAT is a directory", [](BinaryBoard& b) { b.replaceWithDirectory("KESTRAMO.DAT"); },
-       true, general(75), Made::kNone},
+      {"KESTRAMO.DAT is a directory",
+       [](BinaryBoard& b) { b.replaceWithDirectory("KESTRAMO.DAT"); }, true, general(75),
+       Made::kNone},
   };
   for (const FaultCase& c : cases) runCase(c);
 }
@@ -232,19 +238,22 @@ TEST(Faults, LongLinesAndStrayBytesInLogs) {
   };
   const std::string doorLine = "door A.BAT at 10:00";
   // Zero bytes are dropped; nothing after the byte 26 is read.
-  static const char kStray[] = "do\0or A.BAT at 1\0" "0:00\r\n\x1a" "door A.BAT at 11:00\r\n";
+  static const char kStray[] =
+      "do\0or A.BAT at 1\0"
+      "0:00\r\n\x1a"
+      "door A.BAT at 11:00\r\n";
   const FaultCase cases[] = {
       {"line of 32766 bytes", log(doorLine + blanks(32766 - 19) + "\r\n"), false,
        kProcessed + kBothMade, Made::kBoth},
       {"line of 32767 bytes", log(std::string(32767, 'x') + "\r\n"), false,
        kProcessing + general(5), Made::kNone},
-      {"line of 100000 bytes", log(std::string(100000, 'x')), false,
-       kProcessing + general(5), Made::kNone},
+      {"line of 100000 bytes", log(std::string(100000, 'x')), false, kProcessing + general(5),
+       Made::kNone},
       // The search for the doors would start past the last position a text can have.
       {"keyword at the end of a line of 32766 bytes", log(std::string(32762, 'x') + "door\r\n"),
        false, kProcessing + general(6), Made::kNone},
-      {"zero bytes and byte 26", log(std::string(kStray, sizeof kStray - 1)),
-       false, kProcessed + kBothMade, Made::kBoth},
+      {"zero bytes and byte 26", log(std::string(kStray, sizeof kStray - 1)), false,
+       kProcessed + kBothMade, Made::kBoth},
       {"binary garbage", log(garbage), false, "", Made::kBoth},
   };
   for (const FaultCase& c : cases) {
@@ -275,9 +284,8 @@ TEST(Faults, ConfigurationShapes) {
   };
   std::string lfOnly = configuration();
   for (std::size_t at; (at = lfOnly.find("\r\n")) != std::string::npos;) lfOnly.erase(at, 1);
-  const std::string commaTitle =
-      crlfLines({"Night Owl, the Board", "Subtitle", "LOGS", "D.ANS", "T.ANS", "1", "2", "3", "4",
-                 "5", "6", "7", "A,Alpha"});
+  const std::string commaTitle = crlfLines({"Night Owl, the Board", "Subtitle", "LOGS", "D.ANS",
+                                            "T.ANS", "1", "2", "3", "4", "5", "6", "7", "A,Alpha"});
   const FaultCase cases[] = {
       {"99 doors", config(configuration("LOGS", "D.ANS", "T.ANS", doors(99))), false,
        kProcessed + kBothMade, Made::kBoth},
@@ -348,8 +356,8 @@ TEST(Faults, RefusalsOfTheHostInMemory) {
   } cases[] = {
       {"log may not be read", [](Files& f) { f.refuseOpen("/bbs/LOGS/SYSOP.LOG", 75); }, false,
        general(75), Made::kNone},
-      {"log locked by the board", [](Files& f) { f.refuseOpen("/bbs/LOGS/SYSOP.LOG", 70); },
-       false, general(70), Made::kNone},
+      {"log locked by the board", [](Files& f) { f.refuseOpen("/bbs/LOGS/SYSOP.LOG", 70); }, false,
+       general(70), Made::kNone},
       {"log is a FIFO", [](Files& f) { f.addSpecial("/bbs/LOGS/SYSOP.LOG", Files::Kind::kFifo); },
        false, general(75), Made::kNone},
       {"log read refused midway", [&](Files& f) { f.failReadsAfter(configSize + 5, 75); }, false,
@@ -420,7 +428,8 @@ TEST(Faults, FullDiskWhileEachBulletinIsWritten) {
       {"8k", Made::kNone, general(61)},
       {"12k", Made::kTime,
        "Creating Time Usage Bulletin: DISPLAY\\T.ANS\r\n"
-       "Creating Door Usage Bulletin: DISPLAY\\D.ANS\r\n" + general(61)},
+       "Creating Door Usage Bulletin: DISPLAY\\D.ANS\r\n" +
+           general(61)},
       {"16k", Made::kBoth,
        "Creating Time Usage Bulletin: DISPLAY\\T.ANS\r\n"
        "Creating Door Usage Bulletin: DISPLAY\\D.ANS\r\n"},
