@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,21 +92,46 @@ std::vector<std::string> ScratchDirectory::list(const std::string& relative) con
   return names;
 }
 
-BinaryRun runBinary(const std::string& directory, const std::vector<std::string>& arguments) {
+namespace {
+
+std::vector<std::string> wrapperWords() {
+  std::vector<std::string> words;
+  const char* wrapper = std::getenv("KESTRAMO_TEST_WRAPPER");
+  std::istringstream in(wrapper == nullptr ? "" : wrapper);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+}  // namespace
+
+bool binaryIsWrapped() { return !wrapperWords().empty(); }
+
+BinaryRun runBinary(const std::string& directory, const std::vector<std::string>& arguments,
+                    const BinaryOptions& options) {
   ScratchDirectory capture;
   const std::string outputPath = capture.path() + "/stdout";
+  // Everything the child needs is built before the fork.
+  std::vector<std::string> words = wrapperWords();
+  words.push_back(KESTRAMO_BINARY);
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
   BinaryRun run;
   const pid_t child = fork();
   if (child == 0) {
     if (chdir(directory.c_str()) != 0) _exit(126);
     if (freopen(outputPath.c_str(), "wb", stdout) == nullptr) _exit(126);
-    std::vector<char*> argv;
-    std::string program = KESTRAMO_BINARY;
-    argv.push_back(program.data());
-    std::vector<std::string> copies(arguments);
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
+    if (close_range(3, ~0U, 0) != 0) {
+      for (int fd = 3; fd < 1024; ++fd) close(fd);
+    }
+    if (options.openFileLimit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(options.openFileLimit),
+                         static_cast<rlim_t>(options.openFileLimit)};
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(125);
+    }
+    alarm(options.timeoutSeconds);
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   int status = 0;

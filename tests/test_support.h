@@ -45,9 +45,23 @@ struct BinaryRun {
   std::string output;
 };
 
+struct BinaryOptions {
+  // RLIMIT_NOFILE of the child; negative: inherited.
+  int openFileLimit = -1;
+  // The child is killed by SIGALRM after this long, so a run that blocks
+  // (on a FIFO, say) fails its test instead of hanging the suite.
+  unsigned timeoutSeconds = 120;
+};
+
 // Runs the built kestramo in directory with its standard output redirected
-// to a file; arguments are passed one by one.
-BinaryRun runBinary(const std::string& directory, const std::vector<std::string>& arguments);
+// to a file; arguments are passed one by one. The child inherits no file
+// descriptor but 0, 1 and 2. When KESTRAMO_TEST_WRAPPER is set (for example
+// to "valgrind --error-exitcode=1"), the binary runs under that command.
+BinaryRun runBinary(const std::string& directory, const std::vector<std::string>& arguments,
+                    const BinaryOptions& options = {});
+
+// True when the binary runs under a wrapper such as valgrind.
+bool binaryIsWrapped();
 
 }  // namespace kestramo::testing
 

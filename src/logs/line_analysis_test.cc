@@ -64,6 +64,7 @@ TEST_F(LineAnalysisTest, ClassifiesCreditsAndFindsTheHour) {
       {"door at .6:00", 0, 0, 1},
       {"door at 00:30", 0, 0, 24},
       {"door at 00:30 pm", 0, 0, 12},
+      {"d@:0door", 0, 0, 24},  // no digit before the colon: a reading of 0
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

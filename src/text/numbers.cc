@@ -203,6 +203,7 @@ struct ScannedNumber {
   std::size_t end = 0;               // index of the first character after the number
   std::int64_t fraction_digits = 0;  // digits written after the point
   bool has_exponent = false;
+  bool has_digit = false;  // a text without any digit reads as 0 whatever follows
 };
 
 // The digits after an ampersand. A value past 32 bits cannot be held by any
@@ -217,7 +218,9 @@ ScannedNumber ScanRadix(std::string_view text, std::size_t i) {
     ++i;
   }
   std::uint64_t value = 0;
+  bool has_digit = false;
   for (int digit; i < text.size() && (digit = RadixDigit(text[i], radix)) >= 0; ++i) {
+    has_digit = true;
     value = value * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(digit);
     if (value > 0xFFFFFFFFu) throw Failure(kOverflow);
   }
@@ -231,6 +234,7 @@ ScannedNumber ScanRadix(std::string_view text, std::size_t i) {
   ScannedNumber number;
   number.value = static_cast<double>(whole);
   number.end = i;
+  number.has_digit = has_digit;
   return number;
 }
 
@@ -255,6 +259,7 @@ ScannedNumber ScanDecimal(std::string_view text, std::size_t i) {
     if (c == '.' && !seen_point) {
       seen_point = true;
     } else if (IsDigit(c)) {
+      number.has_digit = true;
       if (seen_point) ++number.fraction_digits;
       if (significant == 0 && c == '0') {
         if (seen_point) --shift;
@@ -281,6 +286,7 @@ ScannedNumber ScanDecimal(std::string_view text, std::size_t i) {
       exponent_negative = text[i++] == '-';
     }
     for (skip_ignored(); i < text.size() && IsDigit(text[i]); skip_ignored()) {
+      number.has_digit = true;
       exponent = std::min<std::int64_t>(exponent * 10 + (text[i++] - '0'), 32767);
     }
     if (exponent_negative) exponent = -exponent;
@@ -348,7 +354,7 @@ double ParseNumber(std::string_view text) {
   } else {
     number = ScanDecimal(text, i);
   }
-  if (number.end < text.size()) CheckSuffix(number, text[number.end]);
+  if (number.end < text.size() && number.has_digit) CheckSuffix(number, text[number.end]);
   return number.value;
 }
 

@@ -379,6 +379,12 @@ TEST(ParseNumberTest, Cases) {
       {"1.2345@", 1.2345, kNoFailure},
       {"1.23450@", 0, kTypeMismatch},
       {"1E2@", 0, kTypeMismatch},
+      // Without any digit there is no number, so nothing to mismatch: an
+      // exponent letter alone before the suffix is no exponent of a number.
+      {"d@", 0, kNoFailure},
+      {"E@", 0, kNoFailure},
+      {"-.e@", 0, kNoFailure},
+      {"&H@", 0, kNoFailure},
       {"1.5!", 1.5, kNoFailure},
       {"1.5#", 1.5, kNoFailure},
   };

@@ -1,0 +1,491 @@
+// Faults of the host and bad input, each through the real binary where this
+// host can produce the fault, in memory where it cannot. For every one: the
+// transcript's end as the failure handlers give it, and what became of the
+// bulletins: each is the previous file byte for byte or a complete new one,
+// and no temporary file (".NAME.xxxxxx" beside the target) is left.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace kestramo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBanner = crlfLines({
+    "Corvane Door Statistics Generator Version 1.0",
+    "KESTRAMO: free software for Linux, under the MIT License",
+    "Help: README.md and KESTRAMO.DOC, or run kestramo --help",
+    "Manual page: man kestramo",
+    "",
+});
+const std::string kOldTime = "old time bulletin\r\n";
+const std::string kOldDoor = "old door bulletin\r\n";
+const std::string kTimeTitle = blanks(22) + "|14Door Execution Time Statistics for\r\n";
+const std::string kDoorTitle = blanks(27) + "|14Door Usage Statistics for\r\n";
+const std::string kInvalid =
+    "\x07"
+    "Critical Error: KESTRAMO.DAT Invalid...Consult KESTRAMO.DOC...Aborting\r\n";
+// Every run reads the seven days; only SYSOP.LOG exists.
+const std::string kProcessed =
+    "Processing: LOGS\\SYSOP.LOG  \x1d... Processing Completed ...\r\n" +
+    crlfLines({"LOGS\\SYSOP1.LOG Not Found... Resuming", "LOGS\\SYSOP2.LOG Not Found... Resuming",
+               "LOGS\\SYSOP3.LOG Not Found... Resuming", "LOGS\\SYSOP4.LOG Not Found... Resuming",
+               "LOGS\\SYSOP5.LOG Not Found... Resuming", "LOGS\\SYSOP6.LOG Not Found... Resuming"});
+const std::string kProcessing = "Processing: LOGS\\SYSOP.LOG  ";
+const std::string kBothMade =
+    "\r\nCreating Time Usage Bulletin: T.ANS\r\nCreating Door Usage Bulletin: D.ANS\r\n";
+const std::string kTimeMade = "\r\nCreating Time Usage Bulletin: T.ANS\r\n";
+
+std::string general(int failure) {
+  return "\r\n\x07"
+         "Critical Error  " +
+         std::to_string(failure) + "  has occurred...Aborting\r\n";
+}
+
+std::string doors(int count) {
+  std::string records;
+  for (int i = 1; i <= count; ++i) {
+    const std::string number = std::to_string(i);
+    records += 'D';
+    records += number;
+    records += ",Door ";
+    records += number;
+    records += "\r\n";
+  }
+  return records;
+}
+
+std::string configuration(const std::string& logs = "LOGS", const std::string& door = "D.ANS",
+                          const std::string& time = "T.ANS",
+                          const std::string& records = "A,Alpha\r\n") {
+  return crlfLines({"Title", "Subtitle", logs, door, time, "1", "2", "3", "4", "5", "6", "7"}) +
+         records;
+}
+
+enum class Made { kNone, kTime, kBoth };
+
+bool isTimeBulletin(const std::string& file) {
+  std::size_t lines = 0;
+  for (std::size_t at = file.find("\r\n"); at != std::string::npos;
+       at = file.find("\r\n", at + 2)) {
+    ++lines;
+  }
+  return file.rfind(kTimeTitle, 0) == 0 && lines == 31 && file.size() > 4 &&
+         file.compare(file.size() - 4, 4, "\r\n\r\n") == 0;
+}
+
+bool isDoorBulletin(const std::string& file) {
+  const std::string end = "|12" + bytes(77, 196) + "\r\n\r\n";
+  return file.rfind(kDoorTitle, 0) == 0 && file.size() > end.size() &&
+         file.compare(file.size() - end.size(), end.size(), end) == 0;
+}
+
+// The bulletin is complete, or the earlier file byte for byte (or the
+// directory that stood there, untouched).
+void expectBulletin(const ScratchDirectory& board, const std::string& name, bool made, bool time) {
+  const fs::path path = fs::path(board.path()) / name;
+  if (fs::is_directory(path)) {
+    EXPECT_FALSE(made) << name;
+    EXPECT_TRUE(fs::is_empty(path)) << name;
+    return;
+  }
+  if (fs::is_fifo(path)) {
+    EXPECT_FALSE(made) << name;
+    return;
+  }
+  const std::string file = board.read(name);
+  if (made) {
+    EXPECT_TRUE(time ? isTimeBulletin(file) : isDoorBulletin(file)) << name << ":\n" << file;
+  } else {
+    EXPECT_EQ(file, time ? kOldTime : kOldDoor) << name;
+  }
+}
+
+void expectNoTemporaryFile(const ScratchDirectory& board, const std::string& directory = ".") {
+  for (const std::string& name : board.list(directory)) {
+    EXPECT_NE(name.front(), '.') << "left behind: " << name;
+  }
+}
+
+std::string afterDoorList(const std::string& transcript) {
+  const std::string marker = "Total Number of Doors: ";
+  std::size_t at = transcript.find(marker);
+  if (at == std::string::npos) return "(no door list) " + transcript;
+  at = transcript.find("\r\n\r\n", at);
+  return transcript.substr(at + 4);
+}
+
+// A board with one door A, one day log and the earlier bulletins.
+struct BinaryBoard {
+  ScratchDirectory dir;
+  BinaryBoard() {
+    dir.write("KESTRAMO.DAT", configuration());
+    dir.write("LOGS/SYSOP.LOG", "door A.BAT at 10:00\r\n");
+    dir.write("T.ANS", kOldTime);
+    dir.write("D.ANS", kOldDoor);
+  }
+  std::string path(const std::string& relative) const { return dir.path() + "/" + relative; }
+  void replaceWithDirectory(const std::string& relative) const {
+    fs::remove(path(relative));
+    fs::create_directory(path(relative));
+  }
+};
+
+struct FaultCase {
+  const char* name;
+  std::function<void(BinaryBoard&)> prepare;
+  // The transcript after the door list, or after the banner when the
+  // configuration itself fails.
+  bool configurationFails;
+  std::string expected;
+  Made made;
+  bool needsUnprivileged = false;
+};
+
+void runCase(const FaultCase& c) {
+  SCOPED_TRACE(c.name);
+  if (c.needsUnprivileged && geteuid() == 0) return;  // root reads anything; see the in-memory case
+  BinaryBoard board;
+  c.prepare(board);
+  const BinaryRun run = runBinary(board.dir.path(), {});
+  EXPECT_EQ(run.status, 0);
+  if (c.configurationFails) {
+    EXPECT_EQ(run.output, kBanner + c.expected);
+  } else {
+    EXPECT_EQ(afterDoorList(run.output), c.expected);
+  }
+  expectBulletin(board.dir, "T.ANS", c.made != Made::kNone, true);
+  expectBulletin(board.dir, "D.ANS", c.made == Made::kBoth, false);
+  expectNoTemporaryFile(board.dir);
+}
+
+TEST(Faults, BulletinsThatCannotBeReplaced) {
+  const FaultCase cases[] = {
+      {"time bulletin read-only", [](BinaryBoard& b) { chmod(b.path("T.ANS").c_str(), 0444); },
+       false, kProcessed + "\r\n" + general(75), Made::kNone},
+      {"door bulletin read-only", [](BinaryBoard& b) { chmod(b.path("D.ANS").c_str(), 0444); },
+       false, kProcessed + kTimeMade + general(75), Made::kTime},
+      {"time bulletin is a directory", [](BinaryBoard& b) { b.replaceWithDirectory("T.ANS"); },
+       false, kProcessed + "\r\n" + general(75), Made::kNone},
+      {"door bulletin is a directory", [](BinaryBoard& b) { b.replaceWithDirectory("D.ANS"); },
+       false, kProcessed + kTimeMade + general(75), Made::kTime},
+      {"time bulletin is a FIFO without a reader",
+       [](BinaryBoard& b) {
+         fs::remove(b.path("T.ANS"));
+         mkfifo(b.path("T.ANS").c_str(), 0644);
+       },
+       false, kProcessed + "\r\n" + general(75), Made::kNone},
+      {"bulletin on drive D:",
+       [](BinaryBoard& b) {
+         b.dir.write("KESTRAMO.DAT", configuration("LOGS", "D.ANS", "D:\\T.ANS"));
+       },
+       false, kProcessed + "\r\n" + general(68), Made::kNone},
+  };
+  for (const FaultCase& c : cases) runCase(c);
+}
+
+TEST(Faults, DayLogsThatCannotBeRead) {
+  const FaultCase cases[] = {
+      {"log is a directory", [](BinaryBoard& b) { b.replaceWithDirectory("LOGS/SYSOP.LOG"); },
+       false, general(75), Made::kNone},
+      {"log is a FIFO without a writer",
+       [](BinaryBoard& b) {
+         fs::remove(b.path("LOGS/SYSOP.LOG"));
+         mkfifo(b.path("LOGS/SYSOP.LOG").c_str(), 0644);
+       },
+       false, general(75), Made::kNone},
+      {"log may not be read", [](BinaryBoard& b) { chmod(b.path("LOGS/SYSOP.LOG").c_str(), 0); },
+       false, general(75), Made::kNone, true},
+      {"log directory missing",
+       [](BinaryBoard& b) { b.dir.write("KESTRAMO.DAT", configuration("MISSING")); }, false,
+       "\r\n\x07"
+       "Critical Error: MISSING\\SYSOP.LOG\r\n"
+       "This File Cannot Be Created...Check Paths...Aborting\r\n",
+       Made::kNone},
+      {"log directory on drive D:",
+       [](BinaryBoard& b) { b.dir.write("KESTRAMO.DAT", configuration("D:\\LOGS")); }, false,
+       general(68), Made::kNone},
+      {"KESTRAMO.DAT may not be read",
+       [](BinaryBoard& b) { chmod(b.path("KESTRAMO.DAT").c_str(), 0); }, true, general(75),
+       Made::kNone, true},
+      {"KESTRAMO.DAT is a directory",
+       [](BinaryBoard& b) { b.replaceWithDirectory("KESTRAMO.DAT"); }, true, general(75),
+       Made::kNone},
+  };
+  for (const FaultCase& c : cases) runCase(c);
+}
+
+TEST(Faults, LongLinesAndStrayBytesInLogs) {
+  std::string garbage;
+  std::uint32_t x = 12345;
+  for (int i = 0; i < 200000; ++i) {
+    x = x * 1103515245u + 12345u;
+    garbage += static_cast<char>(x >> 24);
+  }
+  auto log = [](std::string contents) {
+    return [contents](BinaryBoard& b) { b.dir.write("LOGS/SYSOP.LOG", contents); };
+  };
+  const std::string doorLine = "door A.BAT at 10:00";
+  // Zero bytes are dropped; nothing after the byte 26 is read.
+  static const char kStray[] =
+      "do\0or A.BAT at 1\0"
+      "0:00\r\n\x1a"
+      "door A.BAT at 11:00\r\n";
+  const FaultCase cases[] = {
+      {"line of 32766 bytes", log(doorLine + blanks(32766 - 19) + "\r\n"), false,
+       kProcessed + kBothMade, Made::kBoth},
+      {"line of 32767 bytes", log(std::string(32767, 'x') + "\r\n"), false,
+       kProcessing + general(5), Made::kNone},
+      {"line of 100000 bytes", log(std::string(100000, 'x')), false, kProcessing + general(5),
+       Made::kNone},
+      // The search for the doors would start past the last position a text can have.
+      {"keyword at the end of a line of 32766 bytes", log(std::string(32762, 'x') + "door\r\n"),
+       false, kProcessing + general(6), Made::kNone},
+      {"zero bytes and byte 26", log(std::string(kStray, sizeof kStray - 1)), false,
+       kProcessed + kBothMade, Made::kBoth},
+      {"binary garbage", log(garbage), false, "", Made::kBoth},
+  };
+  for (const FaultCase& c : cases) {
+    if (c.expected.empty()) {
+      SCOPED_TRACE(c.name);
+      BinaryBoard board;
+      c.prepare(board);
+      const BinaryRun run = runBinary(board.dir.path(), {});
+      EXPECT_EQ(run.status, 0);
+      EXPECT_TRUE(run.output.ends_with(kBothMade)) << run.output.substr(run.output.size() - 200);
+      expectBulletin(board.dir, "T.ANS", true, true);
+      expectBulletin(board.dir, "D.ANS", true, false);
+      continue;
+    }
+    runCase(c);
+  }
+  BinaryBoard stray;
+  cases[4].prepare(stray);
+  runBinary(stray.dir.path(), {});
+  const std::string time = stray.dir.read("T.ANS");
+  EXPECT_NE(time.find("10:00-10:59 |5(|61|5) "), std::string::npos);
+  EXPECT_NE(time.find("11:00-11:59 |5(|6None|5) "), std::string::npos);
+}
+
+TEST(Faults, ConfigurationShapes) {
+  auto config = [](std::string contents) {
+    return [contents](BinaryBoard& b) { b.dir.write("KESTRAMO.DAT", contents); };
+  };
+  std::string lfOnly = configuration();
+  for (std::size_t at; (at = lfOnly.find("\r\n")) != std::string::npos;) lfOnly.erase(at, 1);
+  const std::string commaTitle = crlfLines({"Night Owl, the Board", "Subtitle", "LOGS", "D.ANS",
+                                            "T.ANS", "1", "2", "3", "4", "5", "6", "7", "A,Alpha"});
+  const FaultCase cases[] = {
+      {"99 doors", config(configuration("LOGS", "D.ANS", "T.ANS", doors(99))), false,
+       kProcessed + kBothMade, Made::kBoth},
+      {"100 doors", config(configuration("LOGS", "D.ANS", "T.ANS", doors(100))), true, general(9),
+       Made::kNone},
+      {"LF-only line ends", config(lfOnly), true, kInvalid, Made::kNone},
+      {"a final empty line", config(configuration() + "\r\n"), true, kInvalid, Made::kNone},
+      {"a comma inside an unquoted title", config(commaTitle), true, kInvalid, Made::kNone},
+      {"a field of 32767 bytes", config(std::string(32767, 'x') + "\r\n"), true, general(5),
+       Made::kNone},
+  };
+  for (const FaultCase& c : cases) runCase(c);
+
+  BinaryBoard ninetyNine;
+  cases[0].prepare(ninetyNine);
+  runBinary(ninetyNine.dir.path(), {});
+  const std::string doorBulletin = ninetyNine.dir.read("D.ANS");
+  EXPECT_NE(doorBulletin.find("|4Door 99"), std::string::npos);
+  std::size_t lines = 0;
+  for (std::size_t at = doorBulletin.find("\r\n"); at != std::string::npos;
+       at = doorBulletin.find("\r\n", at + 2)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 6u + 99u + 5u);
+}
+
+// Standard input, output and error and one more descriptor (which the
+// loader needs): the board file cannot be opened, as that takes its
+// directory and the file at once. One more, and the run goes through: it
+// never holds more than a directory and a file.
+TEST(Faults, TooManyOpenFiles) {
+  if (binaryIsWrapped()) GTEST_SKIP() << "the wrapper needs descriptors of its own";
+#ifdef KESTRAMO_SANITIZED
+  // The undefined-behaviour checker probes memory through a pipe; without a
+  // spare descriptor it takes every virtual call for a bad one.
+  GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own";
+#endif
+  for (int limit : {4, 5, 6}) {
+    SCOPED_TRACE(limit);
+    BinaryBoard board;
+    BinaryOptions options;
+    options.openFileLimit = limit;
+    const BinaryRun run = runBinary(board.dir.path(), {}, options);
+    EXPECT_EQ(run.status, 0);
+    const bool enough = limit >= 5;
+    if (enough) {
+      EXPECT_TRUE(run.output.ends_with(kBothMade)) << run.output;
+    } else {
+      EXPECT_EQ(run.output, kBanner + general(67));
+    }
+    expectBulletin(board.dir, "T.ANS", enough, true);
+    expectBulletin(board.dir, "D.ANS", enough, false);
+    expectNoTemporaryFile(board.dir);
+  }
+}
+
+// What this host cannot be made to do for a test run as root, or at all:
+// refusals of the in-memory host, with the same transcripts.
+TEST(Faults, RefusalsOfTheHostInMemory) {
+  using Files = MemoryFileSystem;
+  const std::size_t configSize = configuration().size();
+  const struct {
+    const char* name;
+    std::function<void(Files&)> prepare;
+    bool configurationFails;
+    std::string expected;
+    Made made;
+  } cases[] = {
+      {"log may not be read", [](Files& f) { f.refuseOpen("/bbs/LOGS/SYSOP.LOG", 75); }, false,
+       general(75), Made::kNone},
+      {"log locked by the board", [](Files& f) { f.refuseOpen("/bbs/LOGS/SYSOP.LOG", 70); }, false,
+       general(70), Made::kNone},
+      {"log is a FIFO", [](Files& f) { f.addSpecial("/bbs/LOGS/SYSOP.LOG", Files::Kind::kFifo); },
+       false, general(75), Made::kNone},
+      {"log read refused midway", [&](Files& f) { f.failReadsAfter(configSize + 5, 75); }, false,
+       kProcessing + general(75), Made::kNone},
+      {"KESTRAMO.DAT may not be read", [](Files& f) { f.refuseOpen("/bbs/KESTRAMO.DAT", 75); },
+       true, general(75), Made::kNone},
+      {"no free handle at all", [](Files& f) { f.setHandleLimit(0); }, true, general(67),
+       Made::kNone},
+      {"no handle for the time bulletin", [](Files& f) { f.refuseOpen("/bbs/T.ANS", 67); }, false,
+       kProcessed + "\r\n" + general(67), Made::kNone},
+      {"door bulletin locked", [](Files& f) { f.refuseOpen("/bbs/D.ANS", 70); }, false,
+       kProcessed + kTimeMade + general(70), Made::kTime},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryPlatform platform;
+    Files& files = platform.files;
+    files.setWorkingDirectory("/bbs");
+    files.addFile("/bbs/KESTRAMO.DAT", configuration());
+    files.addFile("/bbs/LOGS/SYSOP.LOG", "door A.BAT at 10:00\r\n");
+    files.addFile("/bbs/T.ANS", kOldTime);
+    files.addFile("/bbs/D.ANS", kOldDoor);
+    c.prepare(files);
+    EXPECT_EQ(runInMemory(platform), 0);
+    const std::string& output = platform.screenOutput.output;
+    if (c.configurationFails) {
+      EXPECT_EQ(output, kBanner + c.expected);
+    } else {
+      EXPECT_EQ(afterDoorList(output), c.expected);
+    }
+    EXPECT_EQ(files.openHandles(), 0);
+    const std::string time = files.contents("/bbs/T.ANS");
+    const std::string door = files.contents("/bbs/D.ANS");
+    EXPECT_TRUE(c.made != Made::kNone ? isTimeBulletin(time) : time == kOldTime) << time;
+    EXPECT_TRUE(c.made == Made::kBoth ? isDoorBulletin(door) : door == kOldDoor) << door;
+    for (const std::string& path : files.paths()) {
+      EXPECT_EQ(path.find("/."), std::string::npos) << "left behind: " << path;
+    }
+  }
+}
+
+// A tmpfs of a few pages below the bulletins: the temporary file of the time
+// bulletin or of the 99-door bulletin (two pages) finds no room.
+class TinyDisk {
+ public:
+  TinyDisk(const std::string& path, const std::string& size) : path_(path) {
+    fs::create_directories(path);
+    mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                       ("size=" + size).c_str()) == 0;
+  }
+  ~TinyDisk() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+TEST(Faults, FullDiskWhileEachBulletinIsWritten) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+  const struct {
+    const char* size;
+    Made made;
+    std::string tail;
+  } cases[] = {
+      {"8k", Made::kNone, general(61)},
+      {"12k", Made::kTime,
+       "Creating Time Usage Bulletin: DISPLAY\\T.ANS\r\n"
+       "Creating Door Usage Bulletin: DISPLAY\\D.ANS\r\n" +
+           general(61)},
+      {"16k", Made::kBoth,
+       "Creating Time Usage Bulletin: DISPLAY\\T.ANS\r\n"
+       "Creating Door Usage Bulletin: DISPLAY\\D.ANS\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    BinaryBoard board;
+    board.dir.write("KESTRAMO.DAT",
+                    configuration("LOGS", "DISPLAY\\D.ANS", "DISPLAY\\T.ANS", doors(99)));
+    TinyDisk disk(board.path("DISPLAY"), c.size);
+    if (!disk.mounted()) GTEST_SKIP() << "tmpfs cannot be mounted here";
+    board.dir.write("DISPLAY/T.ANS", kOldTime);
+    board.dir.write("DISPLAY/D.ANS", kOldDoor);
+    const BinaryRun run = runBinary(board.dir.path(), {});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.output.ends_with(c.tail)) << run.output.substr(run.output.size() - 200);
+    expectBulletin(board.dir, "DISPLAY/T.ANS", c.made != Made::kNone, true);
+    expectBulletin(board.dir, "DISPLAY/D.ANS", c.made == Made::kBoth, false);
+    expectNoTemporaryFile(board.dir, "DISPLAY");
+  }
+}
+
+// A log past 2 GiB with a launch at each end; the hole between reads as
+// zero bytes, which are dropped, so the second launch is one line.
+TEST(Faults, DayLogBeyondTwoGigabytes) {
+#if !defined(NDEBUG) || defined(KESTRAMO_SANITIZED)
+  if (std::getenv("KESTRAMO_LARGE_TESTS") == nullptr) {
+    GTEST_SKIP() << "2 GiB of reading; runs in optimised builds or with KESTRAMO_LARGE_TESTS=1";
+  }
+#endif
+  if (binaryIsWrapped()) GTEST_SKIP() << "too slow under a wrapper";
+  BinaryBoard board;
+  struct statvfs space {};
+  ASSERT_EQ(statvfs(board.dir.path().c_str(), &space), 0);
+  if (static_cast<unsigned long long>(space.f_bavail) * space.f_frsize < (256ull << 20)) {
+    GTEST_SKIP() << "less than 256 MiB free";
+  }
+  const std::string log = board.path("LOGS/SYSOP.LOG");
+  const std::string last = "door A.BAT at 11:00\r\n";
+  const off_t lastAt = (off_t{1} << 31) + 4096;
+  const int fd = ::open(log.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, last.data(), last.size(), lastAt), static_cast<ssize_t>(last.size()));
+  struct stat st {};
+  ::fstat(fd, &st);
+  ::close(fd);
+  if (st.st_blocks * 512 > (64ll << 20)) GTEST_SKIP() << "the file system has no sparse files";
+
+  const BinaryRun run = runBinary(board.dir.path(), {});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.output.ends_with(kBothMade)) << run.output;
+  const std::string time = board.dir.read("T.ANS");
+  EXPECT_NE(time.find("10:00-10:59 |5(|61|5) "), std::string::npos);
+  EXPECT_NE(time.find("11:00-11:59 |5(|61|5) "), std::string::npos);
+  EXPECT_NE(board.dir.read("D.ANS").find("|4Alpha" + blanks(18) + "|5(|62|5)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestramo::testing
