@@ -9,28 +9,11 @@
 namespace kestramo::testing {
 namespace {
 
-const std::string kBanner = crlfLines({
-    "Corvane Door Statistics Generator Version 1.0",
-    "KESTRAMO: free software for Linux, under the MIT License",
-    "Help: README.md and KESTRAMO.DOC, or run kestramo --help",
-    "Manual page: man kestramo",
-    "",
-});
-
-std::string todayText() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%m-%d-%Y", &local);
-  return text;
-}
-
 TEST(Binary, MissingConfigurationEndsAfterTheBanner) {
   ScratchDirectory board;
   const BinaryRun run = runBinary(board.path(), {});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, kBanner + "\x07" "Critical Error: KESTRAMO.DAT Not Found...Aborting\r\n");
+  EXPECT_EQ(run.output, bannerTranscript() + "\x07" "Critical Error: KESTRAMO.DAT Not Found...Aborting\r\n");
   EXPECT_EQ(board.list(), std::vector<std::string>{});
 }
 

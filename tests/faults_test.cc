@@ -22,13 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kBanner = crlfLines({
-    "Corvane Door Statistics Generator Version 1.0",
-    "KESTRAMO: free software for Linux, under the MIT License",
-    "Help: README.md and KESTRAMO.DOC, or run kestramo --help",
-    "Manual page: man kestramo",
-    "",
-});
 const std::string kOldTime = "old time bulletin\r\n";
 const std::string kOldDoor = "old door bulletin\r\n";
 const std::string kTimeTitle = blanks(22) + "|14Door Execution Time Statistics for\r\n";
@@ -161,7 +154,7 @@ void runCase(const FaultCase& c) {
   const BinaryRun run = runBinary(board.dir.path(), {});
   EXPECT_EQ(run.status, 0);
   if (c.configurationFails) {
-    EXPECT_EQ(run.output, kBanner + c.expected);
+    EXPECT_EQ(run.output, bannerTranscript() + c.expected);
   } else {
     EXPECT_EQ(afterDoorList(run.output), c.expected);
   }
@@ -334,7 +327,7 @@ TEST(Faults, TooManyOpenFiles) {
     if (enough) {
       EXPECT_TRUE(run.output.ends_with(kBothMade)) << run.output;
     } else {
-      EXPECT_EQ(run.output, kBanner + general(67));
+      EXPECT_EQ(run.output, bannerTranscript() + general(67));
     }
     expectBulletin(board.dir, "T.ANS", enough, true);
     expectBulletin(board.dir, "D.ANS", enough, false);
@@ -384,7 +377,7 @@ TEST(Faults, RefusalsOfTheHostInMemory) {
     EXPECT_EQ(runInMemory(platform), 0);
     const std::string& output = platform.screenOutput.output;
     if (c.configurationFails) {
-      EXPECT_EQ(output, kBanner + c.expected);
+      EXPECT_EQ(output, bannerTranscript() + c.expected);
     } else {
       EXPECT_EQ(afterDoorList(output), c.expected);
     }

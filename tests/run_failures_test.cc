@@ -7,14 +7,6 @@
 namespace kestramo::testing {
 namespace {
 
-const std::string kBanner = crlfLines({
-    "Corvane Door Statistics Generator Version 1.0",
-    "KESTRAMO: free software for Linux, under the MIT License",
-    "Help: README.md and KESTRAMO.DOC, or run kestramo --help",
-    "Manual page: man kestramo",
-    "",
-});
-
 const std::string kNoDoors = bytes(77, 205) + "\r\n" + bytes(77, 205) +
                              "\r\n\r\nTotal Number of Doors:  0 \r\n\r\n";
 
@@ -63,7 +55,7 @@ TEST(RunFailures, ConfigurationTrouble) {
     SCOPED_TRACE(c.name);
     Board board;
     if (c.exists) board.config(c.contents);
-    EXPECT_EQ(board.run(), kBanner + c.message);
+    EXPECT_EQ(board.run(), bannerTranscript() + c.message);
   }
 }
 
@@ -72,7 +64,7 @@ TEST(RunFailures, MissingLogDirectoryNamesTheLogAndTouchesNoBulletin) {
   board.config(configuration("C:\\NOWHERE", "D.ANS", "T.ANS"));
   board.platform.files.addFile("/bbs/T.ANS", "old");
   // The file name pushes the blinking text onto the next line.
-  EXPECT_EQ(board.run(), kBanner + kNoDoors +
+  EXPECT_EQ(board.run(), bannerTranscript() + kNoDoors +
                              "\r\n\x07" "Critical Error: C:\\NOWHERE\\SYSOP.LOG\r\n"
                              "This File Cannot Be Created...Check Paths...Aborting\r\n");
   EXPECT_EQ(board.platform.files.contents("/bbs/T.ANS"), "old");
@@ -85,7 +77,7 @@ TEST(RunFailures, NoDataWhenEveryLogIsMissing) {
   board.config(configuration("LOGS", "D.ANS", "T.ANS"));
   board.platform.files.addDirectory("/bbs/LOGS");
   board.platform.files.addFile("/bbs/T.ANS", "old time");
-  EXPECT_EQ(board.run(), kBanner + kNoDoors +
+  EXPECT_EQ(board.run(), bannerTranscript() + kNoDoors +
                              "LOGS\\SYSOP.LOG Not Found... Resuming\r\n"
                              "LOGS\\SYSOP1.LOG Not Found... Resuming\r\n"
                              "\r\n\x07" "Critical Error: No Data Found to Process...Aborting\r\n");
@@ -118,7 +110,7 @@ TEST(RunFailures, BulletinTrouble) {
     board.config(configuration("LOGS", c.doorBulletin, c.timeBulletin));
     board.platform.files.addFile("/bbs/LOGS/SYSOP.LOG", "");
     board.platform.files.addFile("/bbs/LOGS/SYSOP1.LOG", "");
-    EXPECT_EQ(board.run(), kBanner + kNoDoors + processed +
+    EXPECT_EQ(board.run(), bannerTranscript() + kNoDoors + processed +
                                "Processing: LOGS\\SYSOP1.LOG  \x1d... Processing Completed ...\r\n" +
                                c.message);
   }

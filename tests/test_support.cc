@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +37,25 @@ std::string blanks(int count) { return std::string(static_cast<std::size_t>(coun
 
 std::string bytes(int count, unsigned char value) {
   return std::string(static_cast<std::size_t>(count), static_cast<char>(value));
+}
+
+std::string bannerTranscript() {
+  return crlfLines({
+      "Corvane Door Statistics Generator Version 1.0",
+      "KESTRAMO: free software for Linux, under the MIT License",
+      "Help: README.md and KESTRAMO.DOC, or run kestramo --help",
+      "Manual page: man kestramo",
+      "",
+  });
+}
+
+std::string todayText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%m-%d-%Y", &local);
+  return text;
 }
 
 std::string exampleConfiguration() {

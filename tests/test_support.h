@@ -18,6 +18,12 @@ std::string crlfLines(const std::vector<std::string>& lines);
 std::string blanks(int count);
 std::string bytes(int count, unsigned char value);
 
+// The banner as the redirected console writes it, with its empty line.
+std::string bannerTranscript();
+
+// Today's local date as the bulletins write it (mm-dd-yyyy).
+std::string todayText();
+
 // The worked example's KESTRAMO.DAT (CR LF line ends).
 std::string exampleConfiguration();
 

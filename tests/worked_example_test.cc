@@ -121,15 +121,6 @@ TEST(WorkedExample, WholeRunGivesTheTranscriptAndBothBulletins) {
   EXPECT_EQ(platform.files.openHandles(), 0);
 }
 
-std::string todayText() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%m-%d-%Y", &local);
-  return text;
-}
-
 TEST(WorkedExample, BuiltProgramGivesTheSameBytes) {
   ScratchDirectory board;
   std::string configuration = exampleConfiguration();
