@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <cstdlib>
 #include <filesystem>
@@ -37,6 +38,20 @@ std::string blanks(int count) { return std::string(static_cast<std::size_t>(coun
 
 std::string bytes(int count, unsigned char value) {
   return std::string(static_cast<std::size_t>(count), static_cast<char>(value));
+}
+
+std::string Quoted(std::string_view text) {
+  std::string shown = "\"";
+  for (unsigned char byte : text) {
+    if (byte >= 32 && byte < 127) {
+      shown += static_cast<char>(byte);
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      shown += escape;
+    }
+  }
+  return shown + "\"";
 }
 
 std::string bannerTranscript() {

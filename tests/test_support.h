@@ -9,8 +9,26 @@
 #include <vector>
 
 #include "platform/memory_platform.h"
+#include "text/failure.h"
 
 namespace kestramo::testing {
+
+inline constexpr int kNoFailure = 0;
+
+// The failure number an operation throws, or kNoFailure.
+template <typename Operation>
+int FailureOf(Operation operation) {
+  try {
+    operation();
+  } catch (const Failure& failure) {
+    return failure.number();
+  }
+  return kNoFailure;
+}
+
+// The text in quotes with blanks kept and control bytes as \xNN, for
+// failure messages.
+std::string Quoted(std::string_view text);
 
 // Lines joined, each followed by CR LF.
 std::string crlfLines(std::initializer_list<std::string_view> lines);

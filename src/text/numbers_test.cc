@@ -13,37 +13,16 @@
 #include <random>
 #include <string>
 
+#include "test_support.h"
 #include "text/failure.h"
 
 namespace kestramo {
 namespace {
 
-constexpr int kNoFailure = 0;
+using testing::FailureOf;
+using testing::kNoFailure;
+using testing::Quoted;
 
-template <typename Operation>
-int FailureOf(Operation operation) {
-  try {
-    operation();
-  } catch (const Failure& failure) {
-    return failure.number();
-  }
-  return kNoFailure;
-}
-
-// Makes blanks and control bytes visible in a failure message.
-std::string Quoted(std::string_view text) {
-  std::string shown = "\"";
-  for (unsigned char byte : text) {
-    if (byte >= 32 && byte < 127) {
-      shown += static_cast<char>(byte);
-    } else {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-      shown += escape;
-    }
-  }
-  return shown + "\"";
-}
 
 TEST(NumberTextTest, Singles) {
   const struct {

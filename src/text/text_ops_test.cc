@@ -6,39 +6,18 @@
 #include <string>
 #include <string_view>
 
+#include "test_support.h"
 #include "text/failure.h"
 
 namespace kestramo {
 namespace {
 
+using testing::FailureOf;
+using testing::kNoFailure;
+using testing::Quoted;
+
 using namespace std::string_view_literals;
 
-constexpr int kNoFailure = 0;
-
-template <typename Operation>
-int FailureOf(Operation operation) {
-  try {
-    operation();
-  } catch (const Failure& failure) {
-    return failure.number();
-  }
-  return kNoFailure;
-}
-
-// Makes blanks and control bytes visible in a failure message.
-std::string Quoted(std::string_view text) {
-  std::string shown = "\"";
-  for (unsigned char byte : text) {
-    if (byte >= 32 && byte < 127) {
-      shown += static_cast<char>(byte);
-    } else {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-      shown += escape;
-    }
-  }
-  return shown + "\"";
-}
 
 TEST(UpperCaseTest, Cases) {
   const struct {
