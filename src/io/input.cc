@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "io/board_name.h"
+#include "text/byte_scan.h"
 #include "text/failure.h"
 #include "text/text_ops.h"
 
@@ -18,26 +19,9 @@ constexpr int kEndOfFileMark = 26;
 constexpr std::size_t kMaxItemLength = kMaxTextLength - 1;
 
 // The first byte of [p, end) that the line reader cannot simply copy: a
-// carriage return, a zero byte or a byte 26. Eight bytes at a time, because
-// this scan is where the day logs spend their time.
+// carriage return, a zero byte or a byte 26.
 const char* findLineStop(const char* p, const char* end) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-  auto hasZeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighBits; };
-  while (end - p >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    if (hasZeroByte(word) | hasZeroByte(word ^ (kOnes * '\r')) |
-        hasZeroByte(word ^ (kOnes * kEndOfFileMark))) {
-      break;
-    }
-    p += 8;
-  }
-  for (; p < end; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c == '\r' || c == 0 || c == kEndOfFileMark) return p;
-  }
-  return end;
+  return findAnyOf(p, end, '\r', '\0', static_cast<char>(kEndOfFileMark));
 }
 
 void collect(std::string& item, int byte) {
@@ -187,6 +171,27 @@ struct InputChannels::FileChannel {
       afterLineFeed = false;
     }
   }
+
+  void takeBufferedLines(LineBatch& batch) {
+    batch.bytes = buffer.get();
+    batch.count = 0;
+    if (endOfData) return;
+    const char* const end = buffer.get() + valid;
+    const char* p = buffer.get() + position;
+    while (batch.count < LineBatch::kCapacity) {
+      const char* stop = findLineStop(p, end);
+      // The line feed test after the carriage return must not need a read.
+      if (end - stop < 2 || *stop != '\r') break;
+      if (stop != p && stop[-1] == '\n') break;
+      const auto length = static_cast<std::size_t>(stop - p);
+      if (length > kMaxItemLength) break;
+      batch.lines[batch.count++] = {static_cast<std::uint32_t>(p - buffer.get()),
+                                    static_cast<std::uint32_t>(length)};
+      p = stop + 1;
+      if (*p == '\n') ++p;
+    }
+    position = static_cast<std::size_t>(p - buffer.get());
+  }
 };
 
 InputChannels::InputChannels(FileSystem& files) : files_(files) {}
@@ -233,6 +238,10 @@ std::string InputChannels::readField(int channel) {
 }
 
 void InputChannels::readLine(int channel, std::string& line) { open(channel).readLine(line); }
+
+void InputChannels::takeBufferedLines(int channel, LineBatch& batch) {
+  open(channel).takeBufferedLines(batch);
+}
 
 std::string InputChannels::readLine(int channel) {
   std::string line;
