@@ -12,10 +12,6 @@ namespace kestramo {
 
 namespace {
 
-// Redirected output is written in chunks this large; every byte still gets
-// out, at the latest when the console finishes.
-constexpr std::size_t kStreamChunk = 64 * 1024;
-
 // A long log prints a progress mark every third line; reading the clock once
 // in so many items keeps the pacing off the hot path.
 constexpr int kItemsPerClockCheck = 64;
@@ -43,15 +39,7 @@ void Console::clearScreen() {
   column_ = 1;
 }
 
-void Console::setColour(int foreground, int background) {
-  if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
-    throw Failure(kIllegalFunctionCall);
-  }
-  foreground_ = foreground;
-  background_ = background;
-}
-
-void Console::printText(std::string_view text) {
+void Console::printItem(std::string_view text) {
   writeItem(text);
   if (!redirected_) updateTerminalNowAndThen();
 }

@@ -15,6 +15,7 @@
 
 #include "platform/platform.h"
 #include "platform/screen_cell.h"
+#include "text/failure.h"
 
 namespace kestramo {
 
@@ -31,8 +32,24 @@ class Console {
   void clearScreen();
   // Failure 5 for a foreground outside 0..31 or a background outside 0..15;
   // the colours then stay as they were.
-  void setColour(int foreground, int background);
-  void printText(std::string_view text);
+  void setColour(int foreground, int background) {
+    if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
+      throw Failure(kIllegalFunctionCall);
+    }
+    foreground_ = foreground;
+    background_ = background;
+  }
+  void printText(std::string_view text) {
+    // One plain byte on the redirected stream that fits on the line and in
+    // the chunk: the progress mark, drawn every third line, stays inline.
+    if (redirected_ && text.size() == 1 && streamColumn_ <= kScreenColumns &&
+        stream_.size() + 1 < kStreamChunk && !isStreamControl(text[0])) {
+      stream_.push_back(text[0]);
+      ++streamColumn_;
+      return;
+    }
+    printItem(text);
+  }
   void printNumber(float value);
   void printNumber(std::int16_t value);
   void tabTo(int column);
@@ -54,6 +71,12 @@ class Console {
   int background() const { return background_; }
 
  private:
+  // Redirected output is written in chunks this large; every byte still
+  // gets out, at the latest when the console finishes.
+  static constexpr std::size_t kStreamChunk = 64 * 1024;
+  static bool isStreamControl(char c) { return c >= 9 && c <= 13; }
+
+  void printItem(std::string_view text);
   int currentColumn0() const;  // column counted from 0 for tabs and the fit rule
   void writeItem(std::string_view text);
   void writeBlanks(int count);

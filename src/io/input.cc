@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "io/board_name.h"
+#include "io/plain_lines.h"
 #include "text/byte_scan.h"
 #include "text/failure.h"
 #include "text/text_ops.h"
@@ -172,25 +173,12 @@ struct InputChannels::FileChannel {
     }
   }
 
-  void takeBufferedLines(LineBatch& batch) {
-    batch.bytes = buffer.get();
-    batch.count = 0;
-    if (endOfData) return;
-    const char* const end = buffer.get() + valid;
-    const char* p = buffer.get() + position;
-    while (batch.count < LineBatch::kCapacity) {
-      const char* stop = findLineStop(p, end);
-      // The line feed test after the carriage return must not need a read.
-      if (end - stop < 2 || *stop != '\r') break;
-      if (stop != p && stop[-1] == '\n') break;
-      const auto length = static_cast<std::size_t>(stop - p);
-      if (length > kMaxItemLength) break;
-      batch.lines[batch.count++] = {static_cast<std::uint32_t>(p - buffer.get()),
-                                    static_cast<std::uint32_t>(length)};
-      p = stop + 1;
-      if (*p == '\n') ++p;
-    }
-    position = static_cast<std::size_t>(p - buffer.get());
+  std::string_view takeBufferedText() {
+    if (endOfData) return {};
+    const char* begin = buffer.get() + position;
+    const std::size_t n = plainLinesLength(begin, buffer.get() + valid, kMaxItemLength);
+    position += n;
+    return {begin, n};
   }
 };
 
@@ -239,8 +227,8 @@ std::string InputChannels::readField(int channel) {
 
 void InputChannels::readLine(int channel, std::string& line) { open(channel).readLine(line); }
 
-void InputChannels::takeBufferedLines(int channel, LineBatch& batch) {
-  open(channel).takeBufferedLines(batch);
+std::string_view InputChannels::takeBufferedText(int channel) {
+  return open(channel).takeBufferedText();
 }
 
 std::string InputChannels::readLine(int channel) {

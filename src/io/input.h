@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,24 +20,6 @@ namespace kestramo {
 // Bytes asked of the host per read. The readers' behaviour does not depend
 // on it; a large block keeps the system calls few.
 inline constexpr std::size_t kInputReadSize = 64 * 1024;
-
-// Lines taken straight from a channel's buffer by takeBufferedLines. The
-// bytes stay valid until the next read, end test or close on that channel.
-struct LineBatch {
-  static constexpr std::size_t kCapacity = 1024;
-  struct Span {
-    std::uint32_t begin;  // offset from bytes
-    std::uint32_t length;
-  };
-  const char* bytes = nullptr;
-  std::size_t count = 0;
-  std::array<Span, kCapacity> lines;
-
-  std::string_view line(std::size_t i) const { return {bytes + lines[i].begin, lines[i].length}; }
-  // From the first byte of the first line to the last byte of the last one,
-  // line ends included between them.
-  const char* end() const { return bytes + lines[count - 1].begin + lines[count - 1].length; }
-};
 
 class InputChannels {
  public:
@@ -55,13 +36,14 @@ class InputChannels {
   // contents mean nothing after a failure.
   void readLine(int channel, std::string& line);
   std::string readLine(int channel);
-  // Takes, without reading from the host, the lines that readLine would give
-  // next and that lie whole in the buffer with their line end: a line holds
-  // no zero byte or byte 26, is not too long, ends in a carriage return that
-  // no line feed precedes, and the byte after that carriage return is in the
-  // buffer too. Stops at the first line that is not so; a count of 0 means
-  // that the next line needs atEndOfData and readLine. Failure 52 only.
-  void takeBufferedLines(int channel, LineBatch& batch);
+  // Takes, without reading from the host, the lines that readLine would
+  // give next as long as they lie whole in the buffer and need none of its
+  // decisions (see plainLinesLength): their bytes, line ends included, valid
+  // until the next read, end test or close on the channel. Every carriage
+  // return in them ends a line, and one line feed after it belongs to that
+  // line end. Empty when the next line needs atEndOfData and readLine.
+  // Failure 52 only.
+  std::string_view takeBufferedText(int channel);
   // True when no byte is left. Failure 52 when the channel is not open.
   bool atEndOfData(int channel);
   // A channel that is not open is ignored. Failure 75 (or 70) on a refused close.

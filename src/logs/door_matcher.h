@@ -23,6 +23,10 @@ class DoorSet {
   void add(int door) { words_[door >> 6] |= std::uint64_t{1} << (door & 63); }
   bool contains(int door) const { return (words_[door >> 6] >> (door & 63)) & 1; }
   bool empty() const { return (words_[0] | words_[1]) == 0; }
+  void addAll(const DoorSet& other) {
+    words_[0] |= other.words_[0];
+    words_[1] |= other.words_[1];
+  }
   // Calls visit(door) for each door in the set, lowest number first.
   template <typename Visit>
   void forEach(Visit&& visit) const;

@@ -1,8 +1,10 @@
 #include "logs/line_analysis.h"
 
-#include <cstring>
+#include <algorithm>
+#include <cassert>
+#include <exception>
+#include <thread>
 
-#include "text/byte_scan.h"
 #include "text/numbers.h"
 #include "text/text_ops.h"
 
@@ -10,64 +12,40 @@ namespace kestramo {
 
 namespace {
 
-constexpr std::string_view kKeyword = "door";
-constexpr std::string_view kPrefix = "Opened";
 constexpr std::string_view kMark = "-|/|\\";
 constexpr std::string_view kCursorLeft = "\x1d";
 constexpr int kLastCell = 24;
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-bool endsWithLetters(const char* line, std::size_t length, char first, char second) {
-  return length >= 2 && upper(line[length - 2]) == first && upper(line[length - 1]) == second;
-}
-
-bool startsWithPrefix(const char* line, std::size_t length) {
-  std::size_t first = 0;
-  while (first < length && line[first] == ' ') ++first;
-  return length - first >= kPrefix.size() &&
-         std::memcmp(line + first, kPrefix.data(), kPrefix.size()) == 0;
-}
-
-const char* findKeyword(const char* begin, const char* end) {
-  return findPattern(begin, end, kKeyword);
-}
-
-// The reading in front of the time's colon when it is digits and blanks
-// only, which ParseNumber reads as those digits taken together; false for
-// anything else, which ParseNumber itself must read.
-bool readPlainHour(const char* begin, const char* end, int& value) {
-  value = 0;
-  for (const char* p = begin; p < end; ++p) {
-    if (isDigit(*p)) {
-      value = value * 10 + (*p - '0');
-    } else if (*p != ' ') {
-      return false;
-    }
-  }
-  return true;
-}
-
-// The cell of an hour value as CheckedIndex would round it; -1 when it is
-// none, or when only CheckedIndex can say (it then raises the failure).
-int cellOf(float hour) {
-  if (hour >= 0 && hour <= kLastCell && hour == static_cast<float>(static_cast<int>(hour))) {
-    return static_cast<int>(hour);
-  }
-  return -1;
-}
+// From 2^24 on, adding one to a single no longer changes it: lineCount stops
+// there, and so would a count.
+constexpr double kCountLimit = 16777216.0;
+constexpr std::size_t kMaxWorkers = 6;
 
 }  // namespace
 
-LineAnalyser::LineAnalyser(StatsConfig& config, LogState& state)
-    : config_(config), state_(state), batch_(std::make_unique<LineBatch>()) {}
+AnalysisThreads defaultAnalysisThreads() {
+  AnalysisThreads threads;
+  const unsigned processors = std::thread::hardware_concurrency();
+  if (processors < 2) return threads;
+  threads.workers = std::min<std::size_t>(processors - 1, kMaxWorkers);
+  threads.blocks = 2 * threads.workers + 2;
+  threads.blockBytes = 128 * 1024;
+  threads.blockSegments = 256;
+  return threads;
+}
+
+LineAnalyser::LineAnalyser(StatsConfig& config, LogState& state, const AnalysisThreads& threads)
+    : config_(config), state_(state), threads_(threads) {
+  if (threads_.workers > 0) {
+    threads_.blocks = std::max(threads_.blocks, threads_.workers + 1);
+    threads_.blockBytes = std::max(threads_.blockBytes, kInputReadSize + 1);
+    threads_.blockSegments = std::max<std::size_t>(threads_.blockSegments, 1);
+  }
+}
 
 LineAnalyser::~LineAnalyser() = default;
 
 void LineAnalyser::prepare() {
-  if (!matcher_.builtFor(config_)) matcher_.build(config_);
+  examiner_.useDoors(config_);
   checkEveryDoor_ = false;
   for (int door = 1; door <= static_cast<int>(config_.doorCount); ++door) {
     if (config_.DoorTable[static_cast<std::size_t>(door)].usageCount > state_.topDoorCount) {
@@ -75,7 +53,10 @@ void LineAnalyser::prepare() {
     }
   }
   topDoor_ = -1;
-  currentCell_ = cellOf(state_.currentHour);
+  const float hour = state_.currentHour;
+  currentCell_ = hour >= 0 && hour <= kLastCell && hour == static_cast<float>(static_cast<int>(hour))
+                     ? static_cast<int>(hour)
+                     : -1;
 }
 
 void LineAnalyser::analyseLine(std::string_view line) {
@@ -87,42 +68,251 @@ void LineAnalyser::analyseLine(std::string_view line) {
 
 void LineAnalyser::analyseDayLog(Console& console, InputChannels& inputs) {
   prepare();
-  LineBatch& batch = *batch_;
+  if (threads_.workers == 0) {
+    readAlone(console, inputs);
+  } else {
+    readWithWorkers(console, inputs);
+  }
+}
+
+void LineAnalyser::readAlone(Console& console, InputChannels& inputs) {
   for (;;) {
-    inputs.takeBufferedLines(kLogChannel, batch);
-    if (batch.count == 0) {
-      // A line the buffer does not hold whole, or one with bytes that need
-      // the reader's decisions: the line reader proper.
-      if (inputs.atEndOfData(kLogChannel)) return;
-      state_.lineCount += 1;  // counted before the read, which may fail
-      inputs.readLine(kLogChannel, line_);
-      showMark(console);
-      const char* const end = line_.data() + line_.size();
-      const char* keyword = findKeyword(line_.data(), end);
-      countLine(line_.data(), line_.size(), keyword == end ? nullptr : keyword);
+    const std::string_view text = inputs.takeBufferedText(kLogChannel);
+    if (!text.empty()) {
+      analyseText(console, text);
       continue;
     }
-    // One keyword search serves every line up to the one that holds the
-    // keyword; line ends hold no "door", so a match lies inside one line.
-    const char* const end = batch.end();
-    const char* keyword = findKeyword(batch.bytes + batch.lines[0].begin, end);
-    for (std::size_t i = 0; i < batch.count; ++i) {
-      const char* line = batch.bytes + batch.lines[i].begin;
-      const std::size_t length = batch.lines[i].length;
-      state_.lineCount += 1;
-      showMark(console);
-      if (keyword < line) keyword = findKeyword(line, end);
-      countLine(line, length, keyword < line + length ? keyword : nullptr);
+    // A line the buffer does not hold whole, or one with bytes that need
+    // the reader's decisions: the line reader proper.
+    if (inputs.atEndOfData(kLogChannel)) return;
+    state_.lineCount += 1;  // counted before the read, which may fail
+    inputs.readLine(kLogChannel, line_);
+    showMark(console);
+    const char* const end = line_.data() + line_.size();
+    const char* keyword = findKeyword(line_.data(), end);
+    countLine(line_.data(), line_.size(), keyword == end ? nullptr : keyword);
+  }
+}
+
+void LineAnalyser::readWithWorkers(Console& console, InputChannels& inputs) {
+  if (!pipeline_) {
+    for (std::size_t i = 0; i < threads_.workers; ++i) {
+      workerExaminers_.push_back(std::make_unique<LineExaminer>());
     }
+    pipeline_ = std::make_unique<BlockPipeline>(
+        threads_.workers, threads_.blocks, threads_.blockBytes, threads_.blockSegments,
+        [this](std::size_t worker, BlockPipeline::Block& block) {
+          summariseBlock(*workerExaminers_[worker], block.lines, block.summary);
+        });
+  }
+  pipeline_->reset();  // no worker is busy from here until the first submit
+  for (const auto& examiner : workerExaminers_) examiner->useDoors(config_);
+
+  BlockPipeline::Block* block = nullptr;
+  const auto acquire = [&] {
+    for (;;) {
+      if (BlockPipeline::Block* free = pipeline_->acquire()) return free;
+      retire(console, *pipeline_->oldest(true));
+    }
+  };
+  const auto add = [&](std::string_view bytes, bool text) {
+    const auto addTo = [&] {
+      return text ? block->lines.addText(bytes) : block->lines.addLine(bytes);
+    };
+    if (block == nullptr) block = acquire();
+    if (addTo()) return;
+    pipeline_->submit(block);
+    block = acquire();
+    [[maybe_unused]] const bool added = addTo();
+    assert(added);
+  };
+  const auto finishBlocks = [&] {
+    if (block != nullptr) {
+      if (block->lines.empty()) {
+        pipeline_->release(block);
+      } else {
+        pipeline_->submit(block);
+      }
+      block = nullptr;
+    }
+    retireAll(console);
+  };
+
+  for (;;) {
+    const std::string_view text = inputs.takeBufferedText(kLogChannel);
+    if (!text.empty()) {
+      add(text, true);
+    } else {
+      // The line reader proper, as in readAlone; a failure of the read must
+      // come after everything the lines before it showed or raised.
+      bool inLine = false;
+      bool atEnd = false;
+      std::exception_ptr failure;
+      try {
+        atEnd = inputs.atEndOfData(kLogChannel);
+        if (!atEnd) {
+          inLine = true;
+          inputs.readLine(kLogChannel, line_);
+        }
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      if (atEnd || failure) {
+        finishBlocks();
+        if (failure) {
+          if (inLine) state_.lineCount += 1;
+          std::rethrow_exception(failure);
+        }
+        return;
+      }
+      add(line_, false);
+    }
+    while (BlockPipeline::Block* done = pipeline_->oldest(false)) retire(console, *done);
+  }
+}
+
+void LineAnalyser::retire(Console& console, BlockPipeline::Block& block) {
+  const LineBlock& lines = block.lines;
+  if (summaryFits(block.summary)) {
+    // No line of the block fails, so its marks may all be drawn first.
+    advanceLines(console, block.summary.lines);
+    addSummary(block.summary);
+  } else {
+    analyseBlock(console, lines);
+  }
+  pipeline_->retire();
+}
+
+void LineAnalyser::retireAll(Console& console) {
+  while (BlockPipeline::Block* done = pipeline_->oldest(true)) retire(console, *done);
+}
+
+// A summary adds up to what the lines would have done one by one unless a
+// line failed, or a count would reach the point where adding one stops
+// changing it, or the state holds something only the line-by-line rules
+// decide. Such a block is read again line by line.
+bool LineAnalyser::summaryFits(const BlockSummary& summary) const {
+  if (!summary.complete || checkEveryDoor_) return false;
+  bool fits = true;
+  summary.credited.forEach([&](int door) {
+    const double count = config_.DoorTable[static_cast<std::size_t>(door)].usageCount;
+    if (count + summary.credits[static_cast<std::size_t>(door)] > kCountLimit) fits = false;
+  });
+  std::array<double, 25> added{};
+  for (std::size_t cell = 0; cell < added.size(); ++cell) added[cell] = summary.cells[cell];
+  if (summary.leadingCarried > 0) {
+    const int cell = state_.currentHour == 0 ? kLastCell : currentCell_;
+    if (cell < 0) return false;
+    added[static_cast<std::size_t>(cell)] += summary.leadingCarried;
+  }
+  for (std::size_t cell = 0; cell < added.size(); ++cell) {
+    if (state_.hours[cell] + added[cell] > kCountLimit) fits = false;
+  }
+  return fits;
+}
+
+void LineAnalyser::addSummary(const BlockSummary& summary) {
+  // The title goes to the door that first reached the new top count: the
+  // one whose last credit in the block came first, the lower number on the
+  // same line.
+  float best = state_.topDoorCount;
+  int winner = -1;
+  std::uint32_t winnerLine = 0;
+  summary.credited.forEach([&](int j) {
+    DoorRecord& door = config_.DoorTable[static_cast<std::size_t>(j)];
+    door.usageCount += static_cast<float>(summary.credits[static_cast<std::size_t>(j)]);
+    const std::uint32_t line = summary.lastCredit[static_cast<std::size_t>(j)];
+    if (door.usageCount > best || (winner >= 0 && door.usageCount == best && line < winnerLine)) {
+      best = door.usageCount;
+      winner = j;
+      winnerLine = line;
+    }
+  });
+  if (winner >= 0) {
+    state_.topDoorCount = best;
+    if (topDoor_ != winner) {
+      state_.topDoorName = config_.DoorTable[static_cast<std::size_t>(winner)].displayName;
+      topDoor_ = winner;
+    }
+  }
+  if (summary.leadingCarried > 0) {
+    if (state_.currentHour == 0) {
+      state_.currentHour = kLastCell;
+      currentCell_ = kLastCell;
+    }
+    addToCell(currentCell_, static_cast<float>(summary.leadingCarried));
+  }
+  for (std::size_t cell = 0; cell < summary.cells.size(); ++cell) {
+    if (summary.cells[cell] != 0) {
+      addToCell(static_cast<int>(cell), static_cast<float>(summary.cells[cell]));
+    }
+  }
+  if (summary.timed) {
+    state_.currentHour = summary.lastHour;
+    currentCell_ = summary.lastCell;
+  }
+}
+
+void LineAnalyser::analyseText(Console& console, std::string_view text) {
+  const char* const end = text.data() + text.size();
+  const char* keyword = findKeyword(text.data(), end);
+  forEachPlainLine(text, keyword, end, [&](const char* line, std::size_t length, const char* at) {
+    readLineInOrder(console, line, length, at);
+  });
+}
+
+void LineAnalyser::analyseBlock(Console& console, const LineBlock& block) {
+  block.forEachLine([&](const char* line, std::size_t length, const char* keyword) {
+    readLineInOrder(console, line, length, keyword);
+  });
+}
+
+void LineAnalyser::readLineInOrder(Console& console, const char* line, std::size_t length,
+                                   const char* keyword) {
+  state_.lineCount += 1;
+  showMark(console);
+  countLine(line, length, keyword);
+}
+
+void LineAnalyser::countLine(const char* line, std::size_t length, const char* keyword) {
+  examiner_.examine(line, length, keyword, facts_);
+  apply(facts_);
+}
+
+// The lines are read already; each would add one to lineCount and then
+// show its mark. Between two marks a line only resets the mark position
+// and colour, which a second time changes nothing.
+void LineAnalyser::advanceLines(Console& console, std::size_t count) {
+  while (count > 0) {
+    const auto line = static_cast<std::int64_t>(state_.lineCount);
+    const auto toMark = static_cast<std::size_t>(3 - line % 3);
+    const std::int64_t markLine = line + static_cast<std::int64_t>(toMark);
+    if (count < toMark || markLine > static_cast<std::int64_t>(kCountLimit)) {
+      const double reached = std::min(static_cast<double>(line) + static_cast<double>(count), kCountLimit);
+      state_.lineCount = static_cast<float>(reached);
+      resetMarks();
+      return;
+    }
+    state_.lineCount = static_cast<float>(markLine);
+    resetMarks();
+    drawMark(console);
+    count -= toMark;
   }
 }
 
 void LineAnalyser::showMark(Console& console) {
+  resetMarks();
+  // lineCount is a whole number (it only ever grows by one, and stops at
+  // 2^24), so no rounding is needed.
+  if (static_cast<std::int32_t>(state_.lineCount) % 3 == 0) drawMark(console);
+}
+
+void LineAnalyser::resetMarks() {
   if (state_.markPosition == 5) state_.markPosition = 0;
   if (state_.markColour == 15) state_.markColour = 0;
-  // lineCount is a whole number (it only ever grows by one, and stops at
-  // 2^24, where adding one no longer changes a single), so no rounding.
-  if (static_cast<std::int32_t>(state_.lineCount) % 3 != 0) return;
+}
+
+void LineAnalyser::drawMark(Console& console) {
   state_.markPosition += 1;
   state_.markColour += 1;
   console.setColour(static_cast<int>(state_.markColour), 0);
@@ -130,45 +320,48 @@ void LineAnalyser::showMark(Console& console) {
   console.printText(kMark.substr(static_cast<std::size_t>(state_.markPosition) - 1, 1));
 }
 
-void LineAnalyser::countLine(const char* line, std::size_t length, const char* keyword) {
-  int position = 0;  // of the keyword, from 1; 0 for a prefix line
-  if (keyword != nullptr) {
-    position = static_cast<int>(keyword - line) + 1;
-  } else if (!startsWithPrefix(line, length)) {
-    return;
-  }
-  // The search starts at the second character after the keyword (for a
-  // prefix line: at position 5 of the untrimmed line). Past the 16-bit range
-  // RoundToInt raises the overflow.
-  const int start = position + 5 <= INT16_MAX
-                        ? position + 5
-                        : RoundToInt(static_cast<long double>(position) + 5);
-  const auto offset = static_cast<std::size_t>(start - 1);
-  creditDoors(offset < length ? std::string_view(line + offset, length - offset)
-                              : std::string_view());
-  countHour(line, length);
-}
-
-void LineAnalyser::creditDoors(std::string_view searchText) {
-  DoorSet found;
-  matcher_.match(searchText, found);
+void LineAnalyser::apply(const LineFacts& facts) {
+  if (!facts.counted) return;
   if (!checkEveryDoor_) {
-    found.forEach([this](int door) { credit(door); });
-    return;
-  }
-  checkEveryDoor_ = false;
-  for (int j = 1; j <= static_cast<int>(config_.doorCount); ++j) {
-    DoorRecord& door = config_.DoorTable[static_cast<std::size_t>(j)];
-    if (found.contains(j)) door.usageCount += 1;
-    if (door.usageCount > state_.topDoorCount) {
-      state_.topDoorCount = door.usageCount;
-      state_.topDoorName = door.displayName;
-      topDoor_ = j;
+    facts.doors.forEach([this](int door) { credit(door); });
+  } else {
+    checkEveryDoor_ = false;
+    for (int j = 1; j <= static_cast<int>(config_.doorCount); ++j) {
+      DoorRecord& door = config_.DoorTable[static_cast<std::size_t>(j)];
+      if (facts.doors.contains(j)) door.usageCount += 1;
+      if (door.usageCount > state_.topDoorCount) {
+        state_.topDoorCount = door.usageCount;
+        state_.topDoorName = door.displayName;
+        topDoor_ = j;
+      }
     }
   }
+  switch (facts.hour) {
+    case LineFacts::Hour::kTime:
+      state_.currentHour = facts.value;
+      currentCell_ = facts.cell;
+      addToCell(currentCell_, 1);
+      break;
+    case LineFacts::Hour::kCarried:
+      if (state_.currentHour == 0) {
+        state_.currentHour = kLastCell;
+        currentCell_ = kLastCell;
+      }
+      if (currentCell_ >= 0) {
+        addToCell(currentCell_, 1);
+      } else {
+        float& count = CheckedIndex(state_.hours, state_.currentHour);
+        count += 1;
+        if (count > state_.topHourCount) state_.topHourCount = count;
+      }
+      break;
+    case LineFacts::Hour::kNone:
+      break;
+  }
 }
 
-// Adding one to a single rounds exactly as ToSingle of the exact sum does.
+// Adding one to a single rounds exactly as ToSingle of the exact sum does;
+// so does adding a whole number while the sum stays within 2^24.
 void LineAnalyser::credit(int j) {
   DoorRecord& door = config_.DoorTable[static_cast<std::size_t>(j)];
   door.usageCount += 1;
@@ -181,56 +374,9 @@ void LineAnalyser::credit(int j) {
   }
 }
 
-void LineAnalyser::countHour(const char* line, std::size_t length) {
-  // The time's colon is the first one followed by a digit: a drive letter's
-  // colon (C:\DOORS) is followed by a backslash and is passed over.
-  const char* const end = line + length;
-  const char* colon = findByte(line, end, ':');
-  while (colon != end && !(end - colon > 1 && isDigit(colon[1]))) {
-    colon = findByte(colon + 1, end, ':');
-  }
-  if (colon != end) {
-    const char* begin = colon - line >= 2 ? colon - 2 : line;
-    const bool pm = endsWithLetters(line, length, 'P', 'M');
-    const bool am = !pm && endsWithLetters(line, length, 'A', 'M');
-    int whole = 0;
-    float candidate;
-    int cell;
-    if (readPlainHour(begin, colon, whole)) {
-      if (pm) {
-        if (whole != 12) whole += 12;  // 12 pm is noon
-      } else if (am && whole == 12) {
-        whole = 0;  // 12 am is the hour from midnight
-      }
-      if (whole == 0) whole = kLastCell;
-      // A time that names no hour of the day still credited its doors, but
-      // counts in no hour and leaves the hour of the last good line in place.
-      if (whole > kLastCell) return;
-      candidate = static_cast<float>(whole);
-      cell = whole;
-    } else {
-      const float reading =
-          ToSingle(ParseNumber(std::string_view(begin, static_cast<std::size_t>(colon - begin))));
-      long double hour = reading;
-      if (pm) {
-        if (reading != 12) hour = static_cast<long double>(reading) + 12;
-      } else if (am && reading == 12) {
-        hour = 0;
-      }
-      candidate = ToSingle(hour);
-      if (candidate == 0) candidate = kLastCell;
-      cell = RoundToInt(candidate);
-      if (cell < 0 || cell > kLastCell) return;
-    }
-    state_.currentHour = candidate;
-    currentCell_ = cell;
-  } else if (state_.currentHour == 0) {
-    state_.currentHour = kLastCell;
-    currentCell_ = kLastCell;
-  }
-  float& count = currentCell_ >= 0 ? state_.hours[static_cast<std::size_t>(currentCell_)]
-                                   : CheckedIndex(state_.hours, state_.currentHour);
-  count += 1;
+void LineAnalyser::addToCell(int cell, float lines) {
+  float& count = state_.hours[static_cast<std::size_t>(cell)];
+  count += lines;
   if (count > state_.topHourCount) state_.topHourCount = count;
 }
 
