@@ -16,8 +16,9 @@ std::string dayLogName(const std::string& directory, float dayIndex) {
 
 void readDayLogs(Console& console, InputChannels& inputs, StatsConfig& config, LogState& state,
                  float dayCount, std::string& currentFileName,
-                 const std::function<void()>& missingLog, AnalysisPath path) {
-  LineAnalyser analyser(config, state);
+                 const std::function<void()>& missingLog, AnalysisPath path,
+                 const AnalysisThreads& threads) {
+  LineAnalyser analyser(config, state, threads);
   ReferenceLineAnalyser reference(config, state);
   state.dayIndex = 0;
   bool directoryChecked = false;

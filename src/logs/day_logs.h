@@ -8,6 +8,7 @@
 #include "config/configuration.h"
 #include "io/console.h"
 #include "io/input.h"
+#include "logs/line_analysis.h"
 #include "logs/log_state.h"
 
 namespace kestramo {
@@ -26,7 +27,8 @@ enum class AnalysisPath { kFast, kReference };
 void readDayLogs(Console& console, InputChannels& inputs, StatsConfig& config, LogState& state,
                  float dayCount, std::string& currentFileName,
                  const std::function<void()>& missingLog,
-                 AnalysisPath path = AnalysisPath::kFast);
+                 AnalysisPath path = AnalysisPath::kFast,
+                 const AnalysisThreads& threads = defaultAnalysisThreads());
 
 }  // namespace kestramo
 

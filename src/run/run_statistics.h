@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "logs/line_analysis.h"
 #include "platform/platform.h"
 
 namespace kestramo {
@@ -13,6 +14,7 @@ namespace kestramo {
 struct RunOptions {
   // Reads the day logs with the reference line analysis (see day_logs.h).
   bool referenceAnalysis = false;
+  AnalysisThreads threads = defaultAnalysisThreads();
 };
 
 // Runs the whole job on the given host and returns the exit status, which is
