@@ -182,7 +182,7 @@ std::vector<AnalysisThreads> fastSettings(unsigned seed) {
   AnalysisThreads small;
   small.workers = 2 + seed % 2;
   small.blocks = 3 + seed % 3;
-  small.blockSegments = 1 + seed % 3;
+  small.blockSegments = 2 + seed % 3;
   return {alone, small, defaultAnalysisThreads()};
 }
 

@@ -13,6 +13,9 @@ namespace kestramo {
 // with no zero byte, no byte 26, no carriage return after a line feed of the
 // line's own, no line longer than maxLine, and whose last carriage return is
 // followed by a byte inside the range (so its line feed test is decided).
+// maxLine is at least 64: a line that long cannot end inside the 64 bytes
+// that the pass looks at together.
+inline constexpr std::size_t kMinPlainLineLimit = 64;
 std::size_t plainLinesLength(const char* begin, const char* end, std::size_t maxLine);
 
 }  // namespace kestramo
