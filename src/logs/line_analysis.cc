@@ -18,7 +18,9 @@ constexpr int kLastCell = 24;
 // From 2^24 on, adding one to a single no longer changes it: lineCount stops
 // there, and so would a count.
 constexpr double kCountLimit = 16777216.0;
-constexpr std::size_t kMaxWorkers = 6;
+// More workers than this wait more than they work: the reading thread sets
+// the pace, and every wake-up costs it a system call.
+constexpr std::size_t kMaxWorkers = 4;
 
 }  // namespace
 
@@ -27,8 +29,8 @@ AnalysisThreads defaultAnalysisThreads() {
   const unsigned processors = std::thread::hardware_concurrency();
   if (processors < 2) return threads;
   threads.workers = std::min<std::size_t>(processors - 1, kMaxWorkers);
-  threads.blocks = 2 * threads.workers + 2;
-  threads.blockBytes = 128 * 1024;
+  threads.blocks = 2 * threads.workers;
+  threads.blockBytes = 256 * 1024;
   threads.blockSegments = 256;
   return threads;
 }
