@@ -1,6 +1,11 @@
 #include "logs/line_examiner.h"
 
+#include <cstdint>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "text/byte_scan.h"
 #include "text/failure.h"
@@ -42,6 +47,39 @@ bool readPlainHour(const char* begin, const char* end, int& value) {
     }
   }
   return true;
+}
+
+#if defined(__x86_64__)
+// The block is read next on a worker's core: stores that bypass this core's
+// cache spare the copy from taking each line away from the core that read
+// it last.
+__attribute__((target("avx2"))) void copyStreamingAvx2(char* target, const char* source,
+                                                        std::size_t n) {
+  const std::size_t head = (32 - reinterpret_cast<std::uintptr_t>(target) % 32) % 32;
+  if (n < head + 64) {
+    std::memcpy(target, source, n);
+    return;
+  }
+  std::memcpy(target, source, head);
+  std::size_t i = head;
+  for (; n - i >= 32; i += 32) {
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(target + i),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i)));
+  }
+  std::memcpy(target + i, source + i, n - i);
+  _mm_sfence();
+}
+#endif
+
+void copyForAnotherCore(char* target, const char* source, std::size_t n) {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    copyStreamingAvx2(target, source, n);
+    return;
+  }
+#endif
+  std::memcpy(target, source, n);
 }
 
 }  // namespace
@@ -138,7 +176,7 @@ bool LineBlock::addLine(std::string_view line) { return add(line, false); }
 
 bool LineBlock::add(std::string_view bytes, bool text) {
   if (byteCapacity_ - size_ < bytes.size() + 1 || segmentCount_ == segmentCapacity_) return false;
-  if (!bytes.empty()) std::memcpy(bytes_.get() + size_, bytes.data(), bytes.size());
+  if (!bytes.empty()) copyForAnotherCore(bytes_.get() + size_, bytes.data(), bytes.size());
   segments_[segmentCount_++] = {static_cast<std::uint32_t>(size_),
                                 static_cast<std::uint32_t>(bytes.size()), text};
   size_ += bytes.size();
