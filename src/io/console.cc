@@ -23,7 +23,7 @@ constexpr std::uint64_t kUpdateIntervalMs = 100;
 Console::Console(Platform& platform)
     : platform_(platform), redirected_(!platform.screen().isTerminal()) {
   if (redirected_) {
-    stream_.reserve(kStreamChunk);
+    stream_ = std::make_unique<char[]>(kStreamChunk + 2);
   } else {
     renderer_ = std::make_unique<TerminalRenderer>(platform.screen(), platform.screen().isUtf8());
     lastUpdate_ = platform.monotonicMilliseconds();
@@ -195,29 +195,30 @@ void Console::streamByte(unsigned char byte) {
   switch (byte) {
     case 10:
     case 13:
-      stream_ += "\r\n";
+      stream_[streamSize_++] = '\r';
+      stream_[streamSize_++] = '\n';
       streamColumn_ = 1;
       break;
     case 11:
     case 12:
-      stream_ += static_cast<char>(byte);
+      stream_[streamSize_++] = static_cast<char>(byte);
       streamColumn_ = 1;
       break;
     case 9:
-      stream_ += '\t';
+      stream_[streamSize_++] = '\t';
       streamColumn_ = (streamColumn_ - 1) / 8 * 8 + 9;
       break;
     default:
-      stream_ += static_cast<char>(byte);
+      stream_[streamSize_++] = static_cast<char>(byte);
       ++streamColumn_;
   }
-  if (stream_.size() >= kStreamChunk) flushStream();
+  if (streamSize_ >= kStreamChunk) flushStream();
 }
 
 void Console::flushStream() {
-  if (stream_.empty()) return;
-  platform_.screen().write(stream_);
-  stream_.clear();
+  if (streamSize_ == 0) return;
+  platform_.screen().write(std::string_view(stream_.get(), streamSize_));
+  streamSize_ = 0;
 }
 
 void Console::updateTerminal() {

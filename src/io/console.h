@@ -43,8 +43,8 @@ class Console {
     // One plain byte on the redirected stream that fits on the line and in
     // the chunk: the progress mark, drawn every third line, stays inline.
     if (redirected_ && text.size() == 1 && streamColumn_ <= kScreenColumns &&
-        stream_.size() + 1 < kStreamChunk && !isStreamControl(text[0])) {
-      stream_.push_back(text[0]);
+        streamSize_ + 1 < kStreamChunk && !isStreamControl(text[0])) {
+      stream_[streamSize_++] = text[0];
       ++streamColumn_;
       return;
     }
@@ -100,7 +100,10 @@ class Console {
   int foreground_ = 7;
   int background_ = 0;
   int streamColumn_ = 1;  // redirected mode
-  std::string stream_;    // redirected mode: bytes not yet written
+  // Redirected mode: bytes not yet written; a line break may take the
+  // chunk two bytes past its size before it is written.
+  std::unique_ptr<char[]> stream_;
+  std::size_t streamSize_ = 0;
   std::unique_ptr<TerminalRenderer> renderer_;
   int itemsSinceClock_ = 0;  // terminal mode: pacing of the updates
   std::uint64_t lastUpdate_ = 0;

@@ -283,23 +283,22 @@ void LineAnalyser::countLine(const char* line, std::size_t length, const char* k
 
 // The lines are read already; each would add one to lineCount and then
 // show its mark. Between two marks a line only resets the mark position
-// and colour, which a second time changes nothing.
+// and colour, which a second time changes nothing; so each mark is drawn
+// after one reset, and the lines after the last mark reset once more.
 void LineAnalyser::advanceLines(Console& console, std::size_t count) {
-  while (count > 0) {
-    const auto line = static_cast<std::int64_t>(state_.lineCount);
-    const auto toMark = static_cast<std::size_t>(3 - line % 3);
-    const std::int64_t markLine = line + static_cast<std::int64_t>(toMark);
-    if (count < toMark || markLine > static_cast<std::int64_t>(kCountLimit)) {
-      const double reached = std::min(static_cast<double>(line) + static_cast<double>(count), kCountLimit);
-      state_.lineCount = static_cast<float>(reached);
-      resetMarks();
-      return;
-    }
-    state_.lineCount = static_cast<float>(markLine);
+  if (count == 0) return;
+  const auto before = static_cast<std::int64_t>(state_.lineCount);
+  const auto limit = static_cast<std::int64_t>(kCountLimit);
+  const std::int64_t after = std::min(before + static_cast<std::int64_t>(count), limit);
+  // 2^24 is no multiple of three, so a count stopped there shows no mark.
+  const std::int64_t marks = after / 3 - before / 3;
+  for (std::int64_t mark = 1; mark <= marks; ++mark) {
+    state_.lineCount = static_cast<float>((before / 3 + mark) * 3);
     resetMarks();
     drawMark(console);
-    count -= toMark;
   }
+  if (before + static_cast<std::int64_t>(count) > (after / 3) * 3) resetMarks();
+  state_.lineCount = static_cast<float>(after);
 }
 
 void LineAnalyser::showMark(Console& console) {
