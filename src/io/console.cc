@@ -12,9 +12,6 @@ namespace kestramo {
 
 namespace {
 
-// A long log prints a progress mark every third line; reading the clock once
-// in so many items keeps the pacing off the hot path.
-constexpr int kItemsPerClockCheck = 64;
 // Often enough for the progress mark to be seen spinning.
 constexpr std::uint64_t kUpdateIntervalMs = 100;
 
@@ -228,6 +225,10 @@ void Console::updateTerminal() {
 
 void Console::updateTerminalNowAndThen() {
   if (++itemsSinceClock_ < kItemsPerClockCheck) return;
+  updateTerminalOnTime();
+}
+
+void Console::updateTerminalOnTime() {
   itemsSinceClock_ = 0;
   if (platform_.monotonicMilliseconds() - lastUpdate_ >= kUpdateIntervalMs) updateTerminal();
 }

@@ -40,14 +40,9 @@ class Console {
     background_ = background;
   }
   void printText(std::string_view text) {
-    // One plain byte on the redirected stream that fits on the line and in
-    // the chunk: the progress mark, drawn every third line, stays inline.
-    if (redirected_ && text.size() == 1 && streamColumn_ <= kScreenColumns &&
-        streamSize_ + 1 < kStreamChunk && !isStreamControl(text[0])) {
-      stream_[streamSize_++] = text[0];
-      ++streamColumn_;
-      return;
-    }
+    // One byte that fits on the line, with nothing but a column to move:
+    // the progress mark, drawn every third line, stays inline.
+    if (text.size() == 1 && (redirected_ ? streamOneByte(text[0]) : putOneByte(text[0]))) return;
     printItem(text);
   }
   void printNumber(float value);
@@ -74,8 +69,40 @@ class Console {
   // Redirected output is written in chunks this large; every byte still
   // gets out, at the latest when the console finishes.
   static constexpr std::size_t kStreamChunk = 64 * 1024;
+  // A long log prints a progress mark every third line; reading the clock
+  // once in so many items keeps the pacing off the hot path.
+  static constexpr int kItemsPerClockCheck = 64;
+  static constexpr unsigned char kCursorLeftCode = 29;
   static bool isStreamControl(char c) { return c >= 9 && c <= 13; }
 
+  // A character that only takes a cell (not one of the control codes).
+  static bool isPrintable(unsigned char c) {
+    return !(c == 7 || (c >= 9 && c <= 13) || (c >= 28 && c <= 31));
+  }
+  // The common cases of a one-byte item; false leaves it to printItem.
+  bool streamOneByte(char c) {
+    if (streamColumn_ > kScreenColumns || streamSize_ + 1 >= kStreamChunk || isStreamControl(c)) {
+      return false;
+    }
+    stream_[streamSize_++] = c;
+    ++streamColumn_;
+    return true;
+  }
+  bool putOneByte(char byte) {
+    const auto c = static_cast<unsigned char>(byte);
+    if (column_ > kScreenColumns) return false;
+    if (c == kCursorLeftCode && column_ > 1) {
+      --column_;
+    } else if (isPrintable(c)) {
+      cells_[row_ - 1][column_ - 1] =
+          Cell{c, static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)};
+      ++column_;
+    } else {
+      return false;
+    }
+    if (++itemsSinceClock_ >= kItemsPerClockCheck) updateTerminalOnTime();
+    return true;
+  }
   void printItem(std::string_view text);
   int currentColumn0() const;  // column counted from 0 for tabs and the fit rule
   void writeItem(std::string_view text);
@@ -90,6 +117,7 @@ class Console {
   void flushStream();
   void updateTerminal();
   void updateTerminalNowAndThen();
+  void updateTerminalOnTime();
 
   Platform& platform_;
   bool redirected_;
