@@ -43,11 +43,30 @@ class BoardMaker {
   // Program file names as KESTRAMO.DAT holds them: overlapping ones, ones
   // without a point (".BAT" is added), paths, odd points, lower case.
   std::vector<std::string> doorNames() {
-    static const char* const kNames[] = {
-        "GAME.BAT", "AME.BAT", "GAME",      "ame",        "C:\\DOORS\\GAME", "DICE.EXE",
-        "E.EXE",    "TW",      "TW2.BAT",   "A.B.C",      "X.",             "DOOR.BAT",
-        "door",     "STARMRCH", "DOORS\\TW", "9.BAT",     "LONGDOORNAME.COM", "B.BAT",
-        "",         ".EXE",    "Q",         "GAME.BATX",  "ORACLE.EXE",     "ME.BAT"};
+    static const char* const kNames[] = {"GAME.BAT",
+                                         "AME.BAT",
+                                         "GAME",
+                                         "ame",
+                                         "C:\\DOORS\\GAME",
+                                         "DICE.EXE",
+                                         "E.EXE",
+                                         "TW",
+                                         "TW2.BAT",
+                                         "A.B.C",
+                                         "X.",
+                                         "DOOR.BAT",
+                                         "door",
+                                         "STARMRCH",
+                                         "DOORS\\TW",
+                                         "9.BAT",
+                                         "LONGDOORNAME.COM",
+                                         "B.BAT",
+                                         "",
+                                         ".EXE",
+                                         "Q",
+                                         "GAME.BATX",
+                                         "ORACLE.EXE",
+                                         "ME.BAT"};
     const int count = chance(10) ? 99 : below(12);
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i) {
@@ -59,9 +78,8 @@ class BoardMaker {
   }
 
   std::string configuration(const std::vector<std::string>& doors) {
-    std::vector<std::string> lines = {"Title", "Subtitle", "LOGS", "D.ANS", "T.ANS",
-                                      "1",     "2",        "3",    "4",     "5",
-                                      "6",     "7"};
+    std::vector<std::string> lines = {"Title", "Subtitle", "LOGS", "D.ANS", "T.ANS", "1",
+                                      "2",     "3",        "4",    "5",     "6",     "7"};
     for (std::size_t i = 0; i < doors.size(); ++i) {
       lines.push_back(doors[i] + ",Door " + std::to_string(i % 7));
     }
@@ -70,10 +88,12 @@ class BoardMaker {
 
   std::string line(const std::vector<std::string>& doors) {
     static const char* const kFragments[] = {
-        "door", "Door", "DOOR", "indoors", "Opened", "Opened door ", "   ", " ", "\t", ":",
-        "12:", "9:", "10:15", ":30", "00:", "13:05", "25:", " pm", " am", "PM", "AM", "pm",
-        ".", ".4:", ".5:", ".6:", "-5:", "&H1:", "x:", "C:\\", "1e1:", " 9:", "^0", "on ",
-        "at ", "Returned", "game.bat", "GAME.BAT", "ame.", "Opene", "doo", "r"};
+        "door",     "Door",     "DOOR",     "indoors", "Opened", "Opened door ", "   ",
+        " ",        "\t",       ":",        "12:",     "9:",     "10:15",        ":30",
+        "00:",      "13:05",    "25:",      " pm",     " am",    "PM",           "AM",
+        "pm",       ".",        ".4:",      ".5:",     ".6:",    "-5:",          "&H1:",
+        "x:",       "C:\\",     "1e1:",     " 9:",     "^0",     "on ",          "at ",
+        "Returned", "game.bat", "GAME.BAT", "ame.",    "Opene",  "doo",          "r"};
     std::string text;
     if (chance(15)) text += "   Opened door ";
     const int parts = below(9);
@@ -92,9 +112,19 @@ class BoardMaker {
   }
 
   std::string log(const std::vector<std::string>& doors, int lines) {
-    static const std::string_view kEnds[] = {
-        "\r\n", "\r\n", "\r\n",   "\r\n",     "\r\n", "\r\n", "\r", "\n", "\n\r",
-        "\r\r\n", "\r\n\r\n", "\n\n\r", std::string_view("\r\0", 2)};
+    static const std::string_view kEnds[] = {"\r\n",
+                                             "\r\n",
+                                             "\r\n",
+                                             "\r\n",
+                                             "\r\n",
+                                             "\r\n",
+                                             "\r",
+                                             "\n",
+                                             "\n\r",
+                                             "\r\r\n",
+                                             "\r\n\r\n",
+                                             "\n\n\r",
+                                             std::string_view("\r\0", 2)};
     std::string text;
     for (int i = 0; i < lines; ++i) {
       if (chance(1)) {
@@ -318,12 +348,12 @@ TEST(AnalysisDifferential, CountersMatchTheReferenceLogByLog) {
     const std::size_t chunks[] = {0, 1, 5, 64, 1000, 70000};
     const std::size_t chunk = maker.pick(chunks);
 
-    const LogRun expected = analyseLogs(
-        logs, config, start, chunk,
-        [](Console& console, InputChannels& inputs, StatsConfig& c, LogState& state) {
-          ReferenceLineAnalyser analyser(c, state);
-          analyseDayLogReference(console, inputs, analyser, state);
-        });
+    const LogRun expected =
+        analyseLogs(logs, config, start, chunk,
+                    [](Console& console, InputChannels& inputs, StatsConfig& c, LogState& state) {
+                      ReferenceLineAnalyser analyser(c, state);
+                      analyseDayLogReference(console, inputs, analyser, state);
+                    });
     for (const AnalysisThreads& threads : fastSettings(seed)) {
       SCOPED_TRACE("workers " + std::to_string(threads.workers));
       const LogRun actual = analyseLogs(

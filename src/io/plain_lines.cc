@@ -80,12 +80,13 @@ std::size_t scanSse2(Scan scan) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scan.begin + i));
     const auto returns = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vReturn)));
     const auto feeds = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vFeed)));
-    const auto odd = static_cast<std::uint32_t>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(v, vZero), _mm_cmpeq_epi8(v, vMark))));
+    const auto odd = static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, vZero), _mm_cmpeq_epi8(v, vMark))));
     const std::uint32_t stop =
         odd | (returns & ((feeds << 1) | feedCarry) & ~((returns << 2) | returnCarry));
     if (stop != 0) return scan.stopAt(i, returns, stop);
-    if (returns != 0 && !scan.endLines(i, returns)) return static_cast<std::size_t>(scan.lineStart());
+    if (returns != 0 && !scan.endLines(i, returns))
+      return static_cast<std::size_t>(scan.lineStart());
     feedCarry = (feeds >> 15) & 1;
     returnCarry = (returns >> 14) & 3;
   }
@@ -150,17 +151,19 @@ __attribute__((target("avx2"))) std::size_t scanAvx2(Scan scan) {
 
 }  // namespace
 
-std::size_t plainLinesLength(const char* begin, const char* end, std::size_t maxLine) {
+std::size_t plainLinesLength(const char* begin, const char* end, std::size_t maxLine,
+                             ScanInstructions instructions) {
   assert(maxLine >= kMinPlainLineLimit);
   if (end - begin < 2) return 0;
-  const Scan scan{begin, end - begin - 1, static_cast<std::ptrdiff_t>(maxLine)};
+  Scan scan{begin, end - begin - 1, static_cast<std::ptrdiff_t>(maxLine)};
 #if defined(__x86_64__)
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2 ? scanAvx2(scan) : scanSse2(scan);
+  if (instructions == ScanInstructions::kBest && avx2) return scanAvx2(scan);
+  if (instructions != ScanInstructions::kScalar) return scanSse2(scan);
 #else
-  Scan plain = scan;
-  return plain.finish(0);
+  (void)instructions;
 #endif
+  return scan.finish(0);
 }
 
 }  // namespace kestramo

@@ -16,7 +16,13 @@ namespace kestramo {
 // maxLine is at least 64: a line that long cannot end inside the 64 bytes
 // that the pass looks at together.
 inline constexpr std::size_t kMinPlainLineLimit = 64;
-std::size_t plainLinesLength(const char* begin, const char* end, std::size_t maxLine);
+
+// The instructions the pass may use; the result never depends on them.
+// kBest picks the widest the processor has.
+enum class ScanInstructions { kBest, kSse2, kScalar };
+
+std::size_t plainLinesLength(const char* begin, const char* end, std::size_t maxLine,
+                             ScanInstructions instructions = ScanInstructions::kBest);
 
 }  // namespace kestramo
 

@@ -39,11 +39,17 @@ TEST(PlainLines, AgreesWithTheLineByLineRule) {
     std::uniform_int_distribution<int> byte(0, rareBytes - 1);
     std::string bytes(std::uniform_int_distribution<std::size_t>(0, 400)(random), 'a');
     const int lineLength = 1 + round % 150;  // short and long lines
-    for (char& c : bytes) c = random() % static_cast<unsigned>(lineLength) == 0 ? kBytes[byte(random)] : 'a';
+    for (char& c : bytes)
+      c = random() % static_cast<unsigned>(lineLength) == 0 ? kBytes[byte(random)] : 'a';
     const std::size_t maxLine = round % 5 == 0 ? 32766 : kMinPlainLineLimit + round % 120;
     SCOPED_TRACE(testing::PrintToString(bytes) + " max " + std::to_string(maxLine));
-    ASSERT_EQ(plainLinesLength(bytes.data(), bytes.data() + bytes.size(), maxLine),
-              modelLength(bytes, maxLine));
+    const std::size_t expected = modelLength(bytes, maxLine);
+    for (const ScanInstructions instructions :
+         {ScanInstructions::kBest, ScanInstructions::kSse2, ScanInstructions::kScalar}) {
+      ASSERT_EQ(plainLinesLength(bytes.data(), bytes.data() + bytes.size(), maxLine, instructions),
+                expected)
+          << static_cast<int>(instructions);
+    }
   }
 }
 
@@ -53,12 +59,14 @@ TEST(PlainLines, Examples) {
     std::size_t length;
   } cases[] = {
       {"ab\r\ncd\r\n", 8},
-      {"ab\r\ncd\r", 4},           // the last return's line feed test is not decided
-      {"ab\r\n\r\n\r\nx", 8},      // empty lines: each line feed ended a line
-      {"ab\n\r\ncd\r\n", 0},       // a return after the line's own line feed
+      {"ab\r\ncd\r", 4},       // the last return's line feed test is not decided
+      {"ab\r\n\r\n\r\nx", 8},  // empty lines: each line feed ended a line
+      {"ab\n\r\ncd\r\n", 0},   // a return after the line's own line feed
       {"ab\r\ncd\n\rx\r\n", 4},
       {std::string("ab\r\nc\0d\r\n", 9), 4},
-      {"ab\r\n\x1a" "cd\r\n", 4},
+      {"ab\r\n\x1a"
+       "cd\r\n",
+       4},
       {"ab\rcd\r\n", 7},
   };
   for (const auto& c : cases) {

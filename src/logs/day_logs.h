@@ -26,8 +26,7 @@ enum class AnalysisPath { kFast, kReference };
 // failure leaves through the exception.
 void readDayLogs(Console& console, InputChannels& inputs, StatsConfig& config, LogState& state,
                  float dayCount, std::string& currentFileName,
-                 const std::function<void()>& missingLog,
-                 AnalysisPath path = AnalysisPath::kFast,
+                 const std::function<void()>& missingLog, AnalysisPath path = AnalysisPath::kFast,
                  const AnalysisThreads& threads = defaultAnalysisThreads());
 
 }  // namespace kestramo

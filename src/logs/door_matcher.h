@@ -63,8 +63,8 @@ class DoorMatcher {
   // their first "."; bucket b is [bucketStart_[b], bucketStart_[b + 1]).
   std::array<std::uint32_t, 257> bucketStart_{};
   std::vector<Entry> buckets_;
-  std::vector<Entry> dotFirst_;  // names that begin with "."
-  std::vector<Entry> dotless_;   // names without any "."
+  std::vector<Entry> dotFirst_;    // names that begin with "."
+  std::vector<Entry> dotless_;     // names without any "."
   std::unique_ptr<char[]> upper_;  // the upper-cased text, one line at a time
 };
 

@@ -56,9 +56,10 @@ void LineAnalyser::prepare() {
   }
   topDoor_ = -1;
   const float hour = state_.currentHour;
-  currentCell_ = hour >= 0 && hour <= kLastCell && hour == static_cast<float>(static_cast<int>(hour))
-                     ? static_cast<int>(hour)
-                     : -1;
+  currentCell_ =
+      hour >= 0 && hour <= kLastCell && hour == static_cast<float>(static_cast<int>(hour))
+          ? static_cast<int>(hour)
+          : -1;
 }
 
 void LineAnalyser::analyseLine(std::string_view line) {

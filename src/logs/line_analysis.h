@@ -26,9 +26,9 @@ namespace kestramo {
 // How the day logs are read: workers 0 reads on the calling thread alone.
 struct AnalysisThreads {
   std::size_t workers = 0;
-  std::size_t blocks = 0;        // blocks in flight; at least workers + 1
-  std::size_t blockBytes = 0;    // at least kInputReadSize + 1
-  std::size_t blockSegments = 0; // at least 1
+  std::size_t blocks = 0;         // blocks in flight; at least workers + 1
+  std::size_t blockBytes = 0;     // at least kInputReadSize + 1
+  std::size_t blockSegments = 0;  // at least 1
 };
 
 // Workers for the processors of this machine, with a memory bound that does
@@ -63,8 +63,7 @@ class LineAnalyser {
   void analyseText(Console& console, std::string_view text);
   void analyseBlock(Console& console, const LineBlock& block);
   // One line as the reference reads it, once the line has been read.
-  void readLineInOrder(Console& console, const char* line, std::size_t length,
-                       const char* keyword);
+  void readLineInOrder(Console& console, const char* line, std::size_t length, const char* keyword);
   void countLine(const char* line, std::size_t length, const char* keyword);
   void advanceLines(Console& console, std::size_t count);
   void showMark(Console& console);
@@ -85,7 +84,7 @@ class LineAnalyser {
   bool checkEveryDoor_ = false;
   int topDoor_ = -1;      // the door whose display name topDoorName holds; -1: not known
   int currentCell_ = -1;  // RoundToInt(currentHour) when it is a cell; -1: not known
-  std::string line_;  // a line that readLine had to assemble
+  std::string line_;      // a line that readLine had to assemble
   std::vector<std::unique_ptr<LineExaminer>> workerExaminers_;
   std::unique_ptr<BlockPipeline> pipeline_;
 };

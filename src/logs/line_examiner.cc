@@ -54,7 +54,7 @@ bool readPlainHour(const char* begin, const char* end, int& value) {
 // cache spare the copy from taking each line away from the core that read
 // it last.
 __attribute__((target("avx2"))) void copyStreamingAvx2(char* target, const char* source,
-                                                        std::size_t n) {
+                                                       std::size_t n) {
   const std::size_t head = (32 - reinterpret_cast<std::uintptr_t>(target) % 32) % 32;
   if (n < head + 64) {
     std::memcpy(target, source, n);
@@ -104,9 +104,8 @@ void LineExaminer::examine(const char* line, std::size_t length, const char* key
   // The search starts at the second character after the keyword (for a
   // prefix line: at position 5 of the untrimmed line). Past the 16-bit range
   // RoundToInt raises the overflow.
-  const int start = position + 5 <= INT16_MAX
-                        ? position + 5
-                        : RoundToInt(static_cast<long double>(position) + 5);
+  const int start =
+      position + 5 <= INT16_MAX ? position + 5 : RoundToInt(static_cast<long double>(position) + 5);
   const auto offset = static_cast<std::size_t>(start - 1);
   facts.doors = DoorSet();
   if (offset < length) {

@@ -103,9 +103,9 @@ struct BlockSummary {
   DoorSet credited;
   std::array<std::uint32_t, 100> credits{};
   std::array<std::uint32_t, 100> lastCredit{};  // line of the door's last credit
-  std::uint32_t leadingCarried = 0;  // carried lines before the first good time
-  bool timed = false;                // some line named an hour
-  float lastHour = 0;                // the last such line's hour value and cell
+  std::uint32_t leadingCarried = 0;             // carried lines before the first good time
+  bool timed = false;                           // some line named an hour
+  float lastHour = 0;                           // the last such line's hour value and cell
   int lastCell = 0;
   std::array<std::uint32_t, 25> cells{};  // lines counted in each cell, leading ones apart
 };
@@ -118,7 +118,8 @@ void forEachPlainLine(std::string_view text, const char*& keyword, const char* s
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p < end) {
-    const char* lineEnd = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
+    const char* lineEnd =
+        static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
     if (keyword < p) keyword = findKeyword(p, searchEnd);
     visit(p, static_cast<std::size_t>(lineEnd - p), keyword < lineEnd ? keyword : nullptr);
     p = lineEnd + 1;

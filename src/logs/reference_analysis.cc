@@ -30,7 +30,8 @@ float increment(float value) { return ToSingle(static_cast<long double>(value) +
 
 }  // namespace
 
-ReferenceLineAnalyser::ReferenceLineAnalyser(StatsConfig& config, LogState& state) : config_(config), state_(state) {}
+ReferenceLineAnalyser::ReferenceLineAnalyser(StatsConfig& config, LogState& state)
+    : config_(config), state_(state) {}
 
 void ReferenceLineAnalyser::analyseLine(std::string_view line) {
   const int keyword = FindText(line, kKeyword);
@@ -104,7 +105,8 @@ void analyseDayLogReference(Console& console, InputChannels& inputs,
       state.markColour = increment(state.markColour);
       console.setColour(RoundToInt(state.markColour), 0);
       console.printText(kCursorLeft);
-      console.printText(kMark.substr(static_cast<std::size_t>(RoundToInt(state.markPosition)) - 1, 1));
+      console.printText(
+          kMark.substr(static_cast<std::size_t>(RoundToInt(state.markPosition)) - 1, 1));
     }
     analyser.analyseLine(line);
   }

@@ -96,11 +96,14 @@ int runStatistics(Platform& platform, const RunOptions& options) {
   if (configured) {
     runPhase(
         [&] {
-          readDayLogs(console, inputs, config, state, dayCount, currentFileName, [&] {
-            missingLogMessage(console, state.logFileName);
-            state.dayIndex = ToSingle(static_cast<long double>(state.dayIndex) + 1);
-          }, options.referenceAnalysis ? AnalysisPath::kReference : AnalysisPath::kFast,
-          options.threads);
+          readDayLogs(
+              console, inputs, config, state, dayCount, currentFileName,
+              [&] {
+                missingLogMessage(console, state.logFileName);
+                state.dayIndex = ToSingle(static_cast<long double>(state.dayIndex) + 1);
+              },
+              options.referenceAnalysis ? AnalysisPath::kReference : AnalysisPath::kFast,
+              options.threads);
           if (writeTimeBulletin(console, writer, config, state, header, currentFileName)) {
             writeDoorBulletin(console, writer, config, state, header, currentFileName);
           }

@@ -61,8 +61,8 @@ const char* findPattern(const char* begin, const char* end, std::string_view pat
   const __m128i vFirst = _mm_set1_epi8(first);
   const __m128i vLast = _mm_set1_epi8(last);
   for (; end - p >= kLanes + m - 1; p += kLanes) {
-    unsigned mask = maskOf(_mm_and_si128(_mm_cmpeq_epi8(load(p), vFirst),
-                                         _mm_cmpeq_epi8(load(p + m - 1), vLast)));
+    unsigned mask = maskOf(
+        _mm_and_si128(_mm_cmpeq_epi8(load(p), vFirst), _mm_cmpeq_epi8(load(p + m - 1), vLast)));
     while (mask != 0) {
       const char* candidate = p + std::countr_zero(mask);
       if (std::memcmp(candidate + 1, pattern.data() + 1, static_cast<std::size_t>(m - 2)) == 0) {
