@@ -5,6 +5,7 @@
 #include <exception>
 #include <thread>
 
+#include "text/failure.h"
 #include "text/numbers.h"
 #include "text/text_ops.h"
 
@@ -338,6 +339,7 @@ void LineAnalyser::apply(const LineFacts& facts) {
       }
     }
   }
+  if (facts.hourFailure != 0) throw Failure(facts.hourFailure);
   switch (facts.hour) {
     case LineFacts::Hour::kTime:
       state_.currentHour = facts.value;

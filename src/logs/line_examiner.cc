@@ -111,7 +111,12 @@ void LineExaminer::examine(const char* line, std::size_t length, const char* key
   if (offset < length) {
     matcher_.match(std::string_view(line + offset, length - offset), facts.doors);
   }
-  examineHour(line, length, facts);
+  facts.hourFailure = 0;
+  try {
+    examineHour(line, length, facts);
+  } catch (const Failure& failure) {
+    facts.hourFailure = failure.number();
+  }
   facts.counted = true;
 }
 
@@ -203,6 +208,10 @@ void summariseBlock(LineExaminer& examiner, const LineBlock& block, BlockSummary
     }
     const std::uint32_t current = number++;
     if (!facts.counted) return;
+    if (facts.hourFailure != 0) {
+      failed = true;
+      return;
+    }
     facts.doors.forEach([&](int door) {
       ++summary.credits[static_cast<std::size_t>(door)];
       summary.lastCredit[static_cast<std::size_t>(door)] = current;

@@ -28,6 +28,9 @@ struct LineFacts {
     kNone,     // a time naming no hour: the line counts in no hour
   };
   bool counted = false;
+  // The failure that reading the time raised, after the doors were found
+  // (they are credited before the failure leaves the line); 0 for none.
+  int hourFailure = 0;
   Hour hour = Hour::kCarried;
   int cell = 0;
   float value = 0;
@@ -42,7 +45,8 @@ class LineExaminer {
   void useDoors(const StatsConfig& config);
   // keyword: where "door" first starts in the line, or nullptr. Failure 6
   // when the keyword stands so far right that the search start overflows;
-  // ParseNumber's failures for an odd reading before the time's colon.
+  // a failure of ParseNumber for an odd reading before the time's colon is
+  // kept in facts.hourFailure.
   void examine(const char* line, std::size_t length, const char* keyword, LineFacts& facts);
 
  private:
