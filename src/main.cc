@@ -10,5 +10,9 @@ int main(int argc, char** argv) {
     if (int status = 0; kestramo::answerInformationRequest(argv[1], status)) return status;
   }
   kestramo::PosixPlatform platform(argc, argv);
-  return kestramo::runStatistics(platform);
+  kestramo::RunOptions options;
+#ifdef KESTRAMO_REFERENCE_PATH
+  options.referenceAnalysis = true;
+#endif
+  return kestramo::runStatistics(platform, options);
 }

@@ -12,13 +12,6 @@ namespace kestramo {
 
 namespace {
 
-// Redirected output is written in chunks this large; every byte still gets
-// out, at the latest when the console finishes.
-constexpr std::size_t kStreamChunk = 64 * 1024;
-
-// A long log prints a progress mark every third line; reading the clock once
-// in so many items keeps the pacing off the hot path.
-constexpr int kItemsPerClockCheck = 64;
 // Often enough for the progress mark to be seen spinning.
 constexpr std::uint64_t kUpdateIntervalMs = 100;
 
@@ -27,7 +20,7 @@ constexpr std::uint64_t kUpdateIntervalMs = 100;
 Console::Console(Platform& platform)
     : platform_(platform), redirected_(!platform.screen().isTerminal()) {
   if (redirected_) {
-    stream_.reserve(kStreamChunk);
+    stream_ = std::make_unique<char[]>(kStreamChunk + 2);
   } else {
     renderer_ = std::make_unique<TerminalRenderer>(platform.screen(), platform.screen().isUtf8());
     lastUpdate_ = platform.monotonicMilliseconds();
@@ -43,15 +36,7 @@ void Console::clearScreen() {
   column_ = 1;
 }
 
-void Console::setColour(int foreground, int background) {
-  if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
-    throw Failure(kIllegalFunctionCall);
-  }
-  foreground_ = foreground;
-  background_ = background;
-}
-
-void Console::printText(std::string_view text) {
+void Console::printItem(std::string_view text) {
   writeItem(text);
   if (!redirected_) updateTerminalNowAndThen();
 }
@@ -207,29 +192,30 @@ void Console::streamByte(unsigned char byte) {
   switch (byte) {
     case 10:
     case 13:
-      stream_ += "\r\n";
+      stream_[streamSize_++] = '\r';
+      stream_[streamSize_++] = '\n';
       streamColumn_ = 1;
       break;
     case 11:
     case 12:
-      stream_ += static_cast<char>(byte);
+      stream_[streamSize_++] = static_cast<char>(byte);
       streamColumn_ = 1;
       break;
     case 9:
-      stream_ += '\t';
+      stream_[streamSize_++] = '\t';
       streamColumn_ = (streamColumn_ - 1) / 8 * 8 + 9;
       break;
     default:
-      stream_ += static_cast<char>(byte);
+      stream_[streamSize_++] = static_cast<char>(byte);
       ++streamColumn_;
   }
-  if (stream_.size() >= kStreamChunk) flushStream();
+  if (streamSize_ >= kStreamChunk) flushStream();
 }
 
 void Console::flushStream() {
-  if (stream_.empty()) return;
-  platform_.screen().write(stream_);
-  stream_.clear();
+  if (streamSize_ == 0) return;
+  platform_.screen().write(std::string_view(stream_.get(), streamSize_));
+  streamSize_ = 0;
 }
 
 void Console::updateTerminal() {
@@ -239,6 +225,10 @@ void Console::updateTerminal() {
 
 void Console::updateTerminalNowAndThen() {
   if (++itemsSinceClock_ < kItemsPerClockCheck) return;
+  updateTerminalOnTime();
+}
+
+void Console::updateTerminalOnTime() {
   itemsSinceClock_ = 0;
   if (platform_.monotonicMilliseconds() - lastUpdate_ >= kUpdateIntervalMs) updateTerminal();
 }

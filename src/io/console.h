@@ -15,6 +15,7 @@
 
 #include "platform/platform.h"
 #include "platform/screen_cell.h"
+#include "text/failure.h"
 
 namespace kestramo {
 
@@ -31,8 +32,19 @@ class Console {
   void clearScreen();
   // Failure 5 for a foreground outside 0..31 or a background outside 0..15;
   // the colours then stay as they were.
-  void setColour(int foreground, int background);
-  void printText(std::string_view text);
+  void setColour(int foreground, int background) {
+    if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
+      throw Failure(kIllegalFunctionCall);
+    }
+    foreground_ = foreground;
+    background_ = background;
+  }
+  void printText(std::string_view text) {
+    // One byte that fits on the line, with nothing but a column to move:
+    // the progress mark, drawn every third line, stays inline.
+    if (text.size() == 1 && (redirected_ ? streamOneByte(text[0]) : putOneByte(text[0]))) return;
+    printItem(text);
+  }
   void printNumber(float value);
   void printNumber(std::int16_t value);
   void tabTo(int column);
@@ -54,6 +66,44 @@ class Console {
   int background() const { return background_; }
 
  private:
+  // Redirected output is written in chunks this large; every byte still
+  // gets out, at the latest when the console finishes.
+  static constexpr std::size_t kStreamChunk = 64 * 1024;
+  // A long log prints a progress mark every third line; reading the clock
+  // once in so many items keeps the pacing off the hot path.
+  static constexpr int kItemsPerClockCheck = 64;
+  static constexpr unsigned char kCursorLeftCode = 29;
+  static bool isStreamControl(char c) { return c >= 9 && c <= 13; }
+
+  // A character that only takes a cell (not one of the control codes).
+  static bool isPrintable(unsigned char c) {
+    return !(c == 7 || (c >= 9 && c <= 13) || (c >= 28 && c <= 31));
+  }
+  // The common cases of a one-byte item; false leaves it to printItem.
+  bool streamOneByte(char c) {
+    if (streamColumn_ > kScreenColumns || streamSize_ + 1 >= kStreamChunk || isStreamControl(c)) {
+      return false;
+    }
+    stream_[streamSize_++] = c;
+    ++streamColumn_;
+    return true;
+  }
+  bool putOneByte(char byte) {
+    const auto c = static_cast<unsigned char>(byte);
+    if (column_ > kScreenColumns) return false;
+    if (c == kCursorLeftCode && column_ > 1) {
+      --column_;
+    } else if (isPrintable(c)) {
+      cells_[row_ - 1][column_ - 1] =
+          Cell{c, static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)};
+      ++column_;
+    } else {
+      return false;
+    }
+    if (++itemsSinceClock_ >= kItemsPerClockCheck) updateTerminalOnTime();
+    return true;
+  }
+  void printItem(std::string_view text);
   int currentColumn0() const;  // column counted from 0 for tabs and the fit rule
   void writeItem(std::string_view text);
   void writeBlanks(int count);
@@ -67,6 +117,7 @@ class Console {
   void flushStream();
   void updateTerminal();
   void updateTerminalNowAndThen();
+  void updateTerminalOnTime();
 
   Platform& platform_;
   bool redirected_;
@@ -77,7 +128,10 @@ class Console {
   int foreground_ = 7;
   int background_ = 0;
   int streamColumn_ = 1;  // redirected mode
-  std::string stream_;    // redirected mode: bytes not yet written
+  // Redirected mode: bytes not yet written; a line break may take the
+  // chunk two bytes past its size before it is written.
+  std::unique_ptr<char[]> stream_;
+  std::size_t streamSize_ = 0;
   std::unique_ptr<TerminalRenderer> renderer_;
   int itemsSinceClock_ = 0;  // terminal mode: pacing of the updates
   std::uint64_t lastUpdate_ = 0;

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "io/board_name.h"
+#include "io/plain_lines.h"
+#include "text/byte_scan.h"
 #include "text/failure.h"
 #include "text/text_ops.h"
 
@@ -18,26 +20,9 @@ constexpr int kEndOfFileMark = 26;
 constexpr std::size_t kMaxItemLength = kMaxTextLength - 1;
 
 // The first byte of [p, end) that the line reader cannot simply copy: a
-// carriage return, a zero byte or a byte 26. Eight bytes at a time, because
-// this scan is where the day logs spend their time.
+// carriage return, a zero byte or a byte 26.
 const char* findLineStop(const char* p, const char* end) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-  auto hasZeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighBits; };
-  while (end - p >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    if (hasZeroByte(word) | hasZeroByte(word ^ (kOnes * '\r')) |
-        hasZeroByte(word ^ (kOnes * kEndOfFileMark))) {
-      break;
-    }
-    p += 8;
-  }
-  for (; p < end; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c == '\r' || c == 0 || c == kEndOfFileMark) return p;
-  }
-  return end;
+  return findAnyOf(p, end, '\r', '\0', static_cast<char>(kEndOfFileMark));
 }
 
 void collect(std::string& item, int byte) {
@@ -187,6 +172,14 @@ struct InputChannels::FileChannel {
       afterLineFeed = false;
     }
   }
+
+  std::string_view takeBufferedText() {
+    if (endOfData) return {};
+    const char* begin = buffer.get() + position;
+    const std::size_t n = plainLinesLength(begin, buffer.get() + valid, kMaxItemLength);
+    position += n;
+    return {begin, n};
+  }
 };
 
 InputChannels::InputChannels(FileSystem& files) : files_(files) {}
@@ -233,6 +226,10 @@ std::string InputChannels::readField(int channel) {
 }
 
 void InputChannels::readLine(int channel, std::string& line) { open(channel).readLine(line); }
+
+std::string_view InputChannels::takeBufferedText(int channel) {
+  return open(channel).takeBufferedText();
+}
 
 std::string InputChannels::readLine(int channel) {
   std::string line;

@@ -36,6 +36,14 @@ class InputChannels {
   // contents mean nothing after a failure.
   void readLine(int channel, std::string& line);
   std::string readLine(int channel);
+  // Takes, without reading from the host, the lines that readLine would
+  // give next as long as they lie whole in the buffer and need none of its
+  // decisions (see plainLinesLength): their bytes, line ends included, valid
+  // until the next read, end test or close on the channel. Every carriage
+  // return in them ends a line, and one line feed after it belongs to that
+  // line end. Empty when the next line needs atEndOfData and readLine.
+  // Failure 52 only.
+  std::string_view takeBufferedText(int channel);
   // True when no byte is left. Failure 52 when the channel is not open.
   bool atEndOfData(int channel);
   // A channel that is not open is ignored. Failure 75 (or 70) on a refused close.

@@ -174,10 +174,18 @@ TEST_F(InputTest, LinesFollowTheBoardsRules) {
 
 // A line end split over the real read size, and a byte 26 right behind it.
 TEST_F(InputTest, LineEndAcrossTheReadBlock) {
-  const std::string first(30000, 'a');
-  const std::string third(kInputReadSize - 2 * (first.size() + 2) - 1, 'c');
-  load(first + "\r\n" + first + "\r\n" + third + "\r\n" + "\x1a" + "gone\r\n");
-  EXPECT_EQ(allLines(), (std::vector<std::string>{first, first, third}));
+  const std::string full(30000, 'a');
+  std::string bytes;
+  std::vector<std::string> lines;
+  while (kInputReadSize - bytes.size() - 1 > 32766) {
+    bytes += full + "\r\n";
+    lines.push_back(full);
+  }
+  // Its carriage return is the last byte of the block, its line feed the
+  // first of the next.
+  lines.emplace_back(kInputReadSize - bytes.size() - 1, 'c');
+  load(bytes + lines.back() + "\r\n" + "\x1a" + "gone\r\n");
+  EXPECT_EQ(allLines(), lines);
 }
 
 // 32766 bytes and a terminating byte still fit in a text; one more does

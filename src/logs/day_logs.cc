@@ -1,6 +1,7 @@
 #include "logs/day_logs.h"
 
 #include "logs/line_analysis.h"
+#include "logs/reference_analysis.h"
 #include "text/numbers.h"
 #include "text/text_ops.h"
 
@@ -15,8 +16,10 @@ std::string dayLogName(const std::string& directory, float dayIndex) {
 
 void readDayLogs(Console& console, InputChannels& inputs, StatsConfig& config, LogState& state,
                  float dayCount, std::string& currentFileName,
-                 const std::function<void()>& missingLog) {
-  LineAnalyser analyser(config, state);
+                 const std::function<void()>& missingLog, AnalysisPath path,
+                 const AnalysisThreads& threads) {
+  LineAnalyser analyser(config, state, threads);
+  ReferenceLineAnalyser reference(config, state);
   state.dayIndex = 0;
   bool directoryChecked = false;
   while (true) {
@@ -42,7 +45,11 @@ void readDayLogs(Console& console, InputChannels& inputs, StatsConfig& config, L
     console.setColour(15, 0);
     console.printText(state.logFileName);
     console.printText("  ");
-    analyseDayLog(console, inputs, analyser, state);
+    if (path == AnalysisPath::kReference) {
+      analyseDayLogReference(console, inputs, reference, state);
+    } else {
+      analyser.analyseDayLog(console, inputs);
+    }
     inputs.closeInput(kLogChannel);
     console.setColour(10, 0);
     console.printText(CharText(29));

@@ -8,6 +8,7 @@
 #include "config/configuration.h"
 #include "io/console.h"
 #include "io/input.h"
+#include "logs/line_analysis.h"
 #include "logs/log_state.h"
 
 namespace kestramo {
@@ -16,12 +17,17 @@ namespace kestramo {
 // SYSOPk.LOG for day k.
 std::string dayLogName(const std::string& directory, float dayIndex);
 
+// Which line analysis reads the logs: the program's, or the reference that
+// it is checked against (same output, one line and one door at a time).
+enum class AnalysisPath { kFast, kReference };
+
 // Walks the day logs for dayCount days. A log that does not exist is handed
 // to missingLog (which reports it and advances dayIndex); every other
 // failure leaves through the exception.
 void readDayLogs(Console& console, InputChannels& inputs, StatsConfig& config, LogState& state,
                  float dayCount, std::string& currentFileName,
-                 const std::function<void()>& missingLog);
+                 const std::function<void()>& missingLog, AnalysisPath path = AnalysisPath::kFast,
+                 const AnalysisThreads& threads = defaultAnalysisThreads());
 
 }  // namespace kestramo
 

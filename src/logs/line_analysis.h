@@ -1,40 +1,93 @@
 // The classification and counting of day log lines: the door keyword and the
 // "Opened" prefix, the doors named in the line, the hour of the line, and the
-// spinning progress mark. This is the program's hot path.
+// spinning progress mark. This is the program's hot path. It takes whole
+// blocks of lines from the reader's buffer; with worker threads, the blocks
+// are examined on the workers and their sums are added in the order of the
+// lines. The counts, the console output and the failures are exactly those
+// of ReferenceLineAnalyser, which reads one line and one door at a time.
 #ifndef KESTRAMO_LOGS_LINE_ANALYSIS_H_
 #define KESTRAMO_LOGS_LINE_ANALYSIS_H_
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/configuration.h"
 #include "io/console.h"
 #include "io/input.h"
+#include "logs/block_pipeline.h"
+#include "logs/line_examiner.h"
 #include "logs/log_state.h"
 
 namespace kestramo {
 
+// How the day logs are read: workers 0 reads on the calling thread alone.
+struct AnalysisThreads {
+  std::size_t workers = 0;
+  std::size_t blocks = 0;         // blocks in flight; at least workers + 1
+  std::size_t blockBytes = 0;     // at least kInputReadSize + 1
+  std::size_t blockSegments = 0;  // at least 1
+};
+
+// Workers for the processors of this machine, with a memory bound that does
+// not depend on the logs.
+AnalysisThreads defaultAnalysisThreads();
+
 class LineAnalyser {
  public:
-  LineAnalyser(StatsConfig& config, LogState& state);
+  // Keeps references to config and state, which must outlive it. The door
+  // table may change between calls (it is indexed again when it does).
+  LineAnalyser(StatsConfig& config, LogState& state,
+               const AnalysisThreads& threads = defaultAnalysisThreads());
+  ~LineAnalyser();
 
   // Counts one line: door credits, the top door, the hour table. Failure 6
   // when the keyword stands so far right that the search start overflows.
   void analyseLine(std::string_view line);
 
+  // Reads channel 1 to its end, advancing the progress mark every third line
+  // of the run and analysing each line. Does not close the channel.
+  void analyseDayLog(Console& console, InputChannels& inputs);
+
  private:
-  void creditDoors(std::string_view line, int keywordPosition);
-  void countHour(std::string_view line);
+  void prepare();
+  void readAlone(Console& console, InputChannels& inputs);
+  void readWithWorkers(Console& console, InputChannels& inputs);
+  void retire(Console& console, BlockPipeline::Block& block);
+  void retireAll(Console& console);
+  bool summaryFits(const BlockSummary& summary) const;
+  void addSummary(const BlockSummary& summary);
+
+  void analyseText(Console& console, std::string_view text);
+  void analyseBlock(Console& console, const LineBlock& block);
+  // One line as the reference reads it, once the line has been read.
+  void readLineInOrder(Console& console, const char* line, std::size_t length, const char* keyword);
+  void countLine(const char* line, std::size_t length, const char* keyword);
+  void advanceLines(Console& console, std::size_t count);
+  void showMark(Console& console);
+  void resetMarks();
+  void drawMark(Console& console);
+  void apply(const LineFacts& facts);
+  void credit(int door);
+  void addToCell(int cell, float lines);
 
   StatsConfig& config_;
   LogState& state_;
-  std::string searchText_;  // reused for every counted line
+  AnalysisThreads threads_;
+  LineExaminer examiner_;
+  LineFacts facts_;
+  // Door counts only grow, and every counted line leaves topDoorCount at the
+  // largest of them; only when a caller set them otherwise must a line look
+  // at every door.
+  bool checkEveryDoor_ = false;
+  int topDoor_ = -1;      // the door whose display name topDoorName holds; -1: not known
+  int currentCell_ = -1;  // RoundToInt(currentHour) when it is a cell; -1: not known
+  std::string line_;      // a line that readLine had to assemble
+  std::vector<std::unique_ptr<LineExaminer>> workerExaminers_;
+  std::unique_ptr<BlockPipeline> pipeline_;
 };
-
-// Reads channel 1 to its end, advancing the progress mark every third line
-// of the run and analysing each line. Does not close the channel.
-void analyseDayLog(Console& console, InputChannels& inputs, LineAnalyser& analyser,
-                   LogState& state);
 
 }  // namespace kestramo
 

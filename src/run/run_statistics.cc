@@ -70,7 +70,7 @@ float dayCountFor(std::string_view argumentText) {
   }
 }
 
-int runStatistics(Platform& platform) {
+int runStatistics(Platform& platform, const RunOptions& options) {
   Console console(platform);
   InputChannels inputs(platform.fileSystem());
   ReportWriter writer(platform.fileSystem());
@@ -96,10 +96,14 @@ int runStatistics(Platform& platform) {
   if (configured) {
     runPhase(
         [&] {
-          readDayLogs(console, inputs, config, state, dayCount, currentFileName, [&] {
-            missingLogMessage(console, state.logFileName);
-            state.dayIndex = ToSingle(static_cast<long double>(state.dayIndex) + 1);
-          });
+          readDayLogs(
+              console, inputs, config, state, dayCount, currentFileName,
+              [&] {
+                missingLogMessage(console, state.logFileName);
+                state.dayIndex = ToSingle(static_cast<long double>(state.dayIndex) + 1);
+              },
+              options.referenceAnalysis ? AnalysisPath::kReference : AnalysisPath::kFast,
+              options.threads);
           if (writeTimeBulletin(console, writer, config, state, header, currentFileName)) {
             writeDoorBulletin(console, writer, config, state, header, currentFileName);
           }

@@ -6,13 +6,20 @@
 
 #include <string_view>
 
+#include "logs/line_analysis.h"
 #include "platform/platform.h"
 
 namespace kestramo {
 
+struct RunOptions {
+  // Reads the day logs with the reference line analysis (see day_logs.h).
+  bool referenceAnalysis = false;
+  AnalysisThreads threads = defaultAnalysisThreads();
+};
+
 // Runs the whole job on the given host and returns the exit status, which is
 // always 0: every end of the run, a failure's included, is an orderly one.
-int runStatistics(Platform& platform);
+int runStatistics(Platform& platform, const RunOptions& options = {});
 
 // The number of day logs for a command tail: the number read from it plus
 // one, capped at 7; 7 when there is no positive number, or when reading it

@@ -1,0 +1,104 @@
+#include "logs/block_pipeline.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace kestramo {
+
+BlockPipeline::BlockPipeline(std::size_t workers, std::size_t blocks, std::size_t blockBytes,
+                             std::size_t blockLines, Work work)
+    : work_(std::move(work)) {
+  for (std::size_t i = 0; i < blocks; ++i) {
+    blocks_.push_back(std::make_unique<Block>(blockBytes, blockLines));
+    free_.push_back(blocks_.back().get());
+  }
+  for (std::size_t worker = 0; worker < workers; ++worker) {
+    threads_.emplace_back([this, worker] { run(worker); });
+  }
+}
+
+BlockPipeline::~BlockPipeline() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  workToDo_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+void BlockPipeline::run(std::size_t worker) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    workToDo_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    // Blocks already queued are still worked on, so that nobody waits for
+    // a block that never gets done.
+    if (queue_.empty()) return;
+    Block* block = queue_.front();
+    queue_.pop_front();
+    ++busy_;
+    lock.unlock();
+    work_(worker, *block);
+    lock.lock();
+    block->done = true;
+    --busy_;
+    workDone_.notify_all();
+  }
+}
+
+BlockPipeline::Block* BlockPipeline::acquire() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (free_.empty()) return nullptr;
+  Block* block = free_.back();
+  free_.pop_back();
+  return block;
+}
+
+void BlockPipeline::release(Block* block) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  block->lines.clear();
+  free_.push_back(block);
+}
+
+void BlockPipeline::submit(Block* block) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    block->done = false;
+    submitted_.push_back(block);
+    queue_.push_back(block);
+  }
+  workToDo_.notify_one();
+}
+
+BlockPipeline::Block* BlockPipeline::oldest(bool wait) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (submitted_.empty()) return nullptr;
+  Block* block = submitted_.front();
+  if (wait) {
+    workDone_.wait(lock, [block] { return block->done; });
+  } else if (!block->done) {
+    return nullptr;
+  }
+  return block;
+}
+
+void BlockPipeline::retire() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  assert(!submitted_.empty() && submitted_.front()->done);
+  Block* block = submitted_.front();
+  submitted_.pop_front();
+  block->lines.clear();
+  free_.push_back(block);
+}
+
+void BlockPipeline::reset() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  workDone_.wait(lock, [this] { return queue_.empty() && busy_ == 0; });
+  submitted_.clear();
+  free_.clear();
+  for (const auto& block : blocks_) {
+    block->lines.clear();
+    free_.push_back(block.get());
+  }
+}
+
+}  // namespace kestramo

@@ -1,0 +1,82 @@
+// The doors of the table, indexed so that one pass over a line's search
+// text finds every door named in it. A door is named when its upper-cased
+// program file name occurs in the upper-cased text, as FindText would find
+// it. Holds a copy of the names; build it again when the table changes.
+#ifndef KESTRAMO_LOGS_DOOR_MATCHER_H_
+#define KESTRAMO_LOGS_DOOR_MATCHER_H_
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/configuration.h"
+
+namespace kestramo {
+
+// Bit j stands for door j (1 to 99).
+class DoorSet {
+ public:
+  void add(int door) { words_[door >> 6] |= std::uint64_t{1} << (door & 63); }
+  bool contains(int door) const { return (words_[door >> 6] >> (door & 63)) & 1; }
+  bool empty() const { return (words_[0] | words_[1]) == 0; }
+  void addAll(const DoorSet& other) {
+    words_[0] |= other.words_[0];
+    words_[1] |= other.words_[1];
+  }
+  // Calls visit(door) for each door in the set, lowest number first.
+  template <typename Visit>
+  void forEach(Visit&& visit) const;
+
+ private:
+  std::array<std::uint64_t, 2> words_{};
+};
+
+class DoorMatcher {
+ public:
+  DoorMatcher();
+  ~DoorMatcher();
+
+  // Indexes the searchName of doors 1 to doorCount.
+  void build(const StatsConfig& config);
+  // True when build saw exactly these names.
+  bool builtFor(const StatsConfig& config) const;
+  // Adds to found every door named in text (the text as the line holds it;
+  // the matcher upper-cases what it compares).
+  void match(std::string_view text, DoorSet& found);
+
+ private:
+  struct Entry {
+    std::uint32_t nameOffset;  // into names_
+    std::uint16_t length;
+    std::uint16_t dot;  // index of the name's first "."
+    std::uint8_t door;
+  };
+  bool matchesAt(const Entry& entry, std::size_t dotIndex, std::size_t textLength) const;
+
+  std::vector<std::string> sourceNames_;  // as given to build, door 1 first
+  std::string names_;
+  // Names with a "." after at least one byte, grouped by the byte before
+  // their first "."; bucket b is [bucketStart_[b], bucketStart_[b + 1]).
+  std::array<std::uint32_t, 257> bucketStart_{};
+  std::vector<Entry> buckets_;
+  std::vector<Entry> dotFirst_;    // names that begin with "."
+  std::vector<Entry> dotless_;     // names without any "."
+  std::unique_ptr<char[]> upper_;  // the upper-cased text, one line at a time
+};
+
+template <typename Visit>
+void DoorSet::forEach(Visit&& visit) const {
+  for (int word = 0; word < 2; ++word) {
+    for (std::uint64_t bits = words_[word]; bits != 0; bits &= bits - 1) {
+      visit(word * 64 + std::countr_zero(bits));
+    }
+  }
+}
+
+}  // namespace kestramo
+
+#endif  // KESTRAMO_LOGS_DOOR_MATCHER_H_

@@ -1,0 +1,115 @@
+#include "logs/reference_analysis.h"
+
+#include "text/numbers.h"
+#include "text/text_ops.h"
+
+namespace kestramo {
+
+namespace {
+
+constexpr std::string_view kKeyword = "door";
+constexpr std::string_view kPrefix = "Opened";
+constexpr std::string_view kMark = "-|/|\\";
+constexpr std::string_view kCursorLeft = "\x1d";
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool endsWithLetters(std::string_view line, char first, char second) {
+  return line.size() >= 2 && upper(line[line.size() - 2]) == first &&
+         upper(line[line.size() - 1]) == second;
+}
+
+bool startsWithPrefix(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(' ');
+  return first != std::string_view::npos && line.substr(first, kPrefix.size()) == kPrefix;
+}
+
+float increment(float value) { return ToSingle(static_cast<long double>(value) + 1); }
+
+}  // namespace
+
+ReferenceLineAnalyser::ReferenceLineAnalyser(StatsConfig& config, LogState& state)
+    : config_(config), state_(state) {}
+
+void ReferenceLineAnalyser::analyseLine(std::string_view line) {
+  const int keyword = FindText(line, kKeyword);
+  if (keyword == 0 && !startsWithPrefix(line)) return;
+  creditDoors(line, keyword);
+  countHour(line);
+}
+
+void ReferenceLineAnalyser::creditDoors(std::string_view line, int keywordPosition) {
+  // The search starts at the second character after the keyword (for a
+  // prefix line: at position 5 of the untrimmed line).
+  const std::int16_t start = RoundToInt(static_cast<long double>(keywordPosition) + 5);
+  searchText_.clear();
+  if (static_cast<std::size_t>(start) <= line.size()) {
+    const std::string_view rest = line.substr(static_cast<std::size_t>(start) - 1);
+    searchText_.resize(rest.size());
+    for (std::size_t i = 0; i < rest.size(); ++i) searchText_[i] = upper(rest[i]);
+  }
+  for (float j = 1; j <= config_.doorCount; j = increment(j)) {
+    DoorRecord& door = CheckedIndex(config_.DoorTable, j);
+    if (FindText(searchText_, door.searchName) != 0) door.usageCount = increment(door.usageCount);
+    if (door.usageCount > state_.topDoorCount) {
+      state_.topDoorCount = door.usageCount;
+      state_.topDoorName = door.displayName;
+    }
+  }
+}
+
+void ReferenceLineAnalyser::countHour(std::string_view line) {
+  // The time's colon is the first one followed by a digit: a drive letter's
+  // colon (C:\DOORS) is followed by a backslash and is passed over.
+  std::size_t colon = line.find(':');
+  while (colon != std::string_view::npos &&
+         !(colon + 1 < line.size() && isDigit(line[colon + 1]))) {
+    colon = line.find(':', colon + 1);
+  }
+  if (colon != std::string_view::npos) {
+    const std::size_t begin = colon >= 2 ? colon - 2 : 0;
+    const float reading = ToSingle(ParseNumber(line.substr(begin, colon - begin)));
+    long double hour = reading;
+    if (endsWithLetters(line, 'P', 'M')) {
+      if (reading != 12) hour = static_cast<long double>(reading) + 12;  // 12 pm is noon
+    } else if (endsWithLetters(line, 'A', 'M') && reading == 12) {
+      hour = 0;  // 12 am is the hour from midnight
+    }
+    float candidate = ToSingle(hour);
+    if (candidate == 0) candidate = 24;
+    const std::int16_t cell = RoundToInt(candidate);
+    // A time that names no hour of the day still credited its doors, but
+    // counts in no hour and leaves the hour of the last good line in place.
+    if (cell < 0 || cell > 24) return;
+    state_.currentHour = candidate;
+  } else if (state_.currentHour == 0) {
+    state_.currentHour = 24;
+  }
+  float& count = CheckedIndex(state_.hours, state_.currentHour);
+  count = increment(count);
+  if (count > state_.topHourCount) state_.topHourCount = count;
+}
+
+void analyseDayLogReference(Console& console, InputChannels& inputs,
+                            ReferenceLineAnalyser& analyser, LogState& state) {
+  std::string line;
+  while (!inputs.atEndOfData(kLogChannel)) {
+    state.lineCount = increment(state.lineCount);
+    inputs.readLine(kLogChannel, line);
+    if (state.markPosition == 5) state.markPosition = 0;
+    if (state.markColour == 15) state.markColour = 0;
+    if (RemainderOf(RoundToLong(state.lineCount), 3) == 0) {
+      state.markPosition = increment(state.markPosition);
+      state.markColour = increment(state.markColour);
+      console.setColour(RoundToInt(state.markColour), 0);
+      console.printText(kCursorLeft);
+      console.printText(
+          kMark.substr(static_cast<std::size_t>(RoundToInt(state.markPosition)) - 1, 1));
+    }
+    analyser.analyseLine(line);
+  }
+}
+
+}  // namespace kestramo

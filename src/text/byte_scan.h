@@ -1,0 +1,30 @@
+// Byte scans for the hot path: the first of a few bytes, the first
+// occurrence of a short pattern, ASCII upper-casing into a buffer. Each reads
+// only inside [begin, end) and gives end when nothing is found. They use the
+// processor's vector instructions where there are any; the results do not
+// depend on it.
+#ifndef KESTRAMO_TEXT_BYTE_SCAN_H_
+#define KESTRAMO_TEXT_BYTE_SCAN_H_
+
+#include <cstddef>
+#include <string_view>
+
+namespace kestramo {
+
+// The first byte equal to a, b or c.
+const char* findAnyOf(const char* begin, const char* end, char a, char b, char c);
+
+// The first byte equal to a.
+const char* findByte(const char* begin, const char* end, char a);
+
+// The first position at which pattern (not empty) starts and lies whole
+// inside the range.
+const char* findPattern(const char* begin, const char* end, std::string_view pattern);
+
+// Writes the n bytes at source to target with a..z upper-cased (nothing
+// else changes). The ranges must not overlap.
+void upperCaseInto(const char* source, std::size_t n, char* target);
+
+}  // namespace kestramo
+
+#endif  // KESTRAMO_TEXT_BYTE_SCAN_H_

@@ -1,0 +1,51 @@
+#include "text/byte_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace kestramo {
+namespace {
+
+// Every offset and length around the vector widths, each answer held to
+// the standard library's.
+TEST(ByteScan, AgreesWithTheStandardLibrary) {
+  const std::string alphabet = std::string("door.DOORxyz\r\n\0\x1a\x80\xff", 18);
+  std::mt19937 random(11);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text(static_cast<std::size_t>(random() % 90), 'a');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    const std::size_t from = text.empty() ? 0 : random() % (text.size() + 1);
+    const char* begin = text.data() + from;
+    const char* end = text.data() + text.size();
+    const std::string_view rest(begin, static_cast<std::size_t>(end - begin));
+    SCOPED_TRACE(testing::PrintToString(std::string(rest)));
+
+    const std::string pattern =
+        round % 3 == 0 ? "door" : text.substr(random() % (text.size() + 1), 1 + random() % 5);
+    if (!pattern.empty()) {
+      const std::size_t found = rest.find(pattern);
+      EXPECT_EQ(findPattern(begin, end, pattern) - begin,
+                static_cast<std::ptrdiff_t>(found == std::string_view::npos ? rest.size() : found))
+          << testing::PrintToString(pattern);
+    }
+    const std::size_t any = rest.find_first_of(std::string_view("\r\0\x1a", 3));
+    EXPECT_EQ(findAnyOf(begin, end, '\r', '\0', '\x1a') - begin,
+              static_cast<std::ptrdiff_t>(any == std::string_view::npos ? rest.size() : any));
+    const std::size_t point = rest.find('.');
+    EXPECT_EQ(findByte(begin, end, '.') - begin,
+              static_cast<std::ptrdiff_t>(point == std::string_view::npos ? rest.size() : point));
+
+    std::string upper(rest.size(), '?');
+    upperCaseInto(begin, rest.size(), upper.data());
+    std::string expected(rest);
+    for (char& c : expected) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    }
+    EXPECT_EQ(upper, expected);
+  }
+}
+
+}  // namespace
+}  // namespace kestramo
