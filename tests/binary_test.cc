@@ -13,7 +13,9 @@ TEST(Binary, MissingConfigurationEndsAfterTheBanner) {
   ScratchDirectory board;
   const BinaryRun run = runBinary(board.path(), {});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, bannerTranscript() + "\x07" "Critical Error: KESTRAMO.DAT Not Found...Aborting\r\n");
+  EXPECT_EQ(run.output, bannerTranscript() +
+                            "\x07"
+                            "Critical Error: KESTRAMO.DAT Not Found...Aborting\r\n");
   EXPECT_EQ(board.list(), std::vector<std::string>{});
 }
 

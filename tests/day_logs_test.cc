@@ -9,8 +9,8 @@ namespace kestramo::testing {
 namespace {
 
 std::string configuration(const std::string& logDirectory) {
-  return crlfLines({"Title", "Subtitle", logDirectory, "D.ANS", "T.ANS", "1", "2", "3", "4", "5",
-                    "6", "7"});
+  return crlfLines(
+      {"Title", "Subtitle", logDirectory, "D.ANS", "T.ANS", "1", "2", "3", "4", "5", "6", "7"});
 }
 
 std::string linesOf(int count) {
@@ -35,7 +35,8 @@ TEST(DayLogs, ProgressMarkRunsOnAcrossLogsAndWrapsAtTheColumnLimit) {
   ASSERT_EQ(runInMemory(platform), 0);
 
   const std::string marks = "-|/|\\";
-  std::string expected = "Processing: LOGS\\SYSOP.LOG  \x1d-\x1d|\x1d... Processing Completed ...\r\n";
+  std::string expected =
+      "Processing: LOGS\\SYSOP.LOG  \x1d-\x1d|\x1d... Processing Completed ...\r\n";
   expected += "Processing: LOGS\\SYSOP1.LOG  ";
   for (int mark = 3; mark <= 32; ++mark) {
     expected += '\x1d';

@@ -7,8 +7,8 @@
 namespace kestramo::testing {
 namespace {
 
-const std::string kNoDoors = bytes(77, 205) + "\r\n" + bytes(77, 205) +
-                             "\r\n\r\nTotal Number of Doors:  0 \r\n\r\n";
+const std::string kNoDoors =
+    bytes(77, 205) + "\r\n" + bytes(77, 205) + "\r\n\r\nTotal Number of Doors:  0 \r\n\r\n";
 
 std::string configuration(const std::string& logDirectory, const std::string& doorBulletin,
                           const std::string& timeBulletin, const std::string& doors = "") {
@@ -20,7 +20,9 @@ std::string configuration(const std::string& logDirectory, const std::string& do
 struct Board {
   MemoryPlatform platform;
   Board() { platform.files.setWorkingDirectory("/bbs"); }
-  void config(const std::string& contents) { platform.files.addFile("/bbs/KESTRAMO.DAT", contents); }
+  void config(const std::string& contents) {
+    platform.files.addFile("/bbs/KESTRAMO.DAT", contents);
+  }
   std::string run() {
     EXPECT_EQ(runInMemory(platform), 0);
     EXPECT_EQ(platform.files.openHandles(), 0);
@@ -41,15 +43,21 @@ TEST(RunFailures, ConfigurationTrouble) {
     std::string contents;
     std::string message;
   } cases[] = {
-      {"missing", false, "", "\x07" "Critical Error: KESTRAMO.DAT Not Found...Aborting\r\n"},
+      {"missing", false, "",
+       "\x07"
+       "Critical Error: KESTRAMO.DAT Not Found...Aborting\r\n"},
       {"empty", true, "",
-       "\x07" "Critical Error: KESTRAMO.DAT Invalid...Consult KESTRAMO.DOC...Aborting\r\n"},
+       "\x07"
+       "Critical Error: KESTRAMO.DAT Invalid...Consult KESTRAMO.DOC...Aborting\r\n"},
       {"final empty line", true, configuration("LOGS", "D.ANS", "T.ANS", "A,Alpha\r\n\r\n"),
-       "\x07" "Critical Error: KESTRAMO.DAT Invalid...Consult KESTRAMO.DOC...Aborting\r\n"},
+       "\x07"
+       "Critical Error: KESTRAMO.DAT Invalid...Consult KESTRAMO.DOC...Aborting\r\n"},
       {"100 doors", true, configuration("LOGS", "D.ANS", "T.ANS", hundredDoors),
-       "\r\n\x07" "Critical Error  9  has occurred...Aborting\r\n"},
-      {"colour beyond the double range", true,
-       crlfLines({"T", "S", "L", "D", "T", "1E999"}), "\r\n\x07" "Critical Error  6  has occurred...Aborting\r\n"},
+       "\r\n\x07"
+       "Critical Error  9  has occurred...Aborting\r\n"},
+      {"colour beyond the double range", true, crlfLines({"T", "S", "L", "D", "T", "1E999"}),
+       "\r\n\x07"
+       "Critical Error  6  has occurred...Aborting\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -65,7 +73,8 @@ TEST(RunFailures, MissingLogDirectoryNamesTheLogAndTouchesNoBulletin) {
   board.platform.files.addFile("/bbs/T.ANS", "old");
   // The file name pushes the blinking text onto the next line.
   EXPECT_EQ(board.run(), bannerTranscript() + kNoDoors +
-                             "\r\n\x07" "Critical Error: C:\\NOWHERE\\SYSOP.LOG\r\n"
+                             "\r\n\x07"
+                             "Critical Error: C:\\NOWHERE\\SYSOP.LOG\r\n"
                              "This File Cannot Be Created...Check Paths...Aborting\r\n");
   EXPECT_EQ(board.platform.files.contents("/bbs/T.ANS"), "old");
   EXPECT_FALSE(board.platform.files.exists("/bbs/D.ANS"));
@@ -80,14 +89,14 @@ TEST(RunFailures, NoDataWhenEveryLogIsMissing) {
   EXPECT_EQ(board.run(), bannerTranscript() + kNoDoors +
                              "LOGS\\SYSOP.LOG Not Found... Resuming\r\n"
                              "LOGS\\SYSOP1.LOG Not Found... Resuming\r\n"
-                             "\r\n\x07" "Critical Error: No Data Found to Process...Aborting\r\n");
+                             "\r\n\x07"
+                             "Critical Error: No Data Found to Process...Aborting\r\n");
   EXPECT_EQ(board.platform.files.contents("/bbs/T.ANS"), "old time");
   EXPECT_FALSE(board.platform.files.exists("/bbs/D.ANS"));
 }
 
 TEST(RunFailures, BulletinTrouble) {
-  const std::string processed =
-      "Processing: LOGS\\SYSOP.LOG  \x1d... Processing Completed ...\r\n";
+  const std::string processed = "Processing: LOGS\\SYSOP.LOG  \x1d... Processing Completed ...\r\n";
   const struct {
     const char* name;
     std::string doorBulletin;
@@ -95,12 +104,15 @@ TEST(RunFailures, BulletinTrouble) {
     std::string message;
   } cases[] = {
       {"missing bulletin directory", "D.ANS", "C:\\NOWHERE\\T.ANS",
-       "\r\n\r\n\x07" "Critical Error: C:\\NOWHERE\\T.ANS\r\nThis File Cannot Be "
+       "\r\n\r\n\x07"
+       "Critical Error: C:\\NOWHERE\\T.ANS\r\nThis File Cannot Be "
        "Created...Check Paths...Aborting\r\n"},
       {"empty bulletin name", "D.ANS", "",
-       "\r\n\r\n\x07" "Critical Error  52  has occurred...Aborting\r\n"},
+       "\r\n\r\n\x07"
+       "Critical Error  52  has occurred...Aborting\r\n"},
       {"bad door bulletin name", "D+.ANS", "T.ANS",
-       "\r\nCreating Time Usage Bulletin: T.ANS\r\n\r\n\x07" "Critical Error: D+.ANSThis File "
+       "\r\nCreating Time Usage Bulletin: T.ANS\r\n\r\n\x07"
+       "Critical Error: D+.ANSThis File "
        "Cannot Be Created...Check Paths...Aborting\r\n"},
   };
   for (const auto& c : cases) {
@@ -110,9 +122,9 @@ TEST(RunFailures, BulletinTrouble) {
     board.config(configuration("LOGS", c.doorBulletin, c.timeBulletin));
     board.platform.files.addFile("/bbs/LOGS/SYSOP.LOG", "");
     board.platform.files.addFile("/bbs/LOGS/SYSOP1.LOG", "");
-    EXPECT_EQ(board.run(), bannerTranscript() + kNoDoors + processed +
-                               "Processing: LOGS\\SYSOP1.LOG  \x1d... Processing Completed ...\r\n" +
-                               c.message);
+    EXPECT_EQ(board.run(),
+              bannerTranscript() + kNoDoors + processed +
+                  "Processing: LOGS\\SYSOP1.LOG  \x1d... Processing Completed ...\r\n" + c.message);
   }
 }
 
@@ -127,7 +139,8 @@ TEST(RunFailures, FullDiskLeavesThePreviousBulletinsIntact) {
   unlimited.run();
   const std::string timeBulletin = unlimited.platform.files.contents("/bbs/T.ANS");
   const long long timeSize = static_cast<long long>(timeBulletin.size());
-  const long long doorSize = static_cast<long long>(unlimited.platform.files.contents("/bbs/D.ANS").size());
+  const long long doorSize =
+      static_cast<long long>(unlimited.platform.files.contents("/bbs/D.ANS").size());
   ASSERT_GT(timeSize, 1000);
   ASSERT_GT(doorSize, 500);
 
@@ -139,8 +152,10 @@ TEST(RunFailures, FullDiskLeavesThePreviousBulletinsIntact) {
     board.platform.files.addFile("/bbs/D.ANS", "old door bulletin");
     board.platform.files.setDiskSpace(space);
     const std::string output = board.run();
-    EXPECT_NE(output.find("\r\n\x07" "Critical Error  61  has occurred...Aborting\r\n"),
-              std::string::npos) << output;
+    EXPECT_NE(output.find("\r\n\x07"
+                          "Critical Error  61  has occurred...Aborting\r\n"),
+              std::string::npos)
+        << output;
     const std::string time = board.platform.files.contents("/bbs/T.ANS");
     EXPECT_EQ(time, space > timeSize ? timeBulletin : "old time bulletin");
     EXPECT_EQ(board.platform.files.contents("/bbs/D.ANS"), "old door bulletin");

@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 const std::string kPrompt = "PROMPT>";
 
 std::string runCommand(const std::string& directory, const std::string& arguments) {
-  return "cd " + shellQuote(directory) + " && LC_ALL=C.UTF-8 " + shellQuote(KESTRAMO_BINARY) +
-         " " + arguments + "; printf '" + kPrompt + "'";
+  return "cd " + shellQuote(directory) + " && LC_ALL=C.UTF-8 " + shellQuote(KESTRAMO_BINARY) + " " +
+         arguments + "; printf '" + kPrompt + "'";
 }
 
 int lastRowWith(const std::vector<std::string>& rows, const std::string& text) {
@@ -39,7 +39,8 @@ TEST(SampleBoardTerminal, ScreenAfterTheRunAndThePromptBelowIt) {
 
   const int doors = lastRowWith(rows, "Creating Door Usage Bulletin: BULLETIN\\DOORS.ANS");
   ASSERT_GE(doors, 1);
-  EXPECT_EQ(rows[static_cast<std::size_t>(doors) - 1], "Creating Time Usage Bulletin: BULLETIN\\TIMES.ANS");
+  EXPECT_EQ(rows[static_cast<std::size_t>(doors) - 1],
+            "Creating Time Usage Bulletin: BULLETIN\\TIMES.ANS");
   // Light cyan from the first bulletin line on (the pane repeats no colour).
   EXPECT_NE(coloured[static_cast<std::size_t>(doors) - 1].find("\x1b[96m"), std::string::npos);
   EXPECT_EQ(coloured[static_cast<std::size_t>(doors)].find("\x1b["), std::string::npos);

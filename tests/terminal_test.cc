@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 class ScratchDirectory {
  public:
   ScratchDirectory()
-      : path_(fs::temp_directory_path() / ("kestramo-terminal-" + std::to_string(std::random_device{}()))) {
+      : path_(fs::temp_directory_path() /
+              ("kestramo-terminal-" + std::to_string(std::random_device{}()))) {
     fs::create_directories(path_);
   }
   ~ScratchDirectory() {

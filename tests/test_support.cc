@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -78,8 +78,7 @@ std::string exampleConfiguration() {
                     "C:\\BOARD\\DISPLAY\\DOORS.ANS", "C:\\BOARD\\DISPLAY\\TIMES.ANS",
                     "11 ; first title", "10 ; second title", "15 ; period line", "9 ; labels",
                     "8 ; brackets", "15 ; counts", "12 ; bars", "STARMRCH,Star Merchant",
-                    "DICE.EXE,Tavern Dice",
-                    "C:\\GAMES\\WORDHUNT,Galactic Word Hunt Championship"});
+                    "DICE.EXE,Tavern Dice", "C:\\GAMES\\WORDHUNT,Galactic Word Hunt Championship"});
 }
 
 int runInMemory(MemoryPlatform& platform) { return runStatistics(platform); }

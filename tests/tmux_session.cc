@@ -45,9 +45,7 @@ std::string shellQuote(const std::string& text) {
   return quoted + "'";
 }
 
-bool TmuxSession::available() {
-  return std::system("tmux -V > /dev/null 2>&1") == 0;
-}
+bool TmuxSession::available() { return std::system("tmux -V > /dev/null 2>&1") == 0; }
 
 TmuxSession::TmuxSession(int columns, int rows)
     : socket_(uniqueSocketName()), columns_(columns), rows_(rows) {}
@@ -66,7 +64,8 @@ TmuxSession::~TmuxSession() {
 
 std::string TmuxSession::tmux(const std::string& arguments) const {
   // A tmux around the test run must not be taken for this one's server.
-  return capture("env -u TMUX tmux -u -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
+  return capture("env -u TMUX tmux -u -L " + socket_ + " -f /dev/null " + arguments +
+                 " 2>/dev/null");
 }
 
 std::string TmuxSession::query(const std::string& format) const {
@@ -79,9 +78,8 @@ bool TmuxSession::run(const std::string& shellCommand, std::chrono::milliseconds
   // The pane title is set after the command, in the same byte stream as its
   // output: once tmux shows the title, it has taken in everything before it.
   // The shell then sleeps so the pane keeps the final screen unchanged.
-  const std::string script = "(\n" + shellCommand +
-                             "\n)\nstatus=$?\nprintf '\\033]2;" + kDoneTitle +
-                             "%d\\033\\\\' \"$status\"\nexec sleep 3600\n";
+  const std::string script = "(\n" + shellCommand + "\n)\nstatus=$?\nprintf '\\033]2;" +
+                             kDoneTitle + "%d\\033\\\\' \"$status\"\nexec sleep 3600\n";
   tmux("start-server \\; set-option -g status off \\; new-session -d -x " +
        std::to_string(columns_) + " -y " + std::to_string(rows_) + " -s pane sh -c " +
        shellQuote(script));
@@ -99,8 +97,8 @@ bool TmuxSession::run(const std::string& shellCommand, std::chrono::milliseconds
 }
 
 std::vector<std::string> TmuxSession::rows(bool withEscapes) const {
-  const std::string screen = tmux(std::string("capture-pane -p ") + (withEscapes ? "-e " : "") +
-                                  "-t pane");
+  const std::string screen =
+      tmux(std::string("capture-pane -p ") + (withEscapes ? "-e " : "") + "-t pane");
   std::vector<std::string> result;
   std::size_t start = 0;
   while (start < screen.size()) {

@@ -69,8 +69,7 @@ std::string expectedDoorBulletin(const std::string& date) {
   std::vector<std::string> lines = header(blanks(27) + "|14Door Usage Statistics for", date);
   lines.push_back("|9Star Merchant" + blanks(10) + "|8(|153|8)" + blanks(9) + "|12" +
                   bytes(42, 254));
-  lines.push_back("|9Tavern Dice" + blanks(12) + "|8(|151|8)" + blanks(9) + "|12" +
-                  bytes(28, 254));
+  lines.push_back("|9Tavern Dice" + blanks(12) + "|8(|151|8)" + blanks(9) + "|12" + bytes(28, 254));
   lines.push_back("|9Galactic Word Hunt Champi");
   lines.push_back(blanks(25) + "|8(|15None|8)" + blanks(6) + "|12");
   lines.push_back("");
@@ -90,12 +89,12 @@ std::string expectedTranscript(const std::string& board) {
       "",
   });
   transcript += bytes(77, 205) + "\r\n";
-  transcript += "  Star Merchant" + blanks(12) + "Tavern Dice" + blanks(14) +
-                "Galactic Word Hunt Cha\r\n";
-  transcript += bytes(77, 205) + "\r\n\r\nTotal Number of Doors:  3 \r\n\r\n";
   transcript +=
-      "Processing: " + board + "\\LOGS\\SYSOP.LOG  \x1d-\x1d|\x1d/\x1d|"
-      "\x1d... Processing Completed ...\r\n";
+      "  Star Merchant" + blanks(12) + "Tavern Dice" + blanks(14) + "Galactic Word Hunt Cha\r\n";
+  transcript += bytes(77, 205) + "\r\n\r\nTotal Number of Doors:  3 \r\n\r\n";
+  transcript += "Processing: " + board +
+                "\\LOGS\\SYSOP.LOG  \x1d-\x1d|\x1d/\x1d|"
+                "\x1d... Processing Completed ...\r\n";
   for (int day = 1; day <= 6; ++day) {
     transcript += board;
     transcript += "\\LOGS\\SYSOP";
@@ -116,8 +115,10 @@ TEST(WorkedExample, WholeRunGivesTheTranscriptAndBothBulletins) {
 
   EXPECT_EQ(runInMemory(platform), 0);
   EXPECT_EQ(platform.screenOutput.output, expectedTranscript("C:\\BOARD"));
-  EXPECT_EQ(platform.files.contents("/BOARD/DISPLAY/TIMES.ANS"), expectedTimeBulletin("03-14-1996"));
-  EXPECT_EQ(platform.files.contents("/BOARD/DISPLAY/DOORS.ANS"), expectedDoorBulletin("03-14-1996"));
+  EXPECT_EQ(platform.files.contents("/BOARD/DISPLAY/TIMES.ANS"),
+            expectedTimeBulletin("03-14-1996"));
+  EXPECT_EQ(platform.files.contents("/BOARD/DISPLAY/DOORS.ANS"),
+            expectedDoorBulletin("03-14-1996"));
   EXPECT_EQ(platform.files.openHandles(), 0);
 }
 
@@ -148,8 +149,8 @@ TEST(WorkedExample, BuiltProgramGivesTheSameBytes) {
 TEST(DoorBulletin, NoDoorsFramesAnEmptyPopularName) {
   MemoryPlatform platform;
   platform.arguments = "0.25";
-  platform.files.addFile("/KESTRAMO.DAT", crlfLines({"A", "B", "L", "D.ANS", "T.ANS", "1", "2",
-                                                      "3", "4", "5", "6", "7"}));
+  platform.files.addFile("/KESTRAMO.DAT", crlfLines({"A", "B", "L", "D.ANS", "T.ANS", "1", "2", "3",
+                                                     "4", "5", "6", "7"}));
   platform.files.addFile("/L/SYSOP.LOG", "door at 10:00\r\n");
   ASSERT_EQ(runInMemory(platform), 0);
   const std::string doors = platform.files.contents("/D.ANS");

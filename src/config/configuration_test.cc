@@ -39,7 +39,8 @@ TEST_F(ConfigurationTest, ColourEntriesBecomePipeCodes) {
   load(settings({"14 ; headings", "07", "1E1", "-1", "2.5", "none", "12"}) +
        "CHESS,Chess\r\nCHESS.EXE,Chess too\r\nC:\\DOORS.2\\CHESS,Third\r\n,Empty\r\n");
   const char* expected[] = {"", "|14", "|7", "|10", "|-1", "|2.5", "|0", "|12"};
-  for (int i = 1; i <= 7; ++i) EXPECT_EQ(config_.ColourCodes[static_cast<std::size_t>(i)], expected[i]);
+  for (int i = 1; i <= 7; ++i)
+    EXPECT_EQ(config_.ColourCodes[static_cast<std::size_t>(i)], expected[i]);
   EXPECT_EQ(currentFileName_, "KESTRAMO.DAT");
   EXPECT_EQ(headerPrepared_, 1);
   ASSERT_EQ(config_.doorCount, 4);
@@ -71,8 +72,8 @@ TEST_F(ConfigurationTest, DoorListRowsAndTheClosingRule) {
     platform_.screenOutput.output.clear();
     inputs_.closeAll();
     load(settings({"1", "2", "3", "4", "5", "6", "7"}) + c.doors);
-    EXPECT_EQ(doorList(), rule + "\r\n" + c.rows + rule + "\r\n\r\nTotal Number of Doors: " +
-                              c.total + "\r\n\r\n");
+    EXPECT_EQ(doorList(), rule + "\r\n" + c.rows + rule +
+                              "\r\n\r\nTotal Number of Doors: " + c.total + "\r\n\r\n");
   }
 }
 
@@ -87,7 +88,8 @@ TEST_F(ConfigurationTest, TooFewFieldsAndTooManyDoors) {
       {settings({"1", "2", "3", "4", "5", "6"}), kInputPastEnd},
       {settings({"1", "2", "3", "4", "5", "6", "7"}) + "A,Alpha\r\nB", kInputPastEnd},
       {settings({"1", "2", "3", "4", "5", "6", "7"}) + "A,Alpha\r\n\r\n", kInputPastEnd},
-      {"Title, with a comma\r\n" + settings({"1", "2", "3", "4", "5", "6", "7"}).substr(7) + "A,Alpha\r\n",
+      {"Title, with a comma\r\n" + settings({"1", "2", "3", "4", "5", "6", "7"}).substr(7) +
+           "A,Alpha\r\n",
        kInputPastEnd},
       {settings({"1", "2", "3", "4", "5", "6", "7"}) + hundred, kSubscriptOutOfRange},
   };

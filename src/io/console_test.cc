@@ -26,7 +26,8 @@ struct ConsoleTest : public testing::Test {
   // Characters of one row, columns 1 to 80.
   std::string rowText(const Console& console, int row) {
     std::string text;
-    for (int c = 1; c <= kScreenColumns; ++c) text += static_cast<char>(console.cell(row, c).character);
+    for (int c = 1; c <= kScreenColumns; ++c)
+      text += static_cast<char>(console.cell(row, c).character);
     return text;
   }
 
@@ -35,21 +36,19 @@ struct ConsoleTest : public testing::Test {
 
 TEST_F(ConsoleTest, FitRuleBreaksBeforeAnItemThatDoesNotFit) {
   struct Case {
-    int before;   // characters already on the line
-    int length;   // of the item, written as 'x'
-    int row;      // where the item's first character lands
+    int before;  // characters already on the line
+    int length;  // of the item, written as 'x'
+    int row;     // where the item's first character lands
     int column;
     int cursorRow;
     int cursorColumn;
   };
   const Case cases[] = {
-      {70, 10, 1, 71, 1, 81},  // exactly fills the line: pending wrap
-      {70, 11, 2, 1, 2, 12},
-      {80, 0, 1, 81, 1, 81},   // an empty item never breaks
-      {80, 1, 2, 1, 2, 2},     // pending wrap: the item goes to the next row
-      {0, 100, 1, 1, 2, 21},   // too long for any line: starts at column 1, wraps
-      {5, 100, 2, 1, 3, 21},
-      {0, 80, 1, 1, 1, 81},
+      {70, 10, 1, 71, 1, 81},                         // exactly fills the line: pending wrap
+      {70, 11, 2, 1, 2, 12},  {80, 0, 1, 81, 1, 81},  // an empty item never breaks
+      {80, 1, 2, 1, 2, 2},                            // pending wrap: the item goes to the next row
+      {0, 100, 1, 1, 2, 21},  // too long for any line: starts at column 1, wraps
+      {5, 100, 2, 1, 3, 21},  {0, 80, 1, 1, 1, 81},
   };
   for (const Case& c : cases) {
     MemoryPlatform host;
@@ -77,11 +76,12 @@ TEST_F(ConsoleTest, ColumnTab) {
     int column;
   };
   const Case cases[] = {
-      {0, 23, 1, 23},  {10, 11, 1, 11},  // a tab to the current column writes nothing
-      {10, 5, 2, 5},                     // already past: continues on a new line
-      {0, 0, 1, 1},    {0, -5, 1, 1},    {10, 0, 2, 1},   {10, -3, 2, 1},  {10, 1, 2, 1},
-      {0, 80, 1, 80},  {0, 81, 1, 1},    {10, 81, 2, 1},  {0, 85, 1, 5},   {0, 160, 1, 1},
-      {80, 80, 2, 80},  // from pending wrap every tab is behind the cursor
+      {0, 23, 1, 23}, {10, 11, 1, 11},  // a tab to the current column writes nothing
+      {10, 5, 2, 5},                    // already past: continues on a new line
+      {0, 0, 1, 1},   {0, -5, 1, 1},   {10, 0, 2, 1},   {10, -3, 2, 1},
+      {10, 1, 2, 1},  {0, 80, 1, 80},  {0, 81, 1, 1},   {10, 81, 2, 1},
+      {0, 85, 1, 5},  {0, 160, 1, 1},  {80, 80, 2, 80},  // from pending wrap every tab is behind
+                                                         // the cursor
       {80, 0, 2, 1},
   };
   for (const Case& c : cases) {
@@ -121,11 +121,11 @@ TEST_F(ConsoleTest, ControlCodesMoveTheCursorAndWriteNothing) {
     int toRow, toColumn;
   };
   const Case cases[] = {
-      {5, 1, 29, 4, 80},   {1, 1, 29, 1, 1},    {3, 10, 29, 3, 9},   {3, 81, 29, 3, 80},
-      {3, 80, 28, 4, 1},   {24, 80, 28, 24, 80}, {3, 5, 28, 3, 6},   {3, 81, 28, 4, 1},
-      {1, 5, 30, 1, 5},    {3, 5, 30, 2, 5},    {24, 5, 31, 24, 5},  {3, 5, 31, 4, 5},
-      {7, 33, 11, 1, 1},   {4, 9, 7, 4, 9},     {4, 81, 7, 4, 81},   {4, 9, 10, 5, 1},
-      {4, 9, 13, 5, 1},    {4, 81, 13, 5, 1},
+      {5, 1, 29, 4, 80}, {1, 1, 29, 1, 1},     {3, 10, 29, 3, 9},  {3, 81, 29, 3, 80},
+      {3, 80, 28, 4, 1}, {24, 80, 28, 24, 80}, {3, 5, 28, 3, 6},   {3, 81, 28, 4, 1},
+      {1, 5, 30, 1, 5},  {3, 5, 30, 2, 5},     {24, 5, 31, 24, 5}, {3, 5, 31, 4, 5},
+      {7, 33, 11, 1, 1}, {4, 9, 7, 4, 9},      {4, 81, 7, 4, 81},  {4, 9, 10, 5, 1},
+      {4, 9, 13, 5, 1},  {4, 81, 13, 5, 1},
   };
   for (const Case& c : cases) {
     MemoryPlatform host;
@@ -250,27 +250,60 @@ TEST(RedirectedConsoleTest, Transcript) {
     std::string bytes;
   };
   const Case cases[] = {
-      {"line ends", [](Console& c) { c.printText("ab\ncd\re"); c.endLine(); },
+      {"line ends",
+       [](Console& c) {
+         c.printText("ab\ncd\re");
+         c.endLine();
+       },
        "ab\r\ncd\r\ne\r\n"},
       {"bell and cursor left pass through",
-       [](Console& c) { c.printText("\x07"); c.printText("x\x1d"); c.endRequest(); },
+       [](Console& c) {
+         c.printText("\x07");
+         c.printText("x\x1d");
+         c.endRequest();
+       },
        "\x07x\x1d"},
       {"colours and clearing are not sent",
-       [](Console& c) { c.setColour(12, 0); c.clearScreen(); c.printText("A"); }, "A"},
+       [](Console& c) {
+         c.setColour(12, 0);
+         c.clearScreen();
+         c.printText("A");
+       },
+       "A"},
       {"bell and cursor left take a column",
-       [](Console& c) { c.printText(std::string(79, 'a')); c.printText("\x07"); c.printText("\x1d"); },
+       [](Console& c) {
+         c.printText(std::string(79, 'a'));
+         c.printText("\x07");
+         c.printText("\x1d");
+       },
        std::string(79, 'a') + "\x07\r\n\x1d"},
       {"tab by the counter",
-       [](Console& c) { c.printText("ab\t"); c.tabTo(12); c.printText("|"); c.tabTo(5); c.printText("|"); },
+       [](Console& c) {
+         c.printText("ab\t");
+         c.tabTo(12);
+         c.printText("|");
+         c.tabTo(5);
+         c.printText("|");
+       },
        "ab\t   |\r\n    |"},
       {"form feed resets the counter",
-       [](Console& c) { c.printText(std::string(70, 'a') + "\x0c"); c.printText(std::string(20, 'b')); },
+       [](Console& c) {
+         c.printText(std::string(70, 'a') + "\x0c");
+         c.printText(std::string(20, 'b'));
+       },
        std::string(70, 'a') + "\x0c" + std::string(20, 'b')},
       {"long item is not broken",
-       [](Console& c) { c.printText("a"); c.printText(std::string(100, 'b')); c.printText("c"); },
+       [](Console& c) {
+         c.printText("a");
+         c.printText(std::string(100, 'b'));
+         c.printText("c");
+       },
        "a\r\n" + std::string(100, 'b') + "\r\nc"},
       {"number item under the fit rule",
-       [](Console& c) { c.printText(std::string(78, 'a')); c.printNumber(std::int16_t{9}); },
+       [](Console& c) {
+         c.printText(std::string(78, 'a'));
+         c.printNumber(std::int16_t{9});
+       },
        std::string(78, 'a') + "\r\n 9 "},
   };
   for (const Case& c : cases) {

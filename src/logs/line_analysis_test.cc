@@ -27,7 +27,9 @@ class LineAnalysisTest : public ::testing::Test {
     }
     return -1;
   }
-  float credits(int door) const { return config_.DoorTable[static_cast<std::size_t>(door)].usageCount; }
+  float credits(int door) const {
+    return config_.DoorTable[static_cast<std::size_t>(door)].usageCount;
+  }
 
   StatsConfig config_;
   LogState state_;
@@ -81,8 +83,8 @@ TEST_F(LineAnalysisTest, TimesThatNameNoHourStillCreditTheirDoors) {
   setDoors({"GAME.BAT"});
   analyser_.analyseLine("door GAME.BAT at 05:10");
   ASSERT_EQ(state_.currentHour, 5);
-  for (const char* line : {"door GAME.BAT at 13:05pm", "door GAME.BAT at 25:00", "door GAME.BAT -5:00",
-                           "x:15 door GAME.BAT"}) {
+  for (const char* line : {"door GAME.BAT at 13:05pm", "door GAME.BAT at 25:00",
+                           "door GAME.BAT -5:00", "x:15 door GAME.BAT"}) {
     SCOPED_TRACE(line);
     EXPECT_NO_THROW(analyser_.analyseLine(line));
   }

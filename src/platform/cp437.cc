@@ -6,7 +6,9 @@ namespace kestramo {
 
 namespace {
 
-// 0x00-0x1F and 0x7F-0xFF; 0x20-0x7E are ASCII.
+// 0x00-0x1F and 0x7F-0xFF; 0x20-0x7E are ASCII. Laid out 16 to a row, as
+// the code page is usually drawn.
+// clang-format off
 constexpr std::array<std::string_view, 32> kLowGlyphs = {
     " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
     "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",
@@ -37,6 +39,7 @@ constexpr std::string_view kHighAscii =
     "aBGpSsutFTOd8fen"
     "=+><()/~o..vn2# ";
 
+// clang-format on
 static_assert(kLowAscii.size() == 32);
 static_assert(kHighAscii.size() == 129);
 

@@ -20,9 +20,9 @@ Rows blankRows() {
 
 void write(Rows& rows, int row, int column, std::string_view text, int fg = 7, int bg = 0) {
   for (char c : text) {
-    rows[row - 1][column - 1] = ScreenCell{static_cast<unsigned char>(c),
-                                           static_cast<std::uint8_t>(fg),
-                                           static_cast<std::uint8_t>(bg)};
+    rows[row - 1][column - 1] =
+        ScreenCell{static_cast<unsigned char>(c), static_cast<std::uint8_t>(fg),
+                   static_cast<std::uint8_t>(bg)};
     ++column;
   }
 }
@@ -31,8 +31,8 @@ void write(Rows& rows, int row, int column, std::string_view text, int fg = 7, i
 std::vector<int> rowsAddressed(const std::string& bytes) {
   static const std::regex cup("\x1b\\[(\\d+);(\\d+)H");
   std::vector<int> rows;
-  for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), cup); it != std::sregex_iterator();
-       ++it) {
+  for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), cup);
+       it != std::sregex_iterator(); ++it) {
     rows.push_back(std::stoi((*it)[1]));
     EXPECT_LE(std::stoi((*it)[2]), kScreenColumns);
   }
@@ -45,12 +45,12 @@ TEST(TerminalRendererTest, ColoursFollowThePcPalette) {
     const char* sgr;
   };
   const Case cases[] = {
-      {0, 0, "\x1b[0;30;40m"},  {1, 0, "\x1b[0;34;40m"},  {2, 0, "\x1b[0;32;40m"},
-      {3, 0, "\x1b[0;36;40m"},  {4, 0, "\x1b[0;31;40m"},  {5, 0, "\x1b[0;35;40m"},
-      {6, 0, "\x1b[0;33;40m"},  {7, 0, "\x1b[0;37;40m"},  {8, 0, "\x1b[0;90;40m"},
-      {9, 0, "\x1b[0;94;40m"},  {12, 0, "\x1b[0;91;40m"}, {14, 0, "\x1b[0;93;40m"},
+      {0, 0, "\x1b[0;30;40m"},  {1, 0, "\x1b[0;34;40m"},    {2, 0, "\x1b[0;32;40m"},
+      {3, 0, "\x1b[0;36;40m"},  {4, 0, "\x1b[0;31;40m"},    {5, 0, "\x1b[0;35;40m"},
+      {6, 0, "\x1b[0;33;40m"},  {7, 0, "\x1b[0;37;40m"},    {8, 0, "\x1b[0;90;40m"},
+      {9, 0, "\x1b[0;94;40m"},  {12, 0, "\x1b[0;91;40m"},   {14, 0, "\x1b[0;93;40m"},
       {15, 0, "\x1b[0;97;40m"}, {28, 0, "\x1b[0;5;91;40m"}, {17, 0, "\x1b[0;5;34;40m"},
-      {7, 1, "\x1b[0;37;44m"},  {7, 6, "\x1b[0;37;43m"},  {7, 12, "\x1b[0;37;41m"},
+      {7, 1, "\x1b[0;37;44m"},  {7, 6, "\x1b[0;37;43m"},    {7, 12, "\x1b[0;37;41m"},
   };
   for (const Case& c : cases) {
     MemoryScreen screen;

@@ -33,9 +33,10 @@ bool answerInformationRequest(std::string_view argument, int& status) {
   } else {
     return false;
   }
-  status = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0
-               ? 0
-               : 1;
+  status =
+      std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0
+          ? 0
+          : 1;
   return true;
 }
 

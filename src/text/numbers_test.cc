@@ -23,7 +23,6 @@ using testing::FailureOf;
 using testing::kNoFailure;
 using testing::Quoted;
 
-
 TEST(NumberTextTest, Singles) {
   const struct {
     float value;

@@ -19,16 +19,16 @@ inline constexpr std::size_t kMaxTextLength = 32767;
 
 std::string UpperCase(std::string_view text);
 std::string TrimLeadingBlanks(std::string_view text);
-std::string LeftPart(std::string_view text, std::int16_t count);    // 5: count < 0
-std::string RightPart(std::string_view text, std::int16_t count);   // 5: count < 0
+std::string LeftPart(std::string_view text, std::int16_t count);   // 5: count < 0
+std::string RightPart(std::string_view text, std::int16_t count);  // 5: count < 0
 // 5: count < 0 or start < 1. A count of 32767 means "to the end".
 std::string MiddlePart(std::string_view text, std::int16_t start, std::int16_t count);
 std::int16_t FindText(std::string_view text, std::string_view pattern);
 std::int16_t TextLength(std::string_view text);
-std::string CharText(std::int16_t code);                            // 5: outside 0..255
-std::string RepeatChar(std::int16_t count, std::int16_t code);      // 5: count < 0
+std::string CharText(std::int16_t code);                        // 5: outside 0..255
+std::string RepeatChar(std::int16_t count, std::int16_t code);  // 5: count < 0
 bool TextEquals(std::string_view a, std::string_view b);
-std::string Concat(std::string_view a, std::string_view b);         // 5: above 32767 bytes
+std::string Concat(std::string_view a, std::string_view b);  // 5: above 32767 bytes
 
 struct CalendarDate {
   int year = 1980;

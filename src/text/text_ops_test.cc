@@ -18,7 +18,6 @@ using testing::Quoted;
 
 using namespace std::string_view_literals;
 
-
 TEST(UpperCaseTest, Cases) {
   const struct {
     std::string_view text;
