@@ -482,3 +482,35 @@ TEST(Faults, DayLogBeyondTwoGigabytes) {
 
 }  // namespace
 }  // namespace kestramo::testing
+
+namespace kestramo::testing {
+namespace {
+
+TEST(Faults, NoThreadsToBeHad) {
+  if (binaryIsWrapped()) GTEST_SKIP() << "the wrapper starts threads of its own";
+#ifdef KESTRAMO_SANITIZED
+  GTEST_SKIP() << "the leak checker needs a thread of its own";
+#endif
+  const auto run = [](bool singleThread) {
+    ScratchDirectory board;
+    fs::copy(fs::path(KESTRAMO_SOURCE_DIR) / "examples" / "board", board.path(),
+             fs::copy_options::recursive);
+    for (const auto& entry : fs::recursive_directory_iterator(board.path())) {
+      fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
+    }
+    fs::permissions(board.path(), fs::perms::all, fs::perm_options::add);
+    BinaryOptions options;
+    options.singleThread = singleThread;
+    BinaryRun result = runBinary(board.path(), {"6"}, options);
+    result.output += board.read("BULLETIN/TIMES.ANS") + board.read("BULLETIN/DOORS.ANS");
+    return result;
+  };
+  const BinaryRun usual = run(false);
+  const BinaryRun alone = run(true);
+  EXPECT_EQ(alone.status, 0);
+  EXPECT_NE(usual.output.find("Creating Door Usage Bulletin: "), std::string::npos);
+  EXPECT_EQ(alone.output, usual.output);
+}
+
+}  // namespace
+}  // namespace kestramo::testing

@@ -164,6 +164,11 @@ BinaryRun runBinary(const std::string& directory, const std::vector<std::string>
                          static_cast<rlim_t>(options.openFileLimit)};
       if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(125);
     }
+    if (options.singleThread) {
+      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
+      const rlimit limit{1, 1};
+      if (setrlimit(RLIMIT_NPROC, &limit) != 0) _exit(125);
+    }
     alarm(options.timeoutSeconds);
     execvp(argv[0], argv.data());
     _exit(127);

@@ -72,6 +72,9 @@ struct BinaryRun {
 struct BinaryOptions {
   // RLIMIT_NOFILE of the child; negative: inherited.
   int openFileLimit = -1;
+  // No thread beyond the main one: the child runs as a user of its own
+  // (nobody, when the tests run as root) with RLIMIT_NPROC 1.
+  bool singleThread = false;
   // The child is killed by SIGALRM after this long, so a run that blocks
   // (on a FIFO, say) fails its test instead of hanging the suite.
   unsigned timeoutSeconds = 120;

@@ -12,18 +12,28 @@ BlockPipeline::BlockPipeline(std::size_t workers, std::size_t blocks, std::size_
     blocks_.push_back(std::make_unique<Block>(blockBytes, blockLines));
     free_.push_back(blocks_.back().get());
   }
-  for (std::size_t worker = 0; worker < workers; ++worker) {
-    threads_.emplace_back([this, worker] { run(worker); });
+  try {
+    for (std::size_t worker = 0; worker < workers; ++worker) {
+      threads_.emplace_back([this, worker] { run(worker); });
+    }
+  } catch (...) {
+    // The host gave fewer threads than asked for: the ones already running
+    // are stopped before the refusal reaches the caller.
+    stop();
+    throw;
   }
 }
 
-BlockPipeline::~BlockPipeline() {
+BlockPipeline::~BlockPipeline() { stop(); }
+
+void BlockPipeline::stop() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
   workToDo_.notify_all();
   for (std::thread& thread : threads_) thread.join();
+  threads_.clear();
 }
 
 void BlockPipeline::run(std::size_t worker) {

@@ -51,6 +51,7 @@ class BlockPipeline {
 
  private:
   void run(std::size_t worker);
+  void stop();
 
   Work work_;
   std::vector<std::unique_ptr<Block>> blocks_;

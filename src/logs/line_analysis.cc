@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <exception>
+#include <system_error>
 #include <thread>
 
 #include "text/failure.h"
@@ -103,11 +104,19 @@ void LineAnalyser::readWithWorkers(Console& console, InputChannels& inputs) {
     for (std::size_t i = 0; i < threads_.workers; ++i) {
       workerExaminers_.push_back(std::make_unique<LineExaminer>());
     }
-    pipeline_ = std::make_unique<BlockPipeline>(
-        threads_.workers, threads_.blocks, threads_.blockBytes, threads_.blockSegments,
-        [this](std::size_t worker, BlockPipeline::Block& block) {
-          summariseBlock(*workerExaminers_[worker], block.lines, block.summary);
-        });
+    try {
+      pipeline_ = std::make_unique<BlockPipeline>(
+          threads_.workers, threads_.blocks, threads_.blockBytes, threads_.blockSegments,
+          [this](std::size_t worker, BlockPipeline::Block& block) {
+            summariseBlock(*workerExaminers_[worker], block.lines, block.summary);
+          });
+    } catch (const std::system_error&) {
+      // No threads to be had (a process limit): the same result, alone.
+      workerExaminers_.clear();
+      threads_.workers = 0;
+      readAlone(console, inputs);
+      return;
+    }
   }
   pipeline_->reset();  // no worker is busy from here until the first submit
   for (const auto& examiner : workerExaminers_) examiner->useDoors(config_);
