@@ -47,7 +47,13 @@ void BlockPipeline::run(std::size_t worker) {
     queue_.pop_front();
     ++busy_;
     lock.unlock();
-    work_(worker, *block);
+    try {
+      work_(worker, *block);
+    } catch (...) {
+      // A worker must not end the process (memory running out, say): the
+      // block's summary stays incomplete and its lines are read again, one
+      // by one, by the thread that owns the run, where a failure is handled.
+    }
     lock.lock();
     block->done = true;
     --busy_;
