@@ -18,7 +18,7 @@
 #include "text/failure.h"
 #include "text/text_ops.h"
 
-namespace kestramo::testing {
+namespace kestramo::test_support {
 namespace {
 
 class BoardMaker {
@@ -369,4 +369,4 @@ TEST(AnalysisDifferential, CountersMatchTheReferenceLogByLog) {
 }
 
 }  // namespace
-}  // namespace kestramo::testing
+}  // namespace kestramo::test_support

@@ -6,7 +6,7 @@
 
 #include "test_support.h"
 
-namespace kestramo::testing {
+namespace kestramo::test_support {
 namespace {
 
 TEST(Binary, MissingConfigurationEndsAfterTheBanner) {
@@ -67,4 +67,4 @@ TEST(Binary, WholeRunWritesBothBulletins) {
 }
 
 }  // namespace
-}  // namespace kestramo::testing
+}  // namespace kestramo::test_support

@@ -5,7 +5,7 @@
 
 #include "test_support.h"
 
-namespace kestramo::testing {
+namespace kestramo::test_support {
 namespace {
 
 std::string configuration(const std::string& logDirectory) {
@@ -76,4 +76,4 @@ TEST(DayLogs, FractionalDayCountStopsAfterItsMissingLastLog) {
 }
 
 }  // namespace
-}  // namespace kestramo::testing
+}  // namespace kestramo::test_support

@@ -17,7 +17,7 @@
 
 #include "test_support.h"
 
-namespace kestramo::testing {
+namespace kestramo::test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -481,9 +481,9 @@ TEST(Faults, DayLogBeyondTwoGigabytes) {
 }
 
 }  // namespace
-}  // namespace kestramo::testing
+}  // namespace kestramo::test_support
 
-namespace kestramo::testing {
+namespace kestramo::test_support {
 namespace {
 
 TEST(Faults, NoThreadsToBeHad) {
@@ -513,4 +513,4 @@ TEST(Faults, NoThreadsToBeHad) {
 }
 
 }  // namespace
-}  // namespace kestramo::testing
+}  // namespace kestramo::test_support

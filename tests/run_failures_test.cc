@@ -4,7 +4,7 @@
 
 #include "test_support.h"
 
-namespace kestramo::testing {
+namespace kestramo::test_support {
 namespace {
 
 const std::string kNoDoors =
@@ -166,4 +166,4 @@ TEST(RunFailures, FullDiskLeavesThePreviousBulletinsIntact) {
 }
 
 }  // namespace
-}  // namespace kestramo::testing
+}  // namespace kestramo::test_support

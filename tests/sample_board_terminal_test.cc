@@ -8,7 +8,7 @@
 #include "test_support.h"
 #include "tmux_session.h"
 
-namespace kestramo::testing {
+namespace kestramo::test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -74,4 +74,4 @@ TEST(SampleBoardTerminal, CriticalErrorRingsTheBell) {
 }
 
 }  // namespace
-}  // namespace kestramo::testing
+}  // namespace kestramo::test_support

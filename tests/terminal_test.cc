@@ -10,6 +10,7 @@
 #include "io/console.h"
 #include "platform/cp437.h"
 #include "platform/memory_platform.h"
+#include "test_support.h"
 #include "tmux_session.h"
 
 namespace kestramo {
@@ -71,21 +72,8 @@ TEST(TerminalTest, PaneShowsTheConsoleModel) {
   console.setColour(14, 1);
   console.printText("\xc9" + std::string(20, '\xcd') + "\xbb\x01\xfe\xc4\xb0\xdb");
   console.endLine();
-  console.setColour(14, 0);
-  console.printText("Processing: ");
   console.setColour(15, 0);
-  console.printText("C:\\BBS\\LOGS\\SYSOP.LOG");
-  console.printText("  ");
-  const char marks[] = "-|/|\\";
-  for (int m = 0; m < 1000; ++m) {
-    console.setColour(m % 15 + 1, 0);
-    console.printText("\x1d");
-    console.printText(std::string(1, marks[m % 5]));
-  }
-  console.setColour(10, 0);
-  console.printText("\x1d");
-  console.printText("... Processing Completed ...");
-  console.endLine();
+  test_support::showProgressLine(console, "C:\\BBS\\LOGS\\SYSOP.LOG", 1000);
   console.setColour(12, 0);
   console.printText("\x07");
   console.printText("Critical Error: ");

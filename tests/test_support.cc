@@ -15,7 +15,7 @@
 
 #include "run/run_statistics.h"
 
-namespace kestramo::testing {
+namespace kestramo::test_support {
 
 namespace fs = std::filesystem;
 
@@ -52,6 +52,22 @@ std::string Quoted(std::string_view text) {
     }
   }
   return shown + "\"";
+}
+
+void showProgressLine(Console& console, std::string_view name, int marks) {
+  console.printText("Processing: ");
+  console.printText(name);
+  console.printText("  ");
+  const char kMarks[] = "-|/|\\";
+  for (int m = 0; m < marks; ++m) {
+    console.setColour(m % 15 + 1, 0);
+    console.printText("\x1d");
+    console.printText(std::string(1, kMarks[m % 5]));
+  }
+  console.setColour(10, 0);
+  console.printText("\x1d");
+  console.printText("... Processing Completed ...");
+  console.endLine();
 }
 
 std::string bannerTranscript() {
@@ -180,4 +196,4 @@ BinaryRun runBinary(const std::string& directory, const std::vector<std::string>
   return run;
 }
 
-}  // namespace kestramo::testing
+}  // namespace kestramo::test_support

@@ -8,10 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "io/console.h"
 #include "platform/memory_platform.h"
 #include "text/failure.h"
 
-namespace kestramo::testing {
+namespace kestramo::test_support {
 
 inline constexpr int kNoFailure = 0;
 
@@ -29,6 +30,11 @@ int FailureOf(Operation operation) {
 // The text in quotes with blanks kept and control bytes as \xNN, for
 // failure messages.
 std::string Quoted(std::string_view text);
+
+// A day log's progress line as the day loop writes it: "Processing: ", the
+// name, two blanks, the given number of marks (each after a cursor-left in
+// its own colour) and the completion text with its line end.
+void showProgressLine(Console& console, std::string_view name, int marks);
 
 // Lines joined, each followed by CR LF.
 std::string crlfLines(std::initializer_list<std::string_view> lines);
@@ -90,6 +96,6 @@ BinaryRun runBinary(const std::string& directory, const std::vector<std::string>
 // True when the binary runs under a wrapper such as valgrind.
 bool binaryIsWrapped();
 
-}  // namespace kestramo::testing
+}  // namespace kestramo::test_support
 
 #endif  // KESTRAMO_TESTS_TEST_SUPPORT_H_

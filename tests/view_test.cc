@@ -11,7 +11,7 @@
 #include "test_support.h"
 #include "tmux_session.h"
 
-namespace kestramo::testing {
+namespace kestramo::test_support {
 namespace {
 
 const std::string kBulletin = crlfLines({
@@ -143,4 +143,4 @@ TEST(ViewBinary, BulletinInAPane) {
 }
 
 }  // namespace
-}  // namespace kestramo::testing
+}  // namespace kestramo::test_support

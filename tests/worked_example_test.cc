@@ -8,7 +8,7 @@
 
 #include "test_support.h"
 
-namespace kestramo::testing {
+namespace kestramo::test_support {
 namespace {
 
 const char kCredit[] = "|12Created by KESTRAMO v1.0 for Linux";
@@ -163,4 +163,4 @@ TEST(DoorBulletin, NoDoorsFramesAnEmptyPopularName) {
 }
 
 }  // namespace
-}  // namespace kestramo::testing
+}  // namespace kestramo::test_support

@@ -23,6 +23,32 @@ std::string hourLabel(int hour) {
   return hour < 10 ? Concat("0", MiddlePart(digits, 2, 1)) : digits;
 }
 
+// "(count)" in its colour codes, the tab to the bar's column, the bar.
+void writeCountAndBar(ReportWriter& writer, const StatsConfig& config, float count,
+                      std::string_view closing, int barColumn, const std::string& barText) {
+  constexpr int ch = kBulletinChannel;
+  writer.printText(ch, config.ColourCodes[5]);
+  writer.printText(ch, "(");
+  writer.printText(ch, config.ColourCodes[6]);
+  writer.printText(ch, countText(count));
+  writer.printText(ch, config.ColourCodes[5]);
+  writer.printText(ch, closing);
+  writer.tabTo(ch, barColumn);
+  writer.printText(ch, config.ColourCodes[7]);
+  writer.printText(ch, barText);
+}
+
+// Opens a bulletin on channel 2 and, once it is open, says so on the console.
+void openBulletin(Console& console, ReportWriter& writer, const std::string& name,
+                  std::string_view announcement, std::string& currentFileName) {
+  currentFileName = name;
+  writer.openForOutput(name, kBulletinChannel);
+  console.setColour(11, 0);
+  console.printText(announcement);
+  console.printText(name);
+  console.endLine();
+}
+
 void writeHourLine(ReportWriter& writer, const StatsConfig& config, const LogState& state,
                    int hour) {
   constexpr int ch = kBulletinChannel;
@@ -38,15 +64,8 @@ void writeHourLine(ReportWriter& writer, const StatsConfig& config, const LogSta
   writer.printText(ch, ":00-");
   writer.printText(ch, label);
   writer.printText(ch, ":59 ");
-  writer.printText(ch, config.ColourCodes[5]);
-  writer.printText(ch, "(");
-  writer.printText(ch, config.ColourCodes[6]);
-  writer.printText(ch, countText(count));
-  writer.printText(ch, config.ColourCodes[5]);
-  writer.printText(ch, midnight ? ")" : ") ");
-  writer.tabTo(ch, 47);
-  writer.printText(ch, config.ColourCodes[7]);
-  writer.printText(ch, bar(count, drawn, state.topHourCount, kTimeBarScale));
+  writeCountAndBar(writer, config, count, midnight ? ")" : ") ", 47,
+                   bar(count, drawn, state.topHourCount, kTimeBarScale));
   writer.endRequest(ch);
 }
 
@@ -64,12 +83,8 @@ bool writeTimeBulletin(Console& console, ReportWriter& writer, const StatsConfig
     return false;
   }
   console.endLine();
-  currentFileName = config.timeBulletinFile;
-  writer.openForOutput(config.timeBulletinFile, kBulletinChannel);
-  console.setColour(11, 0);
-  console.printText("Creating Time Usage Bulletin: ");
-  console.printText(config.timeBulletinFile);
-  console.endLine();
+  openBulletin(console, writer, config.timeBulletinFile,
+               "Creating Time Usage Bulletin: ", currentFileName);
   writeBulletinHeader(writer, kBulletinChannel, header, kTimeTitle);
   // Each hour line is left open; the next line's tab to column 15 ends it.
   writeHourLine(writer, config, state, 0);
@@ -84,12 +99,8 @@ void writeDoorBulletin(Console& console, ReportWriter& writer, const StatsConfig
                        const LogState& state, const BulletinHeader& header,
                        std::string& currentFileName) {
   constexpr int ch = kBulletinChannel;
-  currentFileName = config.doorBulletinFile;
-  writer.openForOutput(config.doorBulletinFile, ch);
-  console.setColour(11, 0);
-  console.printText("Creating Door Usage Bulletin: ");
-  console.printText(config.doorBulletinFile);
-  console.endLine();
+  openBulletin(console, writer, config.doorBulletinFile,
+               "Creating Door Usage Bulletin: ", currentFileName);
   writeBulletinHeader(writer, ch, header, kDoorTitle);
   for (float k = 1; k <= config.doorCount; k = ToSingle(static_cast<long double>(k) + 1)) {
     const DoorRecord& door = CheckedIndex(config.DoorTable, k);
@@ -97,15 +108,8 @@ void writeDoorBulletin(Console& console, ReportWriter& writer, const StatsConfig
     writer.printText(ch, config.ColourCodes[4]);
     writer.printText(ch, LeftPart(door.displayName, 25));
     writer.tabTo(ch, 26);
-    writer.printText(ch, config.ColourCodes[5]);
-    writer.printText(ch, "(");
-    writer.printText(ch, config.ColourCodes[6]);
-    writer.printText(ch, countText(count));
-    writer.printText(ch, config.ColourCodes[5]);
-    writer.printText(ch, ")");
-    writer.tabTo(ch, 45);
-    writer.printText(ch, config.ColourCodes[7]);
-    writer.printText(ch, bar(count, count == 1 ? 2 : count, state.topDoorCount, kDoorBarScale));
+    writeCountAndBar(writer, config, count, ")", 45,
+                     bar(count, count == 1 ? 2 : count, state.topDoorCount, kDoorBarScale));
     writer.endLine(ch);
   }
   const std::string rule = Concat("|12", RepeatChar(77, 196));

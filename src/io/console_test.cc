@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/memory_platform.h"
+#include "test_support.h"
 #include "text/failure.h"
 
 namespace kestramo {
@@ -76,12 +77,21 @@ TEST_F(ConsoleTest, ColumnTab) {
     int column;
   };
   const Case cases[] = {
-      {0, 23, 1, 23}, {10, 11, 1, 11},  // a tab to the current column writes nothing
-      {10, 5, 2, 5},                    // already past: continues on a new line
-      {0, 0, 1, 1},   {0, -5, 1, 1},   {10, 0, 2, 1},   {10, -3, 2, 1},
-      {10, 1, 2, 1},  {0, 80, 1, 80},  {0, 81, 1, 1},   {10, 81, 2, 1},
-      {0, 85, 1, 5},  {0, 160, 1, 1},  {80, 80, 2, 80},  // from pending wrap every tab is behind
-                                                         // the cursor
+      {0, 23, 1, 23},
+      {10, 11, 1, 11},  // a tab to the current column writes nothing
+      {10, 5, 2, 5},    // already past: continues on a new line
+      {0, 0, 1, 1},
+      {0, -5, 1, 1},
+      {10, 0, 2, 1},
+      {10, -3, 2, 1},
+      {10, 1, 2, 1},
+      {0, 80, 1, 80},
+      {0, 81, 1, 1},
+      {10, 81, 2, 1},
+      {0, 85, 1, 5},
+      {0, 160, 1, 1},
+      {80, 80, 2, 80},  // from pending wrap every tab is behind
+                        // the cursor
       {80, 0, 2, 1},
   };
   for (const Case& c : cases) {
@@ -173,19 +183,7 @@ TEST_F(ConsoleTest, HorizontalTabGoesToTheNextStopOfEight) {
 
 TEST_F(ConsoleTest, ProgressMarkOverwritesOneCell) {
   Console console(platform);
-  console.printText("Processing: ");
-  console.printText("SYSOP.LOG");
-  console.printText("  ");
-  const char marks[] = "-|/|\\";
-  for (int m = 0; m < 20; ++m) {
-    console.setColour(m % 15 + 1, 0);
-    console.printText("\x1d");
-    console.printText(std::string(1, marks[m % 5]));
-  }
-  console.setColour(10, 0);
-  console.printText("\x1d");
-  console.printText("... Processing Completed ...");
-  console.endLine();
+  test_support::showProgressLine(console, "SYSOP.LOG", 20);
   EXPECT_EQ(rowText(console, 1).substr(0, 51),
             "Processing: SYSOP.LOG ... Processing Completed ... ");
   EXPECT_EQ(console.cursorRow(), 2);

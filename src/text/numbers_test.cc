@@ -19,9 +19,9 @@
 namespace kestramo {
 namespace {
 
-using testing::FailureOf;
-using testing::kNoFailure;
-using testing::Quoted;
+using test_support::FailureOf;
+using test_support::kNoFailure;
+using test_support::Quoted;
 
 TEST(NumberTextTest, Singles) {
   const struct {
