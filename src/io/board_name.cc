@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "text/failure.h"
+#include "text/text_ops.h"
 
 namespace kestramo {
 
@@ -14,8 +15,6 @@ constexpr std::size_t kNamePartLength = 8;
 constexpr std::size_t kExtensionLength = 3;
 
 enum class Direction { kInput, kOutput };
-
-char upperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -52,10 +51,10 @@ std::string shortForm(std::string_view component) {
       out += '.';
     }
     if (!point) {
-      out += upperLetter(c);
+      out += UpperLetter(c);
       ++nameLength;
     } else if (extensionLength++ < kExtensionLength) {
-      out += upperLetter(c);
+      out += UpperLetter(c);
     }
   }
   if (out.back() == '.') out.pop_back();
@@ -73,7 +72,7 @@ BoardName resolve(std::string_view name, const HostPath& workingDirectory, Direc
   bool unknownDrive = false;
   if (name.size() >= 2 && name[1] == ':') {
     if (direction == Direction::kOutput && !isLetter(name[0])) badName();
-    unknownDrive = upperLetter(name[0]) != 'C';
+    unknownDrive = UpperLetter(name[0]) != 'C';
     // Input resolution starts with the drive; output checks the characters
     // of the whole name first.
     if (unknownDrive && direction == Direction::kInput) throw Failure(kDeviceUnavailable);

@@ -21,15 +21,12 @@ void readDayLogs(Console& console, InputChannels& inputs, StatsConfig& config, L
   LineAnalyser analyser(config, state, threads);
   ReferenceLineAnalyser reference(config, state);
   state.dayIndex = 0;
-  bool directoryChecked = false;
-  while (true) {
-    if (!directoryChecked) {
-      if (!TextEquals(RightPart(config.logDirectory, 1), "\\")) {
-        config.logDirectory = Concat(config.logDirectory, "\\");
-      }
-      directoryChecked = true;
-    }
-    if (!(state.dayIndex < dayCount)) return;
+  // Only the first pass could change the directory; later ones find it
+  // ending in a backslash already.
+  if (!TextEquals(RightPart(config.logDirectory, 1), "\\")) {
+    config.logDirectory = Concat(config.logDirectory, "\\");
+  }
+  while (state.dayIndex < dayCount) {
     state.logFileName = dayLogName(config.logDirectory, state.dayIndex);
     currentFileName = state.logFileName;
     try {

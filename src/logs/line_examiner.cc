@@ -10,6 +10,7 @@
 #include "text/byte_scan.h"
 #include "text/failure.h"
 #include "text/numbers.h"
+#include "text/text_ops.h"
 
 namespace kestramo {
 
@@ -21,10 +22,9 @@ constexpr int kLastCell = 24;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 bool endsWithLetters(const char* line, std::size_t length, char first, char second) {
-  return length >= 2 && upper(line[length - 2]) == first && upper(line[length - 1]) == second;
+  return length >= 2 && UpperLetter(line[length - 2]) == first &&
+         UpperLetter(line[length - 1]) == second;
 }
 
 bool startsWithPrefix(const char* line, std::size_t length) {

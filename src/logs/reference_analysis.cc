@@ -14,18 +14,6 @@ constexpr std::string_view kCursorLeft = "\x1d";
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-bool endsWithLetters(std::string_view line, char first, char second) {
-  return line.size() >= 2 && upper(line[line.size() - 2]) == first &&
-         upper(line[line.size() - 1]) == second;
-}
-
-bool startsWithPrefix(std::string_view line) {
-  const std::size_t first = line.find_first_not_of(' ');
-  return first != std::string_view::npos && line.substr(first, kPrefix.size()) == kPrefix;
-}
-
 float increment(float value) { return ToSingle(static_cast<long double>(value) + 1); }
 
 }  // namespace
@@ -35,7 +23,7 @@ ReferenceLineAnalyser::ReferenceLineAnalyser(StatsConfig& config, LogState& stat
 
 void ReferenceLineAnalyser::analyseLine(std::string_view line) {
   const int keyword = FindText(line, kKeyword);
-  if (keyword == 0 && !startsWithPrefix(line)) return;
+  if (keyword == 0 && !TextEquals(LeftPart(TrimLeadingBlanks(line), 6), kPrefix)) return;
   creditDoors(line, keyword);
   countHour(line);
 }
@@ -43,16 +31,13 @@ void ReferenceLineAnalyser::analyseLine(std::string_view line) {
 void ReferenceLineAnalyser::creditDoors(std::string_view line, int keywordPosition) {
   // The search starts at the second character after the keyword (for a
   // prefix line: at position 5 of the untrimmed line).
-  const std::int16_t start = RoundToInt(static_cast<long double>(keywordPosition) + 5);
-  searchText_.clear();
-  if (static_cast<std::size_t>(start) <= line.size()) {
-    const std::string_view rest = line.substr(static_cast<std::size_t>(start) - 1);
-    searchText_.resize(rest.size());
-    for (std::size_t i = 0; i < rest.size(); ++i) searchText_[i] = upper(rest[i]);
-  }
+  const std::string searchText =
+      UpperCase(MiddlePart(line, RoundToInt(static_cast<long double>(keywordPosition) + 5), 32767));
   for (float j = 1; j <= config_.doorCount; j = increment(j)) {
     DoorRecord& door = CheckedIndex(config_.DoorTable, j);
-    if (FindText(searchText_, door.searchName) != 0) door.usageCount = increment(door.usageCount);
+    if (FindText(searchText, UpperCase(door.programFileName)) != 0) {
+      door.usageCount = increment(door.usageCount);
+    }
     if (door.usageCount > state_.topDoorCount) {
       state_.topDoorCount = door.usageCount;
       state_.topDoorName = door.displayName;
@@ -71,10 +56,13 @@ void ReferenceLineAnalyser::countHour(std::string_view line) {
   if (colon != std::string_view::npos) {
     const std::size_t begin = colon >= 2 ? colon - 2 : 0;
     const float reading = ToSingle(ParseNumber(line.substr(begin, colon - begin)));
+    // The text from the time's colon on holds at least the colon and a digit,
+    // so its last two characters are the line's.
+    const std::string ending = UpperCase(RightPart(line.substr(colon), 2));
     long double hour = reading;
-    if (endsWithLetters(line, 'P', 'M')) {
+    if (TextEquals(ending, "PM")) {
       if (reading != 12) hour = static_cast<long double>(reading) + 12;  // 12 pm is noon
-    } else if (endsWithLetters(line, 'A', 'M') && reading == 12) {
+    } else if (TextEquals(ending, "AM") && reading == 12) {
       hour = 0;  // 12 am is the hour from midnight
     }
     float candidate = ToSingle(hour);

@@ -29,7 +29,6 @@ class ReferenceLineAnalyser {
 
   StatsConfig& config_;
   LogState& state_;
-  std::string searchText_;  // reused for every counted line
 };
 
 // Reads channel 1 to its end, advancing the progress mark every third line

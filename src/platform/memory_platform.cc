@@ -4,21 +4,11 @@
 #include <cstring>
 
 #include "text/failure.h"
+#include "text/text_ops.h"
 
 namespace kestramo {
 
 namespace {
-
-bool sameLetters(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto fold = [](unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; };
-    if (fold(static_cast<unsigned char>(a[i])) != fold(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 std::string parentOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -200,7 +190,8 @@ int MemoryFileSystem::lookup(const HostPath& path, std::string& found, bool want
       next.clear();
       for (const auto& [candidate, entry] : entries_) {
         if (candidate != "/" && parentOf(candidate) == current &&
-            sameLetters(candidate.substr(current == "/" ? 1 : current.size() + 1), path[i])) {
+            TextEqualsIgnoringCase(candidate.substr(current == "/" ? 1 : current.size() + 1),
+                                   path[i])) {
           next = candidate;
           break;
         }

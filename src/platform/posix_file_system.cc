@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "text/failure.h"
+#include "text/text_ops.h"
 
 namespace kestramo {
 
@@ -61,15 +62,6 @@ bool closeDescriptor(Descriptor& fd) {
   return raw < 0 || ::close(raw) == 0 || errno == EINTR;
 }
 
-bool sameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
-
 // The entry spelled as given or, failing that, one whose spelling differs
 // only in the case of ASCII letters; of several, the smallest, so that the
 // choice does not depend on the directory's order. 0 or an errno value.
@@ -94,7 +86,7 @@ int findEntry(int dir, const std::string& name, std::string& found) {
   while (const dirent* entry = ::readdir(listing)) {
     const std::string_view candidate(entry->d_name);
     if (candidate == "." || candidate == "..") continue;
-    if (sameLetters(candidate, name) && (!any || candidate < found)) {
+    if (TextEqualsIgnoringCase(candidate, name) && (!any || candidate < found)) {
       found = candidate;
       any = true;
     }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text/text_ops.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -11,8 +13,6 @@
 namespace kestramo {
 
 namespace {
-
-char upperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 #if defined(__SSE2__)
 constexpr std::ptrdiff_t kLanes = 16;
@@ -96,7 +96,7 @@ void upperCaseInto(const char* source, std::size_t n, char* target) {
                      _mm_sub_epi8(v, _mm_and_si128(lower, caseBit)));
   }
 #endif
-  for (; i < n; ++i) target[i] = upperLetter(source[i]);
+  for (; i < n; ++i) target[i] = UpperLetter(source[i]);
 }
 
 }  // namespace kestramo

@@ -25,10 +25,6 @@ std::string NewText(std::size_t count, char byte) {
   }
 }
 
-char UpperLetter(char byte) {
-  return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 32) : byte;
-}
-
 }  // namespace
 
 std::string UpperCase(std::string_view text) {
@@ -84,6 +80,14 @@ std::string RepeatChar(std::int16_t count, std::int16_t code) {
 }
 
 bool TextEquals(std::string_view a, std::string_view b) { return a == b; }
+
+bool TextEqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (UpperLetter(a[i]) != UpperLetter(b[i])) return false;
+  }
+  return true;
+}
 
 std::string Concat(std::string_view a, std::string_view b) {
   if (a.size() + b.size() > kMaxTextLength) throw Failure(kIllegalFunctionCall);

@@ -17,6 +17,14 @@ namespace kestramo {
 
 inline constexpr std::size_t kMaxTextLength = 32767;
 
+// The board's upper-casing of one byte: only a to z change.
+inline char UpperLetter(char byte) {
+  return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 32) : byte;
+}
+
+// TextEquals of the two texts after UpperCase of both.
+bool TextEqualsIgnoringCase(std::string_view a, std::string_view b);
+
 std::string UpperCase(std::string_view text);
 std::string TrimLeadingBlanks(std::string_view text);
 std::string LeftPart(std::string_view text, std::int16_t count);   // 5: count < 0
