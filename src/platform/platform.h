@@ -47,9 +47,19 @@ class OutputFile {
   virtual bool isDevice() const = 0;
 };
 
+// What the host said about a refusal, for the diagnostic line: the file the
+// name resolved to (or the part of it that could not be found), and the
+// host's reason (its error text, or plain words). Either may be empty.
+struct HostRefusal {
+  std::string hostPath;
+  std::string reason;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+  // The most recent refusal returned by this file system or its files.
+  virtual HostRefusal lastRefusal() const { return {}; }
   // Components of the process's working directory, as the host spells them.
   virtual HostPath workingDirectory() = 0;
   // 0, or 53 (no such file), 76 (a directory missing), 67 (no free handle),

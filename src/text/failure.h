@@ -5,6 +5,9 @@
 #define KESTRAMO_TEXT_FAILURE_H_
 
 #include <exception>
+#include <memory>
+#include <string>
+#include <utility>
 
 namespace kestramo {
 
@@ -32,11 +35,22 @@ enum FailureNumber : int {
 class Failure : public std::exception {
  public:
   explicit Failure(int number) noexcept : number_(number) {}
+  // A failure whose cause is known in plain words ("a name part longer than
+  // 8 characters"); the console never shows it, the diagnostic line does.
+  Failure(int number, std::string reason)
+      : number_(number), reason_(std::make_shared<const std::string>(std::move(reason))) {}
   int number() const noexcept { return number_; }
+  // Empty when the failure came without a known cause.
+  const std::string& reason() const noexcept {
+    static const std::string kNone;
+    return reason_ ? *reason_ : kNone;
+  }
   const char* what() const noexcept override { return "board failure"; }
 
  private:
   int number_;
+  // Shared, so that copying the exception cannot throw.
+  std::shared_ptr<const std::string> reason_;
 };
 
 }  // namespace kestramo
