@@ -1,9 +1,9 @@
 # Installation layout and the Debian package (cpack -G DEB).
 #
 # Included at the end of the top-level CMakeLists.txt, after the targets are
-# defined; the top-level file installs bin/kestramo itself. Installs:
-#   bin/kestramo-view                      when the viewer target exists
-#   share/man/man1/kestramo.1              (and kestramo-view.1 with the viewer)
+# defined; every install rule is here. Installs:
+#   bin/kestramo, bin/kestramo-view
+#   share/man/man1/kestramo.1, kestramo-view.1
 #   share/doc/kestramo/KESTRAMO.DOC, README.md, LICENSE
 #   share/doc/kestramo/examples/board/     the sample board
 
@@ -11,13 +11,9 @@ include(GNUInstallDirs)
 
 set(KESTRAMO_DOC_DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kestramo)
 
-install(FILES ${PROJECT_SOURCE_DIR}/man/kestramo.1
+install(TARGETS kestramo kestramo-view RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/man/kestramo.1 ${PROJECT_SOURCE_DIR}/man/kestramo-view.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-if(TARGET kestramo-view)
-  install(TARGETS kestramo-view RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${PROJECT_SOURCE_DIR}/man/kestramo-view.1
-          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/KESTRAMO.DOC ${PROJECT_SOURCE_DIR}/README.md
               ${PROJECT_SOURCE_DIR}/LICENSE
