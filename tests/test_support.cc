@@ -160,6 +160,7 @@ BinaryRun runBinary(const std::string& directory, const std::vector<std::string>
                     const BinaryOptions& options) {
   ScratchDirectory capture;
   const std::string outputPath = capture.path() + "/stdout";
+  const std::string errorsPath = capture.path() + "/stderr";
   // Everything the child needs is built before the fork.
   std::vector<std::string> words = wrapperWords();
   words.push_back(KESTRAMO_BINARY);
@@ -167,11 +168,26 @@ BinaryRun runBinary(const std::string& directory, const std::vector<std::string>
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  std::vector<std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view variable(*entry);
+    const bool replaced =
+        std::any_of(options.environment.begin(), options.environment.end(), [&](const auto& extra) {
+          const std::size_t equals = extra.find('=');
+          return variable.substr(0, variable.find('=')) == extra.substr(0, equals);
+        });
+    if (!replaced) variables.emplace_back(variable);
+  }
+  variables.insert(variables.end(), options.environment.begin(), options.environment.end());
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
   BinaryRun run;
   const pid_t child = fork();
   if (child == 0) {
     if (chdir(directory.c_str()) != 0) _exit(126);
     if (freopen(outputPath.c_str(), "wb", stdout) == nullptr) _exit(126);
+    if (freopen(errorsPath.c_str(), "wb", stderr) == nullptr) _exit(126);
     if (close_range(3, ~0U, 0) != 0) {
       for (int fd = 3; fd < 1024; ++fd) close(fd);
     }
@@ -186,13 +202,16 @@ BinaryRun runBinary(const std::string& directory, const std::vector<std::string>
       if (setrlimit(RLIMIT_NPROC, &limit) != 0) _exit(125);
     }
     alarm(options.timeoutSeconds);
-    execvp(argv[0], argv.data());
+    execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   int status = 0;
   waitpid(child, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   run.output = capture.read("stdout");
+  run.errors = capture.read("stderr");
+  // A sanitizer's or wrapper's report still reaches the test's log.
+  if (run.status != 0) std::fputs(run.errors.c_str(), stderr);
   return run;
 }
 

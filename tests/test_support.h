@@ -73,6 +73,7 @@ class ScratchDirectory {
 struct BinaryRun {
   int status = -1;
   std::string output;
+  std::string errors;  // standard error
 };
 
 struct BinaryOptions {
@@ -84,6 +85,8 @@ struct BinaryOptions {
   // The child is killed by SIGALRM after this long, so a run that blocks
   // (on a FIFO, say) fails its test instead of hanging the suite.
   unsigned timeoutSeconds = 120;
+  // NAME=value entries added to (or replacing in) the inherited environment.
+  std::vector<std::string> environment;
 };
 
 // Runs the built kestramo in directory with its standard output redirected

@@ -1,6 +1,8 @@
 #include "io/board_name.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "text/failure.h"
@@ -64,68 +66,129 @@ std::string shortForm(std::string_view component) {
 struct Component {
   std::string resolved;
   std::string host;
-  bool fromWorkingDirectory;
+  bool counted;  // part of the board's full name, against its 129 characters
 };
 
-BoardName resolve(std::string_view name, const HostPath& workingDirectory, Direction direction) {
+// Where a name lands before its own components: the drive, the host
+// directory of its root, and (for a relative name) its current directory.
+struct Start {
+  char drive = 'C';
+  bool mapped = true;  // false: the drive does not exist
+  HostPath root;
+  std::vector<Component> current;
+};
+
+bool isPrefix(const HostPath& prefix, const HostPath& path) {
+  return prefix.size() <= path.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
+}
+
+// The mapped drive holding the working directory, deepest first; 0 if none.
+char currentDrive(const DriveMap& drives, const HostPath& workingDirectory) {
+  char best = 0;
+  std::size_t depth = 0;
+  for (std::size_t i = 0; i < drives.roots.size(); ++i) {
+    const auto& root = drives.roots[i];
+    if (root && isPrefix(*root, workingDirectory) && (best == 0 || root->size() > depth)) {
+      best = static_cast<char>('A' + i);
+      depth = root->size();
+    }
+  }
+  return best;
+}
+
+Start startOf(char drive, bool relative, const HostPath& workingDirectory, const DriveMap& drives) {
+  Start start;
+  start.drive = drive;
+  const char current = currentDrive(drives, workingDirectory);
+  const bool letter = drive >= 'A' && drive <= 'Z';
+  const auto* root = letter ? &drives.roots[drive - 'A'] : nullptr;
+  if (root != nullptr && *root) {
+    start.root = **root;
+  } else if (drive != 'C') {
+    start.mapped = false;
+    return start;
+  }
+  if (!relative) return start;
+  if (current == 0 && drive == 'C') {
+    // Outside every mapped directory: the host's working directory as it is.
+    start.root.clear();
+    for (const std::string& c : workingDirectory) start.current.push_back({c, c, false});
+  } else if (current == drive) {
+    for (std::size_t i = start.root.size(); i < workingDirectory.size(); ++i) {
+      const std::string& c = workingDirectory[i];
+      start.current.push_back({UpperCase(c), c, true});
+    }
+  }
+  return start;
+}
+
+BoardName resolve(std::string_view name, const HostPath& workingDirectory, const DriveMap& drives,
+                  Direction direction) {
   if (name.empty()) throw Failure(kBadFileNameOrNumber);
-  bool unknownDrive = false;
+  std::optional<char> drive;
   if (name.size() >= 2 && name[1] == ':') {
     if (direction == Direction::kOutput && !isLetter(name[0])) badName();
-    unknownDrive = UpperLetter(name[0]) != 'C';
-    // Input resolution starts with the drive; output checks the characters
-    // of the whole name first.
-    if (unknownDrive && direction == Direction::kInput) throw Failure(kDeviceUnavailable);
+    drive = UpperLetter(name[0]);
     name.remove_prefix(2);
   }
+  if (!drive) drive = currentDrive(drives, workingDirectory);
+  if (*drive == 0) drive = 'C';
+  const bool relative = name.empty() || !isSeparator(name.front());
+  Start start = startOf(*drive, relative, workingDirectory, drives);
+  const auto unmapped = [&] {
+    return Failure(kDeviceUnavailable, std::string("drive ") + *drive + ": is not mapped");
+  };
+  // Input resolution starts with the drive; output checks the characters
+  // of the whole name first.
+  if (!start.mapped && direction == Direction::kInput) throw unmapped();
 
-  std::vector<Component> parts;
-  if (name.empty() || !isSeparator(name.front())) {
-    for (const std::string& c : workingDirectory) parts.push_back({c, c, true});
-  }
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    std::size_t end = start;
+  std::vector<Component> parts = std::move(start.current);
+  std::size_t begin = 0;
+  while (begin <= name.size()) {
+    std::size_t end = begin;
     while (end < name.size() && !isSeparator(name[end])) ++end;
-    const std::string_view piece = name.substr(start, end - start);
-    start = end + 1;
+    const std::string_view piece = name.substr(begin, end - begin);
+    begin = end + 1;
     if (piece.empty() || piece == ".") continue;
     if (piece == "..") {
       if (parts.empty()) badName();
       parts.pop_back();
       continue;
     }
-    parts.push_back({shortForm(piece), std::string(piece), false});
+    parts.push_back({shortForm(piece), std::string(piece), true});
   }
 
   BoardName result;
-  result.resolved = "C:\\";
-  // The host's own directories do not count against the board's limit: the
-  // length is that of the name with the working directory as the root.
+  result.resolved = std::string(1, *drive) + ":\\";
+  result.hostPath = std::move(start.root);
+  // The host's own directories outside the drives do not count against the
+  // board's limit: the length is that of the name with them as the root.
   std::size_t boardLength = result.resolved.size();
-  bool firstOwn = true;
+  bool firstCounted = true;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) result.resolved += '\\';
     result.resolved += parts[i].resolved;
     result.hostPath.push_back(parts[i].host);
-    if (!parts[i].fromWorkingDirectory) {
-      boardLength += parts[i].resolved.size() + (firstOwn ? 0 : 1);
-      firstOwn = false;
+    if (parts[i].counted) {
+      boardLength += parts[i].resolved.size() + (firstCounted ? 0 : 1);
+      firstCounted = false;
     }
   }
   if (boardLength > kMaxResolvedLength) badName();
-  if (unknownDrive) throw Failure(kDeviceUnavailable);
+  if (!start.mapped) throw unmapped();
   return result;
 }
 
 }  // namespace
 
-BoardName resolveInputName(std::string_view name, const HostPath& workingDirectory) {
-  return resolve(name, workingDirectory, Direction::kInput);
+BoardName resolveInputName(std::string_view name, const HostPath& workingDirectory,
+                           const DriveMap& drives) {
+  return resolve(name, workingDirectory, drives, Direction::kInput);
 }
 
-BoardName resolveOutputName(std::string_view name, const HostPath& workingDirectory) {
-  return resolve(name, workingDirectory, Direction::kOutput);
+BoardName resolveOutputName(std::string_view name, const HostPath& workingDirectory,
+                            const DriveMap& drives) {
+  return resolve(name, workingDirectory, drives, Direction::kOutput);
 }
 
 }  // namespace kestramo

@@ -157,5 +157,206 @@ TEST(BoardNameTest, ResolvesOrRefusesAsTheBoardDoes) {
   }
 }
 
+struct MappedCase {
+  std::vector<std::pair<char, HostPath>> drives;
+  std::string workingDirectory;  // "/" joined
+  Way way;
+  std::string name;
+  int failure;
+  std::string resolved;
+  HostPath hostPath;
+};
+
+const HostPath kDriveC = {"srv", "dos", "c"};
+const HostPath kDriveD = {"srv", "dos", "d"};
+
+HostPath hostPath(std::string_view path) {
+  HostPath result;
+  std::size_t start = 1;
+  while (start < path.size()) {
+    std::size_t slash = path.find('/', start);
+    if (slash == std::string_view::npos) slash = path.size();
+    result.emplace_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return result;
+}
+
+HostPath concat(HostPath a, const HostPath& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const MappedCase kMappedCases[] = {
+    // C: mapped: its names land in its directory, relative ones continue
+    // from the working directory's place inside it.
+    {{{'C', kDriveC}},
+     "/srv/dos/c/BBS",
+     Way::kInput,
+     "KESTRAMO.DAT",
+     0,
+     "C:\\BBS\\KESTRAMO.DAT",
+     concat(kDriveC, {"BBS", "KESTRAMO.DAT"})},
+    {{{'C', kDriveC}},
+     "/srv/dos/c/BBS",
+     Way::kInput,
+     "C:\\BBS\\LOGS\\SYSOP.LOG",
+     0,
+     "C:\\BBS\\LOGS\\SYSOP.LOG",
+     concat(kDriveC, {"BBS", "LOGS", "SYSOP.LOG"})},
+    {{{'C', kDriveC}},
+     "/srv/dos/c/BBS",
+     Way::kOutput,
+     "c:bulletin\\doors.bbs",
+     0,
+     "C:\\BBS\\BULLETIN\\DOORS.BBS",
+     concat(kDriveC, {"BBS", "bulletin", "doors.bbs"})},
+    // Outside every mapped directory: relative names follow the host's
+    // working directory as today; a name from the root is on C:.
+    {{{'C', kDriveC}},
+     "/home/sysop",
+     Way::kInput,
+     "KESTRAMO.DAT",
+     0,
+     "C:\\home\\sysop\\KESTRAMO.DAT",
+     {"home", "sysop", "KESTRAMO.DAT"}},
+    {{{'C', kDriveC}},
+     "/home/sysop",
+     Way::kInput,
+     "\\BBS\\LOGS",
+     0,
+     "C:\\BBS\\LOGS",
+     concat(kDriveC, {"BBS", "LOGS"})},
+    {{{'C', kDriveC}},
+     "/srv/dos/cc",
+     Way::kInput,
+     "X",
+     0,
+     "C:\\srv\\dos\\cc\\X",
+     {"srv", "dos", "cc", "X"}},
+    // Only D: mapped: C: stays the host's root, other letters are missing.
+    {{{'D', kDriveD}},
+     "/home/sysop",
+     Way::kInput,
+     "\\BBS\\LOGS",
+     0,
+     "C:\\BBS\\LOGS",
+     {"BBS", "LOGS"}},
+    {{{'D', kDriveD}}, "/home/sysop", Way::kInput, "C:\\BBS", 0, "C:\\BBS", {"BBS"}},
+    {{{'D', kDriveD}},
+     "/",
+     Way::kInput,
+     "d:\\Games\\x",
+     0,
+     "D:\\GAMES\\X",
+     concat(kDriveD, {"Games", "x"})},
+    {{{'D', kDriveD}}, "/", Way::kInput, "E:\\SYSOP.LOG", 68, "", {}},
+    {{{'D', kDriveD}}, "/", Way::kInput, "E:\\A+B", 68, "", {}},
+    {{{'D', kDriveD}}, "/", Way::kOutput, "E:\\DOORS.BBS", 68, "", {}},
+    {{{'D', kDriveD}}, "/", Way::kOutput, "E:\\A+B", 64, "", {}},
+    // The current drive is the one holding the working directory, the
+    // deepest when mappings nest; a name from the root starts at its root.
+    {{{'C', kDriveC}, {'D', kDriveD}},
+     "/srv/dos/d/GAMES",
+     Way::kInput,
+     "\\BBS\\LOGS",
+     0,
+     "D:\\BBS\\LOGS",
+     concat(kDriveD, {"BBS", "LOGS"})},
+    {{{'C', {"srv", "dos"}}, {'D', kDriveD}},
+     "/srv/dos/d/GAMES",
+     Way::kInput,
+     "X",
+     0,
+     "D:\\GAMES\\X",
+     concat(kDriveD, {"GAMES", "X"})},
+    {{{'C', kDriveC}, {'D', kDriveD}},
+     "/srv/dos/c/BBS",
+     Way::kInput,
+     "D:X",
+     0,
+     "D:\\X",
+     concat(kDriveD, {"X"})},
+    // ".." stops at the drive's root, also through the working directory.
+    {{{'C', kDriveC}}, "/srv/dos/c/BBS", Way::kInput, "..\\X", 0, "C:\\X", concat(kDriveC, {"X"})},
+    {{{'C', kDriveC}}, "/srv/dos/c/BBS", Way::kInput, "..\\..\\X", 64, "", {}},
+    {{{'C', kDriveC}}, "/srv/dos/c", Way::kInput, "C:\\..\\ETC\\PASSWD", 64, "", {}},
+    {{{'D', kDriveD}}, "/", Way::kOutput, "D:..\\DOORS.BBS", 64, "", {}},
+    // 129 characters counted from the drive's root, the working directory's
+    // place inside the drive included.
+    {{{'C', kDriveC}},
+     "/srv/dos/c" +
+         [] {
+           std::string path;
+           for (int i = 0; i < 13; ++i) path += "/ABCDEFGH";
+           return path;
+         }(),
+     Way::kInput,
+     "ABCDE.TXT",
+     0,
+     "C:" + deepDirectory() + "\\ABCDE.TXT",
+     {}},
+    {{{'C', kDriveC}},
+     "/srv/dos/c" +
+         [] {
+           std::string path;
+           for (int i = 0; i < 13; ++i) path += "/ABCDEFGH";
+           return path;
+         }(),
+     Way::kInput,
+     "ABCDEF.TXT",
+     64,
+     "",
+     {}},
+    {{{'C', kDriveC}},
+     "/srv/dos/c/" + std::string(120, 'd'),
+     Way::kInput,
+     "ABCDEF.TXT",
+     64,
+     "",
+     {}},
+    {{{'D', kDriveD}},
+     "/srv/dos/d/" + std::string(120, 'd'),
+     Way::kInput,
+     "C:ABCDEF.TXT",
+     0,
+     "C:\\ABCDEF.TXT",
+     {"ABCDEF.TXT"}},
+};
+
+TEST(BoardNameTest, ResolvesOnMappedDrives) {
+  for (const MappedCase& c : kMappedCases) {
+    SCOPED_TRACE(c.workingDirectory + " " + c.name);
+    DriveMap drives;
+    for (const auto& [letter, root] : c.drives) drives.roots[letter - 'A'] = root;
+    const HostPath cwd = hostPath(c.workingDirectory);
+    try {
+      const BoardName got = c.way == Way::kInput ? resolveInputName(c.name, cwd, drives)
+                                                 : resolveOutputName(c.name, cwd, drives);
+      ASSERT_EQ(c.failure, 0) << "resolved to " << got.resolved;
+      if (!c.resolved.empty()) {
+        EXPECT_EQ(got.resolved, c.resolved);
+      }
+      if (!c.hostPath.empty()) {
+        EXPECT_EQ(got.hostPath, c.hostPath);
+      }
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.number(), c.failure);
+    }
+  }
+}
+
+TEST(BoardNameTest, AMissingDriveSaysWhichOne) {
+  for (const char* name : {"E:\\SYSOP.LOG", "e:x"}) {
+    try {
+      resolveInputName(name, {}, DriveMap());
+      ADD_FAILURE() << name << " resolved";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.number(), 68);
+      EXPECT_EQ(f.reason(), "drive E: is not mapped");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestramo

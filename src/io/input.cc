@@ -197,7 +197,7 @@ bool InputChannels::isOpen(int channel) const {
 
 void InputChannels::openForInput(std::string_view name, int channel) {
   if (channel < 0 || channel > 255 || name.empty()) throw Failure(kBadFileNameOrNumber);
-  BoardName board = resolveInputName(name, files_.workingDirectory());
+  BoardName board = resolveInputName(name, files_.workingDirectory(), files_.driveMap());
   if (channel == 0) throw Failure(kBadFileNameOrNumber);
   if (channels_[channel]) throw Failure(kFileAlreadyOpen);
   if (outputConflict_ && outputConflict_(channel, board.resolved)) {

@@ -297,6 +297,21 @@ TEST_F(InputTest, HostRefusalsKeepTheirNumbers) {
   EXPECT_TRUE(input_.isOpen(1));
 }
 
+TEST_F(InputTest, MappedDrivesAreTheHostsDirectories) {
+  platform_.files.mapDrive('d', "/srv/dos/d");
+  // The mapped directory does not exist (yet): a missing directory.
+  EXPECT_EQ(failureOf([&] { input_.openForInput("D:\\SYSOP.LOG", 1); }), kPathNotFound);
+  platform_.files.addFile("/srv/dos/d/sysop.log", "line\r\n");
+  input_.openForInput("D:\\SYSOP.LOG", 1);
+  EXPECT_EQ(allLines(), std::vector<std::string>{"line"});
+  EXPECT_EQ(failureOf([&] { input_.openForInput("E:\\SYSOP.LOG", 2); }), kDeviceUnavailable);
+  // C: is still the host's root, and the working directory outside every
+  // mapped directory is where relative names start.
+  platform_.files.addFile("/board/TEST.DAT", "x");
+  input_.openForInput("C:\\board\\TEST.DAT", 2);
+  input_.openForInput("TEST.DAT", 3);
+}
+
 TEST_F(InputTest, FileOpenForWritingIsRefused) {
   platform_.files.addFile("/board/DOORS.BBS", "");
   input_.setOutputConflict([](int channel, std::string_view name) {

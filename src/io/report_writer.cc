@@ -34,7 +34,7 @@ ReportWriter::~ReportWriter() { discardAll(); }
 void ReportWriter::openForOutput(std::string_view name, int channel) {
   if (!validChannel(channel)) throw Failure(kBadFileNameOrNumber);
   if (channels_[channel]) throw Failure(kFileAlreadyOpen);
-  const BoardName board = resolveOutputName(name, files_.workingDirectory());
+  const BoardName board = resolveOutputName(name, files_.workingDirectory(), files_.driveMap());
   auto out = std::make_unique<OutputChannel>();
   if (int failure = files_.openOutput(board.hostPath, out->file)) throw Failure(failure);
   out->number = channel;

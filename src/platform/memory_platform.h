@@ -32,6 +32,9 @@ class MemoryFileSystem : public FileSystem {
   void addDirectory(const std::string& path);
   void addSpecial(const std::string& path, Kind kind);
   void setWorkingDirectory(const std::string& path);
+  // Maps a drive letter to a host directory ("/srv/dos/c"), as the
+  // environment does on the real host.
+  void mapDrive(char letter, const std::string& path);
   void setReadOnly(const std::string& path, bool readOnly = true);
   void remove(const std::string& path);
 
@@ -59,6 +62,7 @@ class MemoryFileSystem : public FileSystem {
   int openHandles() const { return openHandles_; }
 
   HostPath workingDirectory() override;
+  const DriveMap& driveMap() const override { return drives_; }
   int openInput(const HostPath& path, std::unique_ptr<InputFile>& file) override;
   int openOutput(const HostPath& path, std::unique_ptr<OutputFile>& file) override;
 
@@ -72,6 +76,7 @@ class MemoryFileSystem : public FileSystem {
 
   std::map<std::string, Entry> entries_;  // "/" joined, exact spelling
   std::string workingDirectory_ = "/";
+  DriveMap drives_;
   std::map<std::string, int> refusals_;
   long long diskSpace_ = -1;
   long long readBudget_ = -1;

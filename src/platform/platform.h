@@ -5,9 +5,11 @@
 #ifndef KESTRAMO_PLATFORM_PLATFORM_H_
 #define KESTRAMO_PLATFORM_PLATFORM_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,19 @@ namespace kestramo {
 // configuration wrote them. The host matches a component case-insensitively
 // (ASCII letters) when the exact spelling does not exist.
 using HostPath = std::vector<std::string>;
+
+// Host directories that stand for the board's drive letters (index 0 is A:).
+// With none mapped, C: is the host's root and every other drive is missing;
+// once any is mapped, an unmapped C: still stands for the root.
+struct DriveMap {
+  std::array<std::optional<HostPath>, 26> roots;
+  bool empty() const {
+    for (const auto& root : roots) {
+      if (root) return false;
+    }
+    return true;
+  }
+};
 
 class InputFile {
  public:
@@ -62,6 +77,11 @@ class FileSystem {
   virtual HostRefusal lastRefusal() const { return {}; }
   // Components of the process's working directory, as the host spells them.
   virtual HostPath workingDirectory() = 0;
+  // The drive letters mapped to host directories for this run.
+  virtual const DriveMap& driveMap() const {
+    static const DriveMap kNone;
+    return kNone;
+  }
   // 0, or 53 (no such file), 76 (a directory missing), 67 (no free handle),
   // 70 (locked), 75 (refused, or not a regular file: directory, FIFO, socket).
   virtual int openInput(const HostPath& path, std::unique_ptr<InputFile>& file) = 0;

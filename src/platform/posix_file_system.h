@@ -5,15 +5,22 @@
 #ifndef KESTRAMO_PLATFORM_POSIX_FILE_SYSTEM_H_
 #define KESTRAMO_PLATFORM_POSIX_FILE_SYSTEM_H_
 
+#include <utility>
+
 #include "platform/platform.h"
 
 namespace kestramo {
 
 class PosixFileSystem : public FileSystem {
  public:
+  explicit PosixFileSystem(DriveMap drives = DriveMap()) : drives_(std::move(drives)) {}
   HostPath workingDirectory() override;
+  const DriveMap& driveMap() const override { return drives_; }
   int openInput(const HostPath& path, std::unique_ptr<InputFile>& file) override;
   int openOutput(const HostPath& path, std::unique_ptr<OutputFile>& file) override;
+
+ private:
+  DriveMap drives_;
 };
 
 }  // namespace kestramo

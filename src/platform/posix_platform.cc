@@ -2,13 +2,35 @@
 
 #include <time.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/drive_map.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_screen.h"
 
 namespace kestramo {
 
+namespace {
+
+// Bad drive settings are told once, before anything else is shown; the run
+// goes on without those drives.
+DriveMap driveMapFromEnvironment() {
+  std::vector<std::string> complaints;
+  DriveMap drives =
+      readDriveMap([](const std::string& name) { return std::getenv(name.c_str()); }, complaints);
+  for (const std::string& line : complaints) std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+  return drives;
+}
+
+}  // namespace
+
 PosixPlatform::PosixPlatform(int argc, char** argv)
-    : files_(std::make_unique<PosixFileSystem>()), screen_(std::make_unique<PosixScreen>()) {
+    : files_(std::make_unique<PosixFileSystem>(driveMapFromEnvironment())),
+      screen_(std::make_unique<PosixScreen>()) {
   // The board sees one command tail: the arguments joined by single blanks.
   for (int i = 1; i < argc; ++i) {
     if (i > 1) arguments_ += ' ';

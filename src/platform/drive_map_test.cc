@@ -1,0 +1,88 @@
+#include "platform/drive_map.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kestramo {
+namespace {
+
+namespace fs = std::filesystem;
+
+HostPath componentsOf(const fs::path& path) {
+  HostPath result;
+  for (const fs::path& part : path.relative_path()) {
+    if (!part.empty()) result.push_back(part.string());
+  }
+  return result;
+}
+
+class DriveMapTest : public testing::Test {
+ protected:
+  DriveMapTest() {
+    char pattern[] = "/tmp/kestramo-test-XXXXXX";
+    root_ = fs::canonical(::mkdtemp(pattern));
+    fs::create_directories(root_ / "dos" / "c");
+    std::ofstream(root_ / "file.txt") << "x";
+    fs::create_directory_symlink(root_ / "dos" / "c", root_ / "link");
+  }
+  ~DriveMapTest() override { fs::remove_all(root_); }
+
+  DriveMap read(const std::map<std::string, std::string>& environment) {
+    return readDriveMap(
+        [&](const std::string& name) {
+          const auto it = environment.find(name);
+          return it == environment.end() ? nullptr : it->second.c_str();
+        },
+        complaints_);
+  }
+
+  fs::path root_;
+  std::vector<std::string> complaints_;
+};
+
+TEST_F(DriveMapTest, NothingSetMapsNothing) {
+  EXPECT_TRUE(read({}).empty());
+  EXPECT_TRUE(complaints_.empty());
+}
+
+TEST_F(DriveMapTest, DirectoriesAreTakenByTheirRealPath) {
+  const std::string c = (root_ / "dos" / "c").string();
+  const DriveMap drives = read({{"KESTRAMO_DRIVE_C", c + "/"},
+                                {"KESTRAMO_DRIVE_D", (root_ / "link").string()},
+                                {"KESTRAMO_DRIVE_E", (root_ / "dos" / "." / "c" / "..").string()},
+                                {"KESTRAMO_DRIVE_Z", (root_ / "missing" / "z").string()}});
+  EXPECT_TRUE(complaints_.empty());
+  EXPECT_EQ(drives.roots['C' - 'A'], componentsOf(c));
+  EXPECT_EQ(drives.roots['D' - 'A'], componentsOf(c));
+  EXPECT_EQ(drives.roots['E' - 'A'], componentsOf(root_ / "dos"));
+  // A directory that does not exist yet is kept as written; opening a name
+  // on that drive then fails as a missing directory.
+  EXPECT_EQ(drives.roots['Z' - 'A'], componentsOf(root_ / "missing" / "z"));
+  EXPECT_FALSE(drives.roots['A' - 'A']);
+}
+
+TEST_F(DriveMapTest, BadValuesAreToldAndLeaveTheDriveUnmapped) {
+  const std::string file = (root_ / "file.txt").string();
+  const DriveMap drives = read({{"KESTRAMO_DRIVE_A", ""},
+                                {"KESTRAMO_DRIVE_D", "dos/d"},
+                                {"KESTRAMO_DRIVE_F", "~/dos"},
+                                {"KESTRAMO_DRIVE_G", file},
+                                {"KESTRAMO_DRIVE_H", (root_ / "dos").string()}});
+  EXPECT_EQ(complaints_, (std::vector<std::string>{
+                             "kestramo: KESTRAMO_DRIVE_A: empty value",
+                             "kestramo: KESTRAMO_DRIVE_D: not an absolute path: \"dos/d\"",
+                             "kestramo: KESTRAMO_DRIVE_F: not an absolute path: \"~/dos\"",
+                             "kestramo: KESTRAMO_DRIVE_G: not a directory: \"" + file + "\"",
+                         }));
+  for (char letter : {'A', 'D', 'F', 'G'}) EXPECT_FALSE(drives.roots[letter - 'A']) << letter;
+  EXPECT_EQ(drives.roots['H' - 'A'], componentsOf(root_ / "dos"));
+}
+
+}  // namespace
+}  // namespace kestramo
