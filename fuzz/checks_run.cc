@@ -149,7 +149,7 @@ std::string checkWholeRun(std::string_view input) {
   }
 
   const int status = runStatistics(platform);
-  if (status != 0) return "exit status " + std::to_string(status);
+  if (status != 0 && status != 1) return "exit status " + std::to_string(status);
   if (platform.files.openHandles() != 0) {
     return std::to_string(platform.files.openHandles()) + " handles left open";
   }
@@ -180,6 +180,7 @@ std::string checkWholeRun(std::string_view input) {
   }
 
   if (doorMade) {
+    if (status != 0) return "both bulletins made, but exit status " + std::to_string(status);
     const std::size_t creating = transcript.rfind("Creating Door Usage Bulletin: ");
     if (creating == std::string::npos || transcript.find('\x07', creating) != std::string::npos ||
         transcript.find("Creating Time Usage Bulletin: ") == std::string::npos) {
@@ -206,6 +207,7 @@ std::string checkWholeRun(std::string_view input) {
            visible(
                transcript.substr(transcript.size() - std::min<std::size_t>(80, transcript.size())));
   }
+  if (status != 1) return "a Critical Error, but exit status 0";
   return std::string();
 }
 

@@ -181,6 +181,7 @@ Board makeBoard(unsigned seed) {
 }
 
 struct RunResult {
+  int status = -1;
   std::string transcript;
   std::vector<std::pair<std::string, std::string>> files;
 };
@@ -198,8 +199,8 @@ RunResult runBoard(const Board& board, const RunOptions& options) {
   }
   platform.files.setReadChunk(board.readChunk);
   if (board.failAfter >= 0) platform.files.failReadsAfter(board.failAfter, 75);
-  EXPECT_EQ(runStatistics(platform, options), 0);
   RunResult result;
+  result.status = runStatistics(platform, options);
   result.transcript = platform.screenOutput.output;
   for (const std::string& path : platform.files.paths()) {
     result.files.emplace_back(path, platform.files.contents(path));
@@ -228,6 +229,7 @@ TEST(AnalysisDifferential, WholeRunsMatchTheReference) {
       RunOptions fast;
       fast.threads = threads;
       const RunResult actual = runBoard(board, fast);
+      ASSERT_EQ(actual.status, expected.status);
       ASSERT_EQ(actual.transcript, expected.transcript);
       ASSERT_EQ(actual.files, expected.files);
     }

@@ -12,7 +12,7 @@ namespace {
 TEST(Binary, MissingConfigurationEndsAfterTheBanner) {
   ScratchDirectory board;
   const BinaryRun run = runBinary(board.path(), {});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.output, bannerTranscript() +
                             "\x07"
                             "Critical Error: KESTRAMO.DAT Not Found...Aborting\r\n");
@@ -57,11 +57,11 @@ TEST(Binary, WholeRunWritesBothBulletins) {
   const std::string period = "|15Last 7 Days as of ";
   EXPECT_TRUE(times.find(period + before) != std::string::npos ||
               times.find(period + after) != std::string::npos);
-  EXPECT_NE(times.find("|900:00-00:59 |8(|151|8)" + blanks(8) + "|12" + bytes(64, 254) + "\r\n"),
+  EXPECT_NE(times.find("|900:00-00:59 |8(|151|8)" + blanks(8) + "|12" + bytes(32, 254) + "\r\n"),
             std::string::npos);
   const std::string doors = board.read("display/doors.ans");
   EXPECT_NE(doors.find("|9Tavern Dice" + blanks(12) + "|8(|151|8)" + blanks(9) + "|12" +
-                       bytes(86, 254) + "\r\n"),
+                       bytes(43, 254) + "\r\n"),
             std::string::npos);
   EXPECT_EQ(board.list("display"), (std::vector<std::string>{"doors.ans", "keep", "times.ans"}));
 }

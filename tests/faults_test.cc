@@ -152,7 +152,7 @@ void runCase(const FaultCase& c) {
   BinaryBoard board;
   c.prepare(board);
   const BinaryRun run = runBinary(board.dir.path(), {});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, c.made == Made::kBoth ? 0 : 1);
   if (c.configurationFails) {
     EXPECT_EQ(run.output, bannerTranscript() + c.expected);
   } else {
@@ -322,8 +322,8 @@ TEST(Faults, TooManyOpenFiles) {
     BinaryOptions options;
     options.openFileLimit = limit;
     const BinaryRun run = runBinary(board.dir.path(), {}, options);
-    EXPECT_EQ(run.status, 0);
     const bool enough = limit >= 5;
+    EXPECT_EQ(run.status, enough ? 0 : 1);
     if (enough) {
       EXPECT_TRUE(run.output.ends_with(kBothMade)) << run.output;
     } else {
@@ -374,7 +374,7 @@ TEST(Faults, RefusalsOfTheHostInMemory) {
     files.addFile("/bbs/T.ANS", kOldTime);
     files.addFile("/bbs/D.ANS", kOldDoor);
     c.prepare(files);
-    EXPECT_EQ(runInMemory(platform), 0);
+    EXPECT_EQ(runInMemory(platform), c.made == Made::kBoth ? 0 : 1);
     const std::string& output = platform.screenOutput.output;
     if (c.configurationFails) {
       EXPECT_EQ(output, bannerTranscript() + c.expected);
@@ -437,7 +437,7 @@ TEST(Faults, FullDiskWhileEachBulletinIsWritten) {
     board.dir.write("DISPLAY/T.ANS", kOldTime);
     board.dir.write("DISPLAY/D.ANS", kOldDoor);
     const BinaryRun run = runBinary(board.dir.path(), {});
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, c.made == Made::kBoth ? 0 : 1);
     EXPECT_TRUE(run.output.ends_with(c.tail)) << run.output.substr(run.output.size() - 200);
     expectBulletin(board.dir, "DISPLAY/T.ANS", c.made != Made::kNone, true);
     expectBulletin(board.dir, "DISPLAY/D.ANS", c.made == Made::kBoth, false);

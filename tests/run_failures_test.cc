@@ -23,8 +23,9 @@ struct Board {
   void config(const std::string& contents) {
     platform.files.addFile("/bbs/KESTRAMO.DAT", contents);
   }
-  std::string run() {
-    EXPECT_EQ(runInMemory(platform), 0);
+  // After a Critical Error the exit status is 1.
+  std::string run(int status = 1) {
+    EXPECT_EQ(runInMemory(platform), status);
     EXPECT_EQ(platform.files.openHandles(), 0);
     return platform.screenOutput.output;
   }
@@ -136,7 +137,7 @@ TEST(RunFailures, FullDiskLeavesThePreviousBulletinsIntact) {
   };
   Board unlimited;
   prepare(unlimited);
-  unlimited.run();
+  unlimited.run(0);
   const std::string timeBulletin = unlimited.platform.files.contents("/bbs/T.ANS");
   const long long timeSize = static_cast<long long>(timeBulletin.size());
   const long long doorSize =

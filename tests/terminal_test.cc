@@ -127,7 +127,7 @@ TEST(TerminalTest, ProgramWithoutConfigurationInAPane) {
   TmuxSession session;
   ASSERT_TRUE(session.run(fillRow25() + "cd " + shellQuote(board.path().string()) +
                           " && LC_ALL=C.UTF-8 " + shellQuote(KESTRAMO_BINARY)));
-  EXPECT_EQ(session.exitStatus(), 0);
+  EXPECT_EQ(session.exitStatus(), 1);
   const auto rows = session.rows();
   const auto coloured = session.rows(true);
   bool found = false;

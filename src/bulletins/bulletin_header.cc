@@ -7,10 +7,17 @@ namespace kestramo {
 
 std::int16_t centreColumn(long double length) { return RoundToInt(40 - length / 2); }
 
-std::int16_t barLength(float drawnValue, float scale) {
+std::int16_t barLength(float drawnValue, float scale, int fullBar) {
   // Two singles multiply exactly in the working precision; only the floor
   // rounds, so 43/3 drawn 3 times gives 42 blocks, not 43.
-  return RoundToInt(FloorOf(static_cast<long double>(drawnValue) * scale));
+  const long double blocks = FloorOf(static_cast<long double>(drawnValue) * scale);
+  return RoundToInt(blocks > fullBar ? fullBar : blocks);
+}
+
+std::int16_t barBlocks(float count, float topCount, int fullBar) {
+  if (!(count > 0)) return 0;
+  const float scale = ToSingle(static_cast<long double>(fullBar) / topCount);
+  return barLength(count == 1 ? 2 : count, scale, fullBar);
 }
 
 std::string countText(float count) {

@@ -39,8 +39,18 @@ BulletinHeader prepareBulletinHeader(const StatsConfig& config, float dayCount,
 // RoundToInt(40 - length / 2): 0 and negative columns start at column 1.
 std::int16_t centreColumn(long double length);
 
-// floor(drawn value x scale), the product taken exactly.
-std::int16_t barLength(float drawnValue, float scale);
+// The full bars: the hour lines of the time bulletin and the door lines.
+inline constexpr int kTimeBarBlocks = 32;
+inline constexpr int kDoorBarBlocks = 43;
+
+// floor(drawn value x scale), the product taken exactly, and never longer
+// than fullBar: the bar of the largest count fills its column and no line
+// wraps on the caller's 80-column screen.
+std::int16_t barLength(float drawnValue, float scale, int fullBar);
+
+// The blocks of a line's bar: none for a count of 0; a count of 1 draws like
+// 2 so a single launch shows; the scale is fullBar / topCount in single.
+std::int16_t barBlocks(float count, float topCount, int fullBar);
 
 // The count in a bulletin line: its number text without the sign, or None.
 std::string countText(float count);

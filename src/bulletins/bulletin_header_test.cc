@@ -15,21 +15,43 @@ TEST(CentreColumn, TiesGoToTheEvenColumn) {
   for (const auto& c : cases) EXPECT_EQ(centreColumn(c.length), c.column) << c.length;
 }
 
-TEST(BarLength, SingleScaleAndExactProduct) {
+TEST(BarBlocks, SingleScaleExactProductAndAFullBarAtMost) {
+  // clang-format off
   const struct {
-    float fullScale;
+    int fullBar;
     float topCount;
-    float drawn;
+    float count;
     int blocks;
   } cases[] = {
-      {32, 1, 2, 64},   {32, 5, 5, 32}, {32, 5, 3, 19},   {32, 5, 2, 12},   {32, 25, 25, 31},
-      {32, 29, 29, 31}, {32, 3, 3, 32}, {32, 40, 40, 32}, {32, 40, 32, 25}, {32, 40, 31, 24},
-      {43, 3, 3, 42},   {43, 3, 2, 28}, {43, 1, 2, 86},   {43, 5, 5, 43},   {43, 7, 7, 42},
+      {32, 5, 5, 32},   {32, 5, 3, 19},   {32, 5, 1, 12},   // the worked example
+      {32, 25, 25, 31}, {32, 29, 29, 31}, {32, 3, 3, 32},   // 32/top rounds down or up
+      {32, 40, 40, 32}, {32, 40, 33, 26}, {32, 40, 32, 25}, {32, 40, 31, 24},
+      {32, 1, 1, 32},   {43, 1, 1, 43},   // a single launch as the largest: a full bar, no more
+      {32, 5, 0, 0},    {43, 3, 0, 0},
+      {43, 3, 3, 42},   {43, 3, 1, 28},   {43, 5, 5, 43},   {43, 7, 7, 42},
+      {43, 100, 99, 42},
   };
+  // clang-format on
   for (const auto& c : cases) {
-    const float scale = ToSingle(static_cast<long double>(c.fullScale) / c.topCount);
-    EXPECT_EQ(barLength(c.drawn, scale), c.blocks)
-        << c.fullScale << "/" << c.topCount << " drawn " << c.drawn;
+    EXPECT_EQ(barBlocks(c.count, c.topCount, c.fullBar), c.blocks)
+        << c.fullBar << "/" << c.topCount << " count " << c.count;
+  }
+}
+
+TEST(BarBlocks, BusyHoursDrawTheirShare) {
+  for (const float top : {166.0f, 1000.0f}) {
+    SCOPED_TRACE(top);
+    const int full = barBlocks(top, top, kTimeBarBlocks);
+    EXPECT_GE(full, 31);
+    EXPECT_LE(full, 32);
+    EXPECT_EQ(barBlocks(top / 2, top, kTimeBarBlocks), full / 2);
+    int previous = 0;
+    for (float count = 1; count <= top; ++count) {
+      const int blocks = barBlocks(count, top, kTimeBarBlocks);
+      EXPECT_GE(blocks, previous) << count;
+      EXPECT_LE(blocks, 32) << count;
+      previous = blocks;
+    }
   }
 }
 

@@ -7,15 +7,8 @@ namespace kestramo {
 
 namespace {
 
-constexpr float kTimeBarScale = 32;
-constexpr float kDoorBarScale = 43;
-constexpr float kHourCap = 32;
-
-// The bar of one line. A count of 1 draws like 2 so a single launch shows.
-std::string bar(float count, float drawnValue, float topCount, float fullScale) {
-  if (!(count > 0)) return std::string();
-  const float scale = ToSingle(static_cast<long double>(fullScale) / topCount);
-  return RepeatChar(barLength(drawnValue, scale), 254);
+std::string bar(float count, float topCount, int fullBar) {
+  return RepeatChar(barBlocks(count, topCount, fullBar), 254);
 }
 
 std::string hourLabel(int hour) {
@@ -54,9 +47,6 @@ void writeHourLine(ReportWriter& writer, const StatsConfig& config, const LogSta
   constexpr int ch = kBulletinChannel;
   const bool midnight = hour == 0;
   const float count = CheckedIndex(state.hours, midnight ? 24 : hour);
-  float drawn = count == 1 ? 2 : count;
-  // Hours of the day are capped; the midnight line draws its full count.
-  if (!midnight && count > kHourCap) drawn = kHourCap;
   const std::string label = hourLabel(hour);
   writer.tabTo(ch, 15);
   writer.printText(ch, config.ColourCodes[4]);
@@ -65,7 +55,7 @@ void writeHourLine(ReportWriter& writer, const StatsConfig& config, const LogSta
   writer.printText(ch, label);
   writer.printText(ch, ":59 ");
   writeCountAndBar(writer, config, count, midnight ? ")" : ") ", 47,
-                   bar(count, drawn, state.topHourCount, kTimeBarScale));
+                   bar(count, state.topHourCount, kTimeBarBlocks));
   writer.endRequest(ch);
 }
 
@@ -109,7 +99,7 @@ void writeDoorBulletin(Console& console, ReportWriter& writer, const StatsConfig
     writer.printText(ch, LeftPart(door.displayName, 25));
     writer.tabTo(ch, 26);
     writeCountAndBar(writer, config, count, ")", 45,
-                     bar(count, count == 1 ? 2 : count, state.topDoorCount, kDoorBarScale));
+                     bar(count, state.topDoorCount, kDoorBarBlocks));
     writer.endLine(ch);
   }
   const std::string rule = Concat("|12", RepeatChar(77, 196));

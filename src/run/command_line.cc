@@ -18,7 +18,8 @@ std::string usageText() {
          "  -h, --help, /?   show this help and exit\n"
          "      --version    show the version and exit\n"
          "\n"
-         "The exit status is always 0; problems are reported on the screen.\n"
+         "The exit status is 0 when both bulletins were written, and 1 when a problem\n"
+         "reported on the screen ended the run.\n"
          "See KESTRAMO.DOC and kestramo(1) for the configuration file.\n";
 }
 

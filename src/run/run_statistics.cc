@@ -93,8 +93,9 @@ int runStatistics(Platform& platform, const RunOptions& options) {
       },
       [&](int failure) { configFailureHandler(console, failure, currentFileName); });
 
+  bool bulletinsWritten = false;
   if (configured) {
-    runPhase(
+    bulletinsWritten = runPhase(
         [&] {
           readDayLogs(
               console, inputs, config, state, dayCount, currentFileName,
@@ -104,9 +105,10 @@ int runStatistics(Platform& platform, const RunOptions& options) {
               },
               options.referenceAnalysis ? AnalysisPath::kReference : AnalysisPath::kFast,
               options.threads);
-          if (writeTimeBulletin(console, writer, config, state, header, currentFileName)) {
-            writeDoorBulletin(console, writer, config, state, header, currentFileName);
+          if (!writeTimeBulletin(console, writer, config, state, header, currentFileName)) {
+            return false;
           }
+          writeDoorBulletin(console, writer, config, state, header, currentFileName);
           return true;
         },
         [&](int failure) { logFailureHandler(console, failure, currentFileName); });
@@ -117,7 +119,9 @@ int runStatistics(Platform& platform, const RunOptions& options) {
   inputs.closeAll();
   writer.discardAll();
   console.finish();
-  return 0;
+  // A scheduler must be able to tell a run that replaced both bulletins
+  // from one that ended in a Critical Error and replaced none.
+  return bulletinsWritten ? 0 : 1;
 }
 
 }  // namespace kestramo

@@ -17,8 +17,9 @@ struct RunOptions {
   AnalysisThreads threads = defaultAnalysisThreads();
 };
 
-// Runs the whole job on the given host and returns the exit status, which is
-// always 0: every end of the run, a failure's included, is an orderly one.
+// Runs the whole job on the given host and returns the exit status: 0 when
+// both bulletins were written, 1 after a Critical Error (the no-data end
+// included). Every end, a failure's included, closes what is open.
 int runStatistics(Platform& platform, const RunOptions& options = {});
 
 // The number of day logs for a command tail: the number read from it plus
