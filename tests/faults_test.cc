@@ -143,12 +143,10 @@ struct FaultCase {
   bool configurationFails;
   std::string expected;
   Made made;
-  bool needsUnprivileged = false;
 };
 
 void runCase(const FaultCase& c) {
   SCOPED_TRACE(c.name);
-  if (c.needsUnprivileged && geteuid() == 0) return;  // root reads anything; see the in-memory case
   BinaryBoard board;
   c.prepare(board);
   const BinaryRun run = runBinary(board.dir.path(), {});
@@ -198,8 +196,6 @@ TEST(Faults, DayLogsThatCannotBeRead) {
          mkfifo(b.path("LOGS/SYSOP.LOG").c_str(), 0644);
        },
        false, general(75), Made::kNone},
-      {"log may not be read", [](BinaryBoard& b) { chmod(b.path("LOGS/SYSOP.LOG").c_str(), 0); },
-       false, general(75), Made::kNone, true},
       {"log directory missing",
        [](BinaryBoard& b) { b.dir.write("KESTRAMO.DAT", configuration("MISSING")); }, false,
        "\r\n\x07"
@@ -209,11 +205,20 @@ TEST(Faults, DayLogsThatCannotBeRead) {
       {"log directory on drive D:",
        [](BinaryBoard& b) { b.dir.write("KESTRAMO.DAT", configuration("D:\\LOGS")); }, false,
        general(68), Made::kNone},
-      {"KESTRAMO.DAT may not be read",
-       [](BinaryBoard& b) { chmod(b.path("KESTRAMO.DAT").c_str(), 0); }, true, general(75),
-       Made::kNone, true},
       {"KESTRAMO.DAT is a directory",
        [](BinaryBoard& b) { b.replaceWithDirectory("KESTRAMO.DAT"); }, true, general(75),
+       Made::kNone},
+  };
+  for (const FaultCase& c : cases) runCase(c);
+}
+
+TEST(Faults, FilesThatMayNotBeRead) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads anything; RefusalsOfTheHostInMemory covers it";
+  const FaultCase cases[] = {
+      {"log may not be read", [](BinaryBoard& b) { chmod(b.path("LOGS/SYSOP.LOG").c_str(), 0); },
+       false, general(75), Made::kNone},
+      {"KESTRAMO.DAT may not be read",
+       [](BinaryBoard& b) { chmod(b.path("KESTRAMO.DAT").c_str(), 0); }, true, general(75),
        Made::kNone},
   };
   for (const FaultCase& c : cases) runCase(c);
@@ -235,6 +240,7 @@ TEST(Faults, LongLinesAndStrayBytesInLogs) {
       "do\0or A.BAT at 1\0"
       "0:00\r\n\x1a"
       "door A.BAT at 11:00\r\n";
+  const auto strayBytes = log(std::string(kStray, sizeof kStray - 1));
   const FaultCase cases[] = {
       {"line of 32766 bytes", log(doorLine + blanks(32766 - 19) + "\r\n"), false,
        kProcessed + kBothMade, Made::kBoth},
@@ -245,8 +251,7 @@ TEST(Faults, LongLinesAndStrayBytesInLogs) {
       // The search for the doors would start past the last position a text can have.
       {"keyword at the end of a line of 32766 bytes", log(std::string(32762, 'x') + "door\r\n"),
        false, kProcessing + general(6), Made::kNone},
-      {"zero bytes and byte 26", log(std::string(kStray, sizeof kStray - 1)), false,
-       kProcessed + kBothMade, Made::kBoth},
+      {"zero bytes and byte 26", strayBytes, false, kProcessed + kBothMade, Made::kBoth},
       {"binary garbage", log(garbage), false, "", Made::kBoth},
   };
   for (const FaultCase& c : cases) {
@@ -264,7 +269,7 @@ TEST(Faults, LongLinesAndStrayBytesInLogs) {
     runCase(c);
   }
   BinaryBoard stray;
-  cases[4].prepare(stray);
+  strayBytes(stray);
   runBinary(stray.dir.path(), {});
   const std::string time = stray.dir.read("T.ANS");
   EXPECT_NE(time.find("10:00-10:59 |5(|61|5) "), std::string::npos);
@@ -279,9 +284,9 @@ TEST(Faults, ConfigurationShapes) {
   for (std::size_t at; (at = lfOnly.find("\r\n")) != std::string::npos;) lfOnly.erase(at, 1);
   const std::string commaTitle = crlfLines({"Night Owl, the Board", "Subtitle", "LOGS", "D.ANS",
                                             "T.ANS", "1", "2", "3", "4", "5", "6", "7", "A,Alpha"});
+  const auto ninetyNineDoors = config(configuration("LOGS", "D.ANS", "T.ANS", doors(99)));
   const FaultCase cases[] = {
-      {"99 doors", config(configuration("LOGS", "D.ANS", "T.ANS", doors(99))), false,
-       kProcessed + kBothMade, Made::kBoth},
+      {"99 doors", ninetyNineDoors, false, kProcessed + kBothMade, Made::kBoth},
       {"100 doors", config(configuration("LOGS", "D.ANS", "T.ANS", doors(100))), true, general(9),
        Made::kNone},
       {"LF-only line ends", config(lfOnly), true, kInvalid, Made::kNone},
@@ -293,7 +298,7 @@ TEST(Faults, ConfigurationShapes) {
   for (const FaultCase& c : cases) runCase(c);
 
   BinaryBoard ninetyNine;
-  cases[0].prepare(ninetyNine);
+  ninetyNineDoors(ninetyNine);
   runBinary(ninetyNine.dir.path(), {});
   const std::string doorBulletin = ninetyNine.dir.read("D.ANS");
   EXPECT_NE(doorBulletin.find("|4Door 99"), std::string::npos);
@@ -507,6 +512,10 @@ TEST(Faults, NoThreadsToBeHad) {
   };
   const BinaryRun usual = run(false);
   const BinaryRun alone = run(true);
+  if (alone.status == kBinaryUnreachable) {
+    GTEST_SKIP() << "user nobody cannot reach " << fs::temp_directory_path()
+                 << ", where the scratch directories are";
+  }
   EXPECT_EQ(alone.status, 0);
   EXPECT_NE(usual.output.find("Creating Door Usage Bulletin: "), std::string::npos);
   EXPECT_EQ(alone.output, usual.output);

@@ -161,9 +161,22 @@ BinaryRun runBinary(const std::string& directory, const std::vector<std::string>
   ScratchDirectory capture;
   const std::string outputPath = capture.path() + "/stdout";
   const std::string errorsPath = capture.path() + "/stderr";
+  std::string binary = KESTRAMO_BINARY;
+  const bool asNobody = options.singleThread && geteuid() == 0;
+  if (asNobody) {
+    // The build tree may lie below a home that nobody may enter; a copy in
+    // the scratch directory is reachable wherever the scratch directories are.
+    binary = capture.path() + "/kestramo";
+    fs::copy_file(KESTRAMO_BINARY, binary);
+    const fs::perms reachable = fs::perms::owner_all | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec;
+    fs::permissions(binary, reachable);
+    fs::permissions(capture.path(), reachable);
+  }
   // Everything the child needs is built before the fork.
   std::vector<std::string> words = wrapperWords();
-  words.push_back(KESTRAMO_BINARY);
+  words.push_back(binary);
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -197,9 +210,10 @@ BinaryRun runBinary(const std::string& directory, const std::vector<std::string>
       if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(125);
     }
     if (options.singleThread) {
-      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
+      if (asNobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
       const rlimit limit{1, 1};
       if (setrlimit(RLIMIT_NPROC, &limit) != 0) _exit(125);
+      if (access(binary.c_str(), X_OK) != 0) _exit(kBinaryUnreachable);
     }
     alarm(options.timeoutSeconds);
     execvpe(argv[0], argv.data(), envp.data());

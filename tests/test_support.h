@@ -76,6 +76,10 @@ struct BinaryRun {
   std::string errors;  // standard error
 };
 
+// The status of a run whose user may not reach the binary (a single-thread
+// run as nobody with the scratch directories below a closed directory).
+inline constexpr int kBinaryUnreachable = 124;
+
 struct BinaryOptions {
   // RLIMIT_NOFILE of the child; negative: inherited.
   int openFileLimit = -1;
