@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/memory_platform.h"
+#include "test_support.h"
 #include "text/failure.h"
 
 namespace kestramo {
 namespace {
+
+using test_support::FailureOf;
 
 std::string settings(const std::vector<std::string>& colours) {
   std::string text = "Title\r\nSub\r\nLOGS\r\nD.ANS\r\nT.ANS\r\n";
@@ -97,12 +100,7 @@ TEST_F(ConfigurationTest, TooFewFieldsAndTooManyDoors) {
     SCOPED_TRACE(c.contents.substr(0, 40));
     inputs_.closeAll();
     config_ = StatsConfig{};
-    try {
-      load(c.contents);
-      FAIL() << "expected failure " << c.failure;
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.number(), c.failure);
-    }
+    EXPECT_EQ(FailureOf([&] { load(c.contents); }), c.failure);
   }
   inputs_.closeAll();
   config_ = StatsConfig{};

@@ -221,12 +221,7 @@ TEST_F(ConsoleTest, ColoursAndClearing) {
   EXPECT_EQ(console.cell(1, 1), (Cell{'A', 28, 0}));
   const std::pair<int, int> refused[] = {{32, 0}, {0, 16}, {-1, 0}, {7, -1}};
   for (auto [fg, bg] : refused) {
-    try {
-      console.setColour(fg, bg);
-      ADD_FAILURE() << fg << "," << bg << " accepted";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.number(), 5);
-    }
+    EXPECT_EQ(test_support::FailureOf([&] { console.setColour(fg, bg); }), 5) << fg << "," << bg;
     EXPECT_EQ(console.foreground(), 28);
     EXPECT_EQ(console.background(), 0);
   }
