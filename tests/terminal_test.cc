@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include "io/console.h"
@@ -18,23 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A scratch directory, removed with everything in it.
-class ScratchDirectory {
- public:
-  ScratchDirectory()
-      : path_(fs::temp_directory_path() /
-              ("kestramo-terminal-" + std::to_string(std::random_device{}()))) {
-    fs::create_directories(path_);
-  }
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using test_support::ScratchDirectory;
 
 // Row 25 gets a text of its own first, to show that nothing touches it.
 const std::string kRow25 = "row 25 belongs to the shell";
@@ -87,7 +70,7 @@ TEST(TerminalTest, PaneShowsTheConsoleModel) {
   console.finish();
 
   ScratchDirectory scratch;
-  const fs::path bytes = scratch.path() / "console.out";
+  const fs::path bytes = fs::path(scratch.path()) / "console.out";
   std::ofstream(bytes, std::ios::binary) << host.screenOutput.output;
 
   TmuxSession session;
@@ -125,8 +108,8 @@ TEST(TerminalTest, ProgramWithoutConfigurationInAPane) {
   if (!fs::exists(KESTRAMO_BINARY)) GTEST_SKIP() << "the program is not built";
   ScratchDirectory board;
   TmuxSession session;
-  ASSERT_TRUE(session.run(fillRow25() + "cd " + shellQuote(board.path().string()) +
-                          " && LC_ALL=C.UTF-8 " + shellQuote(KESTRAMO_BINARY)));
+  ASSERT_TRUE(session.run(fillRow25() + "cd " + shellQuote(board.path()) + " && LC_ALL=C.UTF-8 " +
+                          shellQuote(KESTRAMO_BINARY)));
   EXPECT_EQ(session.exitStatus(), 1);
   const auto rows = session.rows();
   const auto coloured = session.rows(true);

@@ -81,14 +81,7 @@ std::string expectedDoorBulletin(const std::string& date) {
 }
 
 std::string expectedTranscript(const std::string& board) {
-  std::string transcript = crlfLines({
-      "Corvane Door Statistics Generator Version 1.0",
-      "KESTRAMO: free software for Linux, under the MIT License",
-      "Help: README.md and KESTRAMO.DOC, or run kestramo --help",
-      "Manual page: man kestramo",
-      "",
-  });
-  transcript += bytes(77, 205) + "\r\n";
+  std::string transcript = bannerTranscript() + bytes(77, 205) + "\r\n";
   transcript +=
       "  Star Merchant" + blanks(12) + "Tavern Dice" + blanks(14) + "Galactic Word Hunt Cha\r\n";
   transcript += bytes(77, 205) + "\r\n\r\nTotal Number of Doors:  3 \r\n\r\n";
