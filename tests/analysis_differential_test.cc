@@ -78,12 +78,11 @@ class BoardMaker {
   }
 
   std::string configuration(const std::vector<std::string>& doors) {
-    std::vector<std::string> lines = {"Title", "Subtitle", "LOGS", "D.ANS", "T.ANS", "1",
-                                      "2",     "3",        "4",    "5",     "6",     "7"};
+    std::string text = boardConfiguration();
     for (std::size_t i = 0; i < doors.size(); ++i) {
-      lines.push_back(doors[i] + ",Door " + std::to_string(i % 7));
+      text += doors[i] + ",Door " + std::to_string(i % 7) + "\r\n";
     }
-    return crlfLines(lines);
+    return text;
   }
 
   std::string line(const std::vector<std::string>& doors) {

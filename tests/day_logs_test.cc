@@ -8,11 +8,6 @@
 namespace kestramo::test_support {
 namespace {
 
-std::string configuration(const std::string& logDirectory) {
-  return crlfLines(
-      {"Title", "Subtitle", logDirectory, "D.ANS", "T.ANS", "1", "2", "3", "4", "5", "6", "7"});
-}
-
 std::string linesOf(int count) {
   std::string log;
   for (int i = 0; i < count; ++i) log += "   Read message " + std::to_string(i) + "\r\n";
@@ -29,7 +24,7 @@ TEST(DayLogs, ProgressMarkRunsOnAcrossLogsAndWrapsAtTheColumnLimit) {
   MemoryPlatform platform;
   platform.arguments = "1";
   platform.files.setWorkingDirectory("/bbs");
-  platform.files.addFile("/bbs/KESTRAMO.DAT", configuration("LOGS"));
+  platform.files.addFile("/bbs/KESTRAMO.DAT", boardConfiguration());
   platform.files.addFile("/bbs/LOGS/SYSOP.LOG", linesOf(6));
   platform.files.addFile("/bbs/LOGS/SYSOP1.LOG", linesOf(90));
   ASSERT_EQ(runInMemory(platform), 0);
@@ -54,7 +49,7 @@ TEST(DayLogs, FractionalDayCountStopsAfterItsMissingLastLog) {
   MemoryPlatform platform;
   platform.arguments = "2.5";
   platform.files.setWorkingDirectory("/bbs");
-  platform.files.addFile("/bbs/KESTRAMO.DAT", configuration("LOGS\\"));
+  platform.files.addFile("/bbs/KESTRAMO.DAT", boardConfiguration("LOGS\\"));
   platform.files.addFile("/bbs/LOGS/SYSOP.LOG", "");
   platform.files.addFile("/bbs/LOGS/SYSOP2.LOG", "door at 10:00\r\n");
   platform.files.addFile("/bbs/LOGS/SYSOP4.LOG", "door at 11:00\r\n");

@@ -46,25 +46,7 @@ std::string general(int failure) {
          std::to_string(failure) + "  has occurred...Aborting\r\n";
 }
 
-std::string doors(int count) {
-  std::string records;
-  for (int i = 1; i <= count; ++i) {
-    const std::string number = std::to_string(i);
-    records += 'D';
-    records += number;
-    records += ",Door ";
-    records += number;
-    records += "\r\n";
-  }
-  return records;
-}
-
-std::string configuration(const std::string& logs = "LOGS", const std::string& door = "D.ANS",
-                          const std::string& time = "T.ANS",
-                          const std::string& records = "A,Alpha\r\n") {
-  return crlfLines({"Title", "Subtitle", logs, door, time, "1", "2", "3", "4", "5", "6", "7"}) +
-         records;
-}
+const std::string kDoorA = "A,Alpha\r\n";
 
 enum class Made { kNone, kTime, kBoth };
 
@@ -123,7 +105,7 @@ std::string afterDoorList(const std::string& transcript) {
 struct BinaryBoard {
   ScratchDirectory dir;
   BinaryBoard() {
-    dir.write("KESTRAMO.DAT", configuration());
+    dir.write("KESTRAMO.DAT", boardConfiguration() + kDoorA);
     dir.write("LOGS/SYSOP.LOG", "door A.BAT at 10:00\r\n");
     dir.write("T.ANS", kOldTime);
     dir.write("D.ANS", kOldDoor);
@@ -179,7 +161,7 @@ TEST(Faults, BulletinsThatCannotBeReplaced) {
        false, kProcessed + "\r\n" + general(75), Made::kNone},
       {"bulletin on drive D:",
        [](BinaryBoard& b) {
-         b.dir.write("KESTRAMO.DAT", configuration("LOGS", "D.ANS", "D:\\T.ANS"));
+         b.dir.write("KESTRAMO.DAT", boardConfiguration("LOGS", "D.ANS", "D:\\T.ANS") + kDoorA);
        },
        false, kProcessed + "\r\n" + general(68), Made::kNone},
   };
@@ -197,14 +179,15 @@ TEST(Faults, DayLogsThatCannotBeRead) {
        },
        false, general(75), Made::kNone},
       {"log directory missing",
-       [](BinaryBoard& b) { b.dir.write("KESTRAMO.DAT", configuration("MISSING")); }, false,
+       [](BinaryBoard& b) { b.dir.write("KESTRAMO.DAT", boardConfiguration("MISSING") + kDoorA); },
+       false,
        "\r\n\x07"
        "Critical Error: MISSING\\SYSOP.LOG\r\n"
        "This File Cannot Be Created...Check Paths...Aborting\r\n",
        Made::kNone},
       {"log directory on drive D:",
-       [](BinaryBoard& b) { b.dir.write("KESTRAMO.DAT", configuration("D:\\LOGS")); }, false,
-       general(68), Made::kNone},
+       [](BinaryBoard& b) { b.dir.write("KESTRAMO.DAT", boardConfiguration("D:\\LOGS") + kDoorA); },
+       false, general(68), Made::kNone},
       {"KESTRAMO.DAT is a directory",
        [](BinaryBoard& b) { b.replaceWithDirectory("KESTRAMO.DAT"); }, true, general(75),
        Made::kNone},
@@ -280,17 +263,17 @@ TEST(Faults, ConfigurationShapes) {
   auto config = [](std::string contents) {
     return [contents](BinaryBoard& b) { b.dir.write("KESTRAMO.DAT", contents); };
   };
-  std::string lfOnly = configuration();
+  std::string lfOnly = boardConfiguration() + kDoorA;
   for (std::size_t at; (at = lfOnly.find("\r\n")) != std::string::npos;) lfOnly.erase(at, 1);
   const std::string commaTitle = crlfLines({"Night Owl, the Board", "Subtitle", "LOGS", "D.ANS",
                                             "T.ANS", "1", "2", "3", "4", "5", "6", "7", "A,Alpha"});
-  const auto ninetyNineDoors = config(configuration("LOGS", "D.ANS", "T.ANS", doors(99)));
+  const auto ninetyNineDoors = config(boardConfiguration() + doorRecords(99));
   const FaultCase cases[] = {
       {"99 doors", ninetyNineDoors, false, kProcessed + kBothMade, Made::kBoth},
-      {"100 doors", config(configuration("LOGS", "D.ANS", "T.ANS", doors(100))), true, general(9),
-       Made::kNone},
+      {"100 doors", config(boardConfiguration() + doorRecords(100)), true, general(9), Made::kNone},
       {"LF-only line ends", config(lfOnly), true, kInvalid, Made::kNone},
-      {"a final empty line", config(configuration() + "\r\n"), true, kInvalid, Made::kNone},
+      {"a final empty line", config(boardConfiguration() + kDoorA + "\r\n"), true, kInvalid,
+       Made::kNone},
       {"a comma inside an unquoted title", config(commaTitle), true, kInvalid, Made::kNone},
       {"a field of 32767 bytes", config(std::string(32767, 'x') + "\r\n"), true, general(5),
        Made::kNone},
@@ -344,7 +327,7 @@ TEST(Faults, TooManyOpenFiles) {
 // refusals of the in-memory host, with the same transcripts.
 TEST(Faults, RefusalsOfTheHostInMemory) {
   using Files = MemoryFileSystem;
-  const std::size_t configSize = configuration().size();
+  const std::size_t configSize = (boardConfiguration() + kDoorA).size();
   const struct {
     const char* name;
     std::function<void(Files&)> prepare;
@@ -374,7 +357,7 @@ TEST(Faults, RefusalsOfTheHostInMemory) {
     MemoryPlatform platform;
     Files& files = platform.files;
     files.setWorkingDirectory("/bbs");
-    files.addFile("/bbs/KESTRAMO.DAT", configuration());
+    files.addFile("/bbs/KESTRAMO.DAT", boardConfiguration() + kDoorA);
     files.addFile("/bbs/LOGS/SYSOP.LOG", "door A.BAT at 10:00\r\n");
     files.addFile("/bbs/T.ANS", kOldTime);
     files.addFile("/bbs/D.ANS", kOldDoor);
@@ -435,8 +418,8 @@ TEST(Faults, FullDiskWhileEachBulletinIsWritten) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
     BinaryBoard board;
-    board.dir.write("KESTRAMO.DAT",
-                    configuration("LOGS", "DISPLAY\\D.ANS", "DISPLAY\\T.ANS", doors(99)));
+    board.dir.write("KESTRAMO.DAT", boardConfiguration("LOGS", "DISPLAY\\D.ANS", "DISPLAY\\T.ANS") +
+                                        doorRecords(99));
     TinyDisk disk(board.path("DISPLAY"), c.size);
     if (!disk.mounted()) GTEST_SKIP() << "tmpfs cannot be mounted here";
     board.dir.write("DISPLAY/T.ANS", kOldTime);

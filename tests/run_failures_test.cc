@@ -10,13 +10,6 @@ namespace {
 const std::string kNoDoors =
     bytes(77, 205) + "\r\n" + bytes(77, 205) + "\r\n\r\nTotal Number of Doors:  0 \r\n\r\n";
 
-std::string configuration(const std::string& logDirectory, const std::string& doorBulletin,
-                          const std::string& timeBulletin, const std::string& doors = "") {
-  return crlfLines({"Title", "Subtitle", logDirectory, doorBulletin, timeBulletin, "1", "2", "3",
-                    "4", "5", "6", "7"}) +
-         doors;
-}
-
 struct Board {
   MemoryPlatform platform;
   Board() { platform.files.setWorkingDirectory("/bbs"); }
@@ -32,12 +25,6 @@ struct Board {
 };
 
 TEST(RunFailures, ConfigurationTrouble) {
-  std::string hundredDoors;
-  for (int i = 1; i <= 100; ++i) {
-    hundredDoors += 'D';
-    hundredDoors += std::to_string(i);
-    hundredDoors += ",Door\r\n";
-  }
   const struct {
     const char* name;
     bool exists;
@@ -50,10 +37,10 @@ TEST(RunFailures, ConfigurationTrouble) {
       {"empty", true, "",
        "\x07"
        "Critical Error: KESTRAMO.DAT Invalid...Consult KESTRAMO.DOC...Aborting\r\n"},
-      {"final empty line", true, configuration("LOGS", "D.ANS", "T.ANS", "A,Alpha\r\n\r\n"),
+      {"final empty line", true, boardConfiguration() + "A,Alpha\r\n\r\n",
        "\x07"
        "Critical Error: KESTRAMO.DAT Invalid...Consult KESTRAMO.DOC...Aborting\r\n"},
-      {"100 doors", true, configuration("LOGS", "D.ANS", "T.ANS", hundredDoors),
+      {"100 doors", true, boardConfiguration() + doorRecords(100),
        "\r\n\x07"
        "Critical Error  9  has occurred...Aborting\r\n"},
       {"colour beyond the double range", true, crlfLines({"T", "S", "L", "D", "T", "1E999"}),
@@ -70,7 +57,7 @@ TEST(RunFailures, ConfigurationTrouble) {
 
 TEST(RunFailures, MissingLogDirectoryNamesTheLogAndTouchesNoBulletin) {
   Board board;
-  board.config(configuration("C:\\NOWHERE", "D.ANS", "T.ANS"));
+  board.config(boardConfiguration("C:\\NOWHERE"));
   board.platform.files.addFile("/bbs/T.ANS", "old");
   // The file name pushes the blinking text onto the next line.
   EXPECT_EQ(board.run(), bannerTranscript() + kNoDoors +
@@ -84,7 +71,7 @@ TEST(RunFailures, MissingLogDirectoryNamesTheLogAndTouchesNoBulletin) {
 TEST(RunFailures, NoDataWhenEveryLogIsMissing) {
   Board board;
   board.platform.arguments = "1";
-  board.config(configuration("LOGS", "D.ANS", "T.ANS"));
+  board.config(boardConfiguration());
   board.platform.files.addDirectory("/bbs/LOGS");
   board.platform.files.addFile("/bbs/T.ANS", "old time");
   EXPECT_EQ(board.run(), bannerTranscript() + kNoDoors +
@@ -120,7 +107,7 @@ TEST(RunFailures, BulletinTrouble) {
     SCOPED_TRACE(c.name);
     Board board;
     board.platform.arguments = "0.5";  // 1.5 days: two logs
-    board.config(configuration("LOGS", c.doorBulletin, c.timeBulletin));
+    board.config(boardConfiguration("LOGS", c.doorBulletin, c.timeBulletin));
     board.platform.files.addFile("/bbs/LOGS/SYSOP.LOG", "");
     board.platform.files.addFile("/bbs/LOGS/SYSOP1.LOG", "");
     EXPECT_EQ(board.run(),
@@ -132,7 +119,7 @@ TEST(RunFailures, BulletinTrouble) {
 TEST(RunFailures, FullDiskLeavesThePreviousBulletinsIntact) {
   auto prepare = [](Board& board) {
     board.platform.arguments = "0";
-    board.config(configuration("LOGS", "D.ANS", "T.ANS", "A,Alpha\r\n"));
+    board.config(boardConfiguration() + "A,Alpha\r\n");
     board.platform.files.addFile("/bbs/LOGS/SYSOP.LOG", "door A.BAT at 10:00\r\n");
   };
   Board unlimited;

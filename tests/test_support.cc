@@ -89,6 +89,21 @@ std::string todayText() {
   return text;
 }
 
+std::string boardConfiguration(const std::string& logDirectory, const std::string& doorBulletin,
+                               const std::string& timeBulletin) {
+  return crlfLines({"Title", "Subtitle", logDirectory, doorBulletin, timeBulletin, "1", "2", "3",
+                    "4", "5", "6", "7"});
+}
+
+std::string doorRecords(int count) {
+  std::string records;
+  for (int i = 1; i <= count; ++i) {
+    const std::string number = std::to_string(i);
+    records += "D" + number + ",Door " + number + "\r\n";
+  }
+  return records;
+}
+
 std::string exampleConfiguration() {
   return crlfLines({"Night Owl Board", "Door Report", "C:\\BOARD\\LOGS",
                     "C:\\BOARD\\DISPLAY\\DOORS.ANS", "C:\\BOARD\\DISPLAY\\TIMES.ANS",

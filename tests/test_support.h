@@ -48,6 +48,16 @@ std::string bannerTranscript();
 // Today's local date as the bulletins write it (mm-dd-yyyy).
 std::string todayText();
 
+// A KESTRAMO.DAT up to its door records (CR LF line ends): the titles
+// "Title" and "Subtitle", the log directory, the door and time bulletins and
+// the colours 1 to 7. The records are appended by the caller.
+std::string boardConfiguration(const std::string& logDirectory = "LOGS",
+                               const std::string& doorBulletin = "D.ANS",
+                               const std::string& timeBulletin = "T.ANS");
+
+// Door records D1,Door 1 to Dcount,Door count, each with CR LF.
+std::string doorRecords(int count);
+
 // The worked example's KESTRAMO.DAT (CR LF line ends).
 std::string exampleConfiguration();
 

@@ -81,8 +81,6 @@ TEST_F(ConfigurationTest, DoorListRowsAndTheClosingRule) {
 }
 
 TEST_F(ConfigurationTest, TooFewFieldsAndTooManyDoors) {
-  std::string hundred;
-  for (int i = 0; i < 100; ++i) hundred += "D,Door\r\n";
   const struct {
     std::string contents;
     int failure;
@@ -94,7 +92,8 @@ TEST_F(ConfigurationTest, TooFewFieldsAndTooManyDoors) {
       {"Title, with a comma\r\n" + settings({"1", "2", "3", "4", "5", "6", "7"}).substr(7) +
            "A,Alpha\r\n",
        kInputPastEnd},
-      {settings({"1", "2", "3", "4", "5", "6", "7"}) + hundred, kSubscriptOutOfRange},
+      {settings({"1", "2", "3", "4", "5", "6", "7"}) + test_support::doorRecords(100),
+       kSubscriptOutOfRange},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.contents.substr(0, 40));
@@ -104,9 +103,7 @@ TEST_F(ConfigurationTest, TooFewFieldsAndTooManyDoors) {
   }
   inputs_.closeAll();
   config_ = StatsConfig{};
-  std::string ninetyNine;
-  for (int i = 0; i < 99; ++i) ninetyNine += "D,Door\r\n";
-  load(settings({"1", "2", "3", "4", "5", "6", "7"}) + ninetyNine);
+  load(settings({"1", "2", "3", "4", "5", "6", "7"}) + test_support::doorRecords(99));
   EXPECT_EQ(config_.doorCount, 99);
 }
 
