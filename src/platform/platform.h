@@ -62,9 +62,10 @@ class OutputFile {
   virtual bool isDevice() const = 0;
 };
 
-// What the host said about a refusal, for the diagnostic line: the file the
-// name resolved to (or the part of it that could not be found), and the
-// host's reason (its error text, or plain words). Either may be empty.
+// What the host said about a file, for the diagnostic line: the file the
+// name resolved to (or the part of it that could not be found), and, when
+// the host refused, its reason (its error text, or plain words). Either may
+// be empty.
 struct HostRefusal {
   std::string hostPath;
   std::string reason;
@@ -73,7 +74,9 @@ struct HostRefusal {
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // The most recent refusal returned by this file system or its files.
+  // About the most recent open: cleared when an open starts, the host path
+  // once the open succeeded or was refused, and the reason of that refusal
+  // or of a later refusal of the opened file (read, write, commit, close).
   virtual HostRefusal lastRefusal() const { return {}; }
   // Components of the process's working directory, as the host spells them.
   virtual HostPath workingDirectory() = 0;

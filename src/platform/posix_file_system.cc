@@ -9,11 +9,13 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/posix_errors.h"
 #include "text/failure.h"
 #include "text/text_ops.h"
 
@@ -95,84 +97,49 @@ int findEntry(int dir, const std::string& name, std::string& found) {
   return any ? 0 : ENOENT;
 }
 
-int directoryFailure(int error) {
-  switch (error) {
-    case EACCES:
-    case EPERM:
-      return kPathFileAccessError;
-    case EMFILE:
-    case ENFILE:
-      return kTooManyFiles;
-    default:
-      return kPathNotFound;
-  }
+// A host path below a directory; the root is the empty text.
+std::string below(const std::string& directory, const std::string& name) {
+  return directory + "/" + name;
 }
 
-int inputFailure(int error) {
-  switch (error) {
-    case ENOTDIR:
-      return kPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return kTooManyFiles;
-    case EACCES:
-    case EPERM:
-    case ENXIO:
-      return kPathFileAccessError;
-    case EAGAIN:
-#if EWOULDBLOCK != EAGAIN
-    case EWOULDBLOCK:
-#endif
-      return kPermissionDenied;
-    default:
-      return kFileNotFound;
-  }
+// Notes the refusal for the diagnostic line and gives the board's number.
+int refuse(HostRefusal& note, std::string hostPath, HostOperation operation, int error) {
+  note.hostPath = std::move(hostPath);
+  note.reason = std::strerror(error);
+  return failureFor(operation, error);
 }
 
-int outputFailure(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      return kPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ETXTBSY:
-    case ENXIO:
-    case ELOOP:
-      return kPathFileAccessError;
-    case EAGAIN:
-#if EWOULDBLOCK != EAGAIN
-    case EWOULDBLOCK:
-#endif
-      return kPermissionDenied;
-    default:  // EMFILE, ENFILE, ENOSPC, EDQUOT and the rest
-      return kTooManyFiles;
-  }
+// A refusal of our own, with its number and its reason in plain words.
+int refuse(HostRefusal& note, std::string hostPath, int failure, std::string reason) {
+  note.hostPath = std::move(hostPath);
+  note.reason = std::move(reason);
+  return failure;
 }
 
-int writeFailure(int error) {
-  switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return kDiskFull;
-    default:
-      return kPathFileAccessError;
-  }
+std::string notRegularReason(mode_t mode) {
+  if (S_ISDIR(mode)) return std::strerror(EISDIR);
+  if (S_ISFIFO(mode)) return "a FIFO, not a regular file";
+  if (S_ISCHR(mode)) return "a character device, not a regular file";
+  if (S_ISBLK(mode)) return "a block device, not a regular file";
+  if (S_ISSOCK(mode)) return "a socket, not a regular file";
+  return "not a regular file";
 }
 
 // The directory holding the path's last component, each directory matched
-// as findEntry does. 0 or a failure number.
-int openParent(const HostPath& path, Descriptor& dir) {
+// as findEntry does, and its host path as found (empty for the root).
+// 0 or a failure number.
+int openParent(const HostPath& path, Descriptor& dir, std::string& where, HostRefusal& note) {
+  where.clear();
   Descriptor current(::open("/", kDirectoryHandle));
-  if (!current) return directoryFailure(errno);
+  if (!current) return refuse(note, "/", HostOperation::kDirectoryWalk, errno);
   for (std::size_t i = 0; i + 1 < path.size(); ++i) {
     std::string name;
-    if (int error = findEntry(current.get(), path[i], name)) return directoryFailure(error);
+    if (int error = findEntry(current.get(), path[i], name)) {
+      return refuse(note, below(where, path[i]), HostOperation::kDirectoryWalk, error);
+    }
     Descriptor next(::openat(current.get(), name.c_str(), kDirectoryHandle));
-    if (!next) return directoryFailure(errno);
+    if (!next) return refuse(note, below(where, name), HostOperation::kDirectoryWalk, errno);
+    where = below(where, name);
     current = std::move(next);
   }
   dir = std::move(current);
@@ -197,15 +164,19 @@ int readLink(int dir, const std::string& name, std::string& target) {
 struct Target {
   Descriptor dir;
   std::string name;
+  std::string hostPath;  // for the diagnostic line
   bool exists = false;
   struct stat status {};
 };
 
-int locateTarget(Descriptor dir, std::string name, Target& target) {
+// where is the host path of dir, for the diagnostic line.
+int locateTarget(Descriptor dir, std::string where, std::string name, Target& target,
+                 HostRefusal& note) {
   for (int hops = 0;; ++hops) {
     struct stat st {};
     if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT) return outputFailure(errno);
+      if (errno != ENOENT)
+        return refuse(note, below(where, name), HostOperation::kOutputOpen, errno);
       target.exists = false;
       break;
     }
@@ -214,21 +185,32 @@ int locateTarget(Descriptor dir, std::string name, Target& target) {
       target.status = st;
       break;
     }
-    if (hops == kMaxLinkHops) return kPathFileAccessError;
+    if (hops == kMaxLinkHops) {
+      return refuse(note, below(where, name), kPathFileAccessError, std::strerror(ELOOP));
+    }
     std::string link;
-    if (int error = readLink(dir.get(), name, link)) return outputFailure(error);
+    if (int error = readLink(dir.get(), name, link)) {
+      return refuse(note, below(where, name), HostOperation::kOutputOpen, error);
+    }
     const std::size_t slash = link.rfind('/');
     std::string base = slash == std::string::npos ? link : link.substr(slash + 1);
-    if (base.empty() || base == "." || base == "..") return kPathFileAccessError;
+    if (base.empty() || base == "." || base == "..") {
+      return refuse(note, below(where, name), kPathFileAccessError,
+                    "a symbolic link that names no file");
+    }
     if (slash != std::string::npos) {
-      const std::string where = slash == 0 ? "/" : link.substr(0, slash);
-      Descriptor next(::openat(dir.get(), where.c_str(), kDirectoryHandle));
-      if (!next) return directoryFailure(errno);
+      const std::string linkDirectory = slash == 0 ? "/" : link.substr(0, slash);
+      const std::string linkWhere =
+          link.front() == '/' ? link.substr(0, slash) : below(where, linkDirectory);
+      Descriptor next(::openat(dir.get(), linkDirectory.c_str(), kDirectoryHandle));
+      if (!next) return refuse(note, linkWhere, HostOperation::kDirectoryWalk, errno);
       dir = std::move(next);
+      where = linkWhere;
     }
     name = std::move(base);
   }
   target.dir = std::move(dir);
+  target.hostPath = below(where, name);
   target.name = std::move(name);
   return 0;
 }
@@ -273,34 +255,43 @@ ssize_t writeWithoutPipeSignal(int fd, const char* bytes, std::size_t size) {
   return n;
 }
 
-class PosixInputFile : public InputFile {
+// Files note their refusals in their file system's record, which outlives them.
+class PosixInputFile final : public InputFile {
  public:
-  explicit PosixInputFile(Descriptor fd) : fd_(std::move(fd)) {}
+  PosixInputFile(Descriptor fd, std::string hostPath, HostRefusal& note)
+      : fd_(std::move(fd)), hostPath_(std::move(hostPath)), note_(note) {}
   long read(char* buffer, std::size_t size) override {
     for (;;) {
       const ssize_t n = ::read(fd_.get(), buffer, size);
       if (n >= 0) return static_cast<long>(n);
-      if (errno != EINTR) return -kPathFileAccessError;
+      if (errno != EINTR) return -refuse(note_, hostPath_, HostOperation::kRead, errno);
     }
   }
-  int close() override { return closeDescriptor(fd_) ? 0 : kPathFileAccessError; }
+  int close() override {
+    return closeDescriptor(fd_) ? 0 : refuse(note_, hostPath_, HostOperation::kRead, errno);
+  }
 
  private:
   Descriptor fd_;
+  std::string hostPath_;
+  HostRefusal& note_;
 };
 
-class PosixOutputFile : public OutputFile {
+class PosixOutputFile final : public OutputFile {
  public:
   // A device has no directory and no temporary name: it is written directly.
-  PosixOutputFile(Descriptor fd, Descriptor dir, std::string temporary, std::string target)
+  PosixOutputFile(Descriptor fd, Descriptor dir, std::string temporary, std::string target,
+                  std::string hostPath, HostRefusal& note)
       : fd_(std::move(fd)),
         dir_(std::move(dir)),
         temporary_(std::move(temporary)),
-        target_(std::move(target)) {}
+        target_(std::move(target)),
+        hostPath_(std::move(hostPath)),
+        note_(note) {}
   ~PosixOutputFile() override { discard(); }
 
   int write(const char* bytes, std::size_t size) override {
-    if (!fd_) return kPathFileAccessError;
+    if (!fd_) return refuse(note_, hostPath_, HostOperation::kWrite, EBADF);
     while (size > 0) {
       const ssize_t n = isDevice() ? writeWithoutPipeSignal(fd_.get(), bytes, size)
                                    : ::write(fd_.get(), bytes, size);
@@ -308,9 +299,9 @@ class PosixOutputFile : public OutputFile {
         bytes += n;
         size -= static_cast<std::size_t>(n);
       } else if (n == 0) {
-        return kDiskFull;
+        return refuse(note_, hostPath_, HostOperation::kWrite, ENOSPC);
       } else if (errno != EINTR) {
-        return writeFailure(errno);
+        return refuse(note_, hostPath_, HostOperation::kWrite, errno);
       }
     }
     return 0;
@@ -318,12 +309,15 @@ class PosixOutputFile : public OutputFile {
 
   int commit() override {
     if (!fd_) return 0;
-    if (isDevice()) return closeDescriptor(fd_) ? 0 : kPathFileAccessError;
+    if (isDevice()) {
+      if (closeDescriptor(fd_)) return 0;
+      return refuse(note_, hostPath_, kPathFileAccessError, std::strerror(errno));
+    }
     // EINVAL: a file system that cannot sync; the rename is still sound.
-    if (::fsync(fd_.get()) != 0 && errno != EINVAL) return fail(writeFailure(errno));
-    if (!closeDescriptor(fd_)) return fail(writeFailure(errno));
+    if (::fsync(fd_.get()) != 0 && errno != EINVAL) return fail(HostOperation::kWrite, errno);
+    if (!closeDescriptor(fd_)) return fail(HostOperation::kWrite, errno);
     if (::renameat(dir_.get(), temporary_.c_str(), dir_.get(), target_.c_str()) != 0) {
-      return fail(kPathFileAccessError);
+      return fail(HostOperation::kReplace, errno);
     }
     temporary_.clear();
     syncDirectory();
@@ -341,7 +335,8 @@ class PosixOutputFile : public OutputFile {
   bool isDevice() const override { return temporary_.empty() && target_.empty(); }
 
  private:
-  int fail(int failure) {
+  int fail(HostOperation operation, int error) {
+    const int failure = refuse(note_, hostPath_, operation, error);
     discard();
     return failure;
   }
@@ -356,22 +351,25 @@ class PosixOutputFile : public OutputFile {
   Descriptor dir_;
   std::string temporary_;
   std::string target_;
+  std::string hostPath_;
+  HostRefusal& note_;
 };
 
-int openDevice(const Target& target, std::unique_ptr<OutputFile>& file) {
+int openDevice(const Target& target, std::unique_ptr<OutputFile>& file, HostRefusal& note) {
   // Non-blocking, so that a FIFO without a reader is refused (ENXIO) at once.
   Descriptor fd(::openat(target.dir.get(), target.name.c_str(),
                          O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (!fd) return outputFailure(errno);
+  if (!fd) return refuse(note, target.hostPath, HostOperation::kOutputOpen, errno);
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    return kPathFileAccessError;
+    return refuse(note, target.hostPath, kPathFileAccessError, std::strerror(errno));
   }
-  file = std::make_unique<PosixOutputFile>(std::move(fd), Descriptor(), "", "");
+  file =
+      std::make_unique<PosixOutputFile>(std::move(fd), Descriptor(), "", "", target.hostPath, note);
   return 0;
 }
 
-int openReplacement(Target& target, std::unique_ptr<OutputFile>& file) {
+int openReplacement(Target& target, std::unique_ptr<OutputFile>& file, HostRefusal& note) {
   Descriptor temp;
   std::string tempName;
   for (int attempt = 0; attempt < kTemporaryAttempts && !temp; ++attempt) {
@@ -380,9 +378,11 @@ int openReplacement(Target& target, std::unique_ptr<OutputFile>& file) {
     temp.reset(::openat(target.dir.get(), tempName.c_str(),
                         O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
                         target.exists ? 0600 : 0666));
-    if (!temp && errno != EEXIST) return outputFailure(errno);
+    if (!temp && errno != EEXIST) {
+      return refuse(note, target.hostPath, HostOperation::kOutputOpen, errno);
+    }
   }
-  if (!temp) return kTooManyFiles;
+  if (!temp) return refuse(note, target.hostPath, kTooManyFiles, std::strerror(EEXIST));
   if (target.exists) {
     const struct stat& old = target.status;
     if (::fchown(temp.get(), old.st_uid, old.st_gid) != 0) {
@@ -390,8 +390,9 @@ int openReplacement(Target& target, std::unique_ptr<OutputFile>& file) {
     }
     ::fchmod(temp.get(), old.st_mode & 07777);
   }
-  file = std::make_unique<PosixOutputFile>(std::move(temp), std::move(target.dir),
-                                           std::move(tempName), std::move(target.name));
+  file =
+      std::make_unique<PosixOutputFile>(std::move(temp), std::move(target.dir), std::move(tempName),
+                                        std::move(target.name), target.hostPath, note);
   return 0;
 }
 
@@ -418,52 +419,74 @@ HostPath PosixFileSystem::workingDirectory() {
 }
 
 int PosixFileSystem::openInput(const HostPath& path, std::unique_ptr<InputFile>& file) {
-  if (path.empty()) return kPathFileAccessError;  // the root directory itself
+  last_ = HostRefusal();
+  // The root directory itself.
+  if (path.empty()) return refuse(last_, "/", kPathFileAccessError, std::strerror(EISDIR));
   Descriptor dir;
-  if (int failure = openParent(path, dir)) return failure;
+  std::string where;
+  if (int failure = openParent(path, dir, where, last_)) return failure;
   std::string name;
   if (int error = findEntry(dir.get(), path.back(), name)) {
-    return error == ENOENT ? kFileNotFound : inputFailure(error);
+    return refuse(last_, below(where, path.back()), HostOperation::kInputOpen, error);
   }
+  const std::string hostPath = below(where, name);
   // Non-blocking, so that opening a FIFO cannot wait for a writer.
   Descriptor fd(::openat(dir.get(), name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (!fd) return inputFailure(errno);
+  if (!fd) return refuse(last_, hostPath, HostOperation::kInputOpen, errno);
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return kPathFileAccessError;
+  if (::fstat(fd.get(), &st) != 0) return refuse(last_, hostPath, HostOperation::kRead, errno);
   // Only regular files are read: a terminal would wait for a typist and
   // /dev/zero would never end a line.
-  if (!S_ISREG(st.st_mode)) return kPathFileAccessError;
+  if (!S_ISREG(st.st_mode)) {
+    return refuse(last_, hostPath, kPathFileAccessError, notRegularReason(st.st_mode));
+  }
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    return kPathFileAccessError;
+    return refuse(last_, hostPath, HostOperation::kRead, errno);
   }
-  file = std::make_unique<PosixInputFile>(std::move(fd));
+  file = std::make_unique<PosixInputFile>(std::move(fd), hostPath, last_);
+  last_.hostPath = hostPath;
   return 0;
 }
 
 int PosixFileSystem::openOutput(const HostPath& path, std::unique_ptr<OutputFile>& file) {
-  if (path.empty()) return kPathFileAccessError;
+  last_ = HostRefusal();
+  if (path.empty()) return refuse(last_, "/", kPathFileAccessError, std::strerror(EISDIR));
   Descriptor dir;
-  if (int failure = openParent(path, dir)) return failure;
+  std::string where;
+  if (int failure = openParent(path, dir, where, last_)) return failure;
   std::string name;
   if (int error = findEntry(dir.get(), path.back(), name)) {
-    if (error != ENOENT) return outputFailure(error);
+    if (error != ENOENT) {
+      return refuse(last_, below(where, path.back()), HostOperation::kOutputOpen, error);
+    }
     name = path.back();
   }
   Target target;
-  if (int failure = locateTarget(std::move(dir), std::move(name), target)) return failure;
+  if (int failure = locateTarget(std::move(dir), where, std::move(name), target, last_)) {
+    return failure;
+  }
+  bool device = false;
   if (target.exists) {
     const mode_t mode = target.status.st_mode;
-    if (S_ISCHR(mode) || S_ISFIFO(mode)) return openDevice(target, file);
-    if (!S_ISREG(mode)) return kPathFileAccessError;
+    device = S_ISCHR(mode) || S_ISFIFO(mode);
+    if (!device && !S_ISREG(mode)) {
+      return refuse(last_, target.hostPath, kPathFileAccessError, notRegularReason(mode));
+    }
     // A file without any write bit is read-only even for a privileged
     // process, as the board's read-only attribute would be.
-    if ((mode & 0222) == 0 ||
-        ::faccessat(target.dir.get(), target.name.c_str(), W_OK, AT_EACCESS) != 0) {
-      return kPathFileAccessError;
+    if (!device && (mode & 0222) == 0) {
+      return refuse(last_, target.hostPath, kPathFileAccessError,
+                    "the file is read-only (no write permission bit is set)");
+    }
+    if (!device && ::faccessat(target.dir.get(), target.name.c_str(), W_OK, AT_EACCESS) != 0) {
+      return refuse(last_, target.hostPath, kPathFileAccessError, std::strerror(errno));
     }
   }
-  return openReplacement(target, file);
+  const int failure =
+      device ? openDevice(target, file, last_) : openReplacement(target, file, last_);
+  if (failure == 0) last_ = HostRefusal{target.hostPath, std::string()};
+  return failure;
 }
 
 }  // namespace kestramo

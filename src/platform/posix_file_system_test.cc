@@ -222,6 +222,54 @@ TEST_F(PosixFileSystemTest, DevicesAreWrittenDirectly) {
   EXPECT_EQ(entries(), (std::set<std::string>{"pipe.bbs"}));
 }
 
+// What the diagnostic line shows: the file as the host spells it (or the
+// part that could not be found) and why the host refused.
+TEST_F(PosixFileSystemTest, EachOpenNotesTheHostPathAndTheReason) {
+  write("board/Logs/sysop.log", "today");
+  write("board/readonly.bbs", "keep");
+  fs::permissions(root_ / "board" / "readonly.bbs", fs::perms(0444));
+  ASSERT_EQ(::mkfifo((root_ / "board" / "pipe").c_str(), 0600), 0);
+  const struct {
+    bool output;
+    HostPath path;
+    int failure;
+    std::string hostPath;  // below the test directory
+    std::string reason;
+  } cases[] = {
+      {false, at({"BOARD", "LOGS", "SYSOP.LOG"}), 0, "/board/Logs/sysop.log", ""},
+      {false, at({"BOARD", "LOGS", "SYSOP9.LOG"}), kFileNotFound, "/board/Logs/SYSOP9.LOG",
+       "No such file or directory"},
+      {false, at({"BOARD", "NONE", "SYSOP.LOG"}), kPathNotFound, "/board/NONE",
+       "No such file or directory"},
+      {false, at({"BOARD", "LOGS"}), kPathFileAccessError, "/board/Logs", "Is a directory"},
+      {false, at({"BOARD", "PIPE"}), kPathFileAccessError, "/board/pipe",
+       "a FIFO, not a regular file"},
+      {true, at({"BOARD", "DOORS.BBS"}), 0, "/board/DOORS.BBS", ""},
+      {true, at({"BOARD", "READONLY.BBS"}), kPathFileAccessError, "/board/readonly.bbs",
+       "the file is read-only (no write permission bit is set)"},
+      {true, at({"BOARD", "LOGS"}), kPathFileAccessError, "/board/Logs", "Is a directory"},
+      {true, at({"BOARD", "NONE", "DOORS.BBS"}), kPathNotFound, "/board/NONE",
+       "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.path));
+    std::unique_ptr<InputFile> input;
+    std::unique_ptr<OutputFile> output;
+    EXPECT_EQ(c.output ? files_.openOutput(c.path, output) : files_.openInput(c.path, input),
+              c.failure);
+    EXPECT_EQ(files_.lastRefusal().hostPath, root_.string() + c.hostPath);
+    EXPECT_EQ(files_.lastRefusal().reason, c.reason);
+  }
+
+  if (fs::exists("/dev/full")) {
+    std::unique_ptr<OutputFile> file;
+    ASSERT_EQ(files_.openOutput({"dev", "full"}, file), 0);
+    EXPECT_EQ(file->write("x", 1), kDiskFull);
+    EXPECT_EQ(files_.lastRefusal().hostPath, "/dev/full");
+    EXPECT_EQ(files_.lastRefusal().reason, "No space left on device");
+  }
+}
+
 TEST_F(PosixFileSystemTest, WorkingDirectoryAsTheHostSpellsIt) {
   const fs::path odd = root_ / ".local" / "a.b.c" / std::string(250, 'n');
   fs::create_directories(odd);

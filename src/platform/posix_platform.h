@@ -10,7 +10,7 @@
 
 namespace kestramo {
 
-class PosixPlatform : public Platform {
+class PosixPlatform final : public Platform {
  public:
   PosixPlatform(int argc, char** argv);
   ~PosixPlatform() override;

@@ -10,7 +10,7 @@
 
 namespace kestramo {
 
-class PosixScreen : public Screen {
+class PosixScreen final : public Screen {
  public:
   PosixScreen();
   bool isTerminal() override { return terminal_; }

@@ -1,0 +1,24 @@
+// The one map from the host's error codes (errno) to the board's failure
+// numbers. The same errno means different things to different operations: a
+// missing entry is a missing directory while walking a path (76), a missing
+// file at the end of an input name (53); so the operation is part of the key.
+#ifndef KESTRAMO_PLATFORM_POSIX_ERRORS_H_
+#define KESTRAMO_PLATFORM_POSIX_ERRORS_H_
+
+namespace kestramo {
+
+enum class HostOperation {
+  kDirectoryWalk,  // opening the directories of a path
+  kInputOpen,      // opening (or finding) the file at the end of an input name
+  kRead,           // reading, examining or closing an open input file
+  kOutputOpen,     // finding, checking or creating a bulletin or its temporary file
+  kWrite,          // writing, syncing or closing a bulletin
+  kReplace,        // renaming the finished temporary file over the bulletin
+};
+
+// Never 0: every errno value, known or not, gives a failure number.
+int failureFor(HostOperation operation, int error);
+
+}  // namespace kestramo
+
+#endif  // KESTRAMO_PLATFORM_POSIX_ERRORS_H_
