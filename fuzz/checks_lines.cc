@@ -5,7 +5,7 @@
 #include "checks.h"
 #include "checks_reference.h"
 #include "checks_support.h"
-#include "config/configuration.h"
+#include "config/stats_config.h"
 #include "io/input.h"
 #include "logs/line_analysis.h"
 #include "logs/log_state.h"

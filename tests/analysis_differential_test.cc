@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "config/configuration.h"
+#include "config/stats_config.h"
 #include "io/console.h"
 #include "io/input.h"
 #include "logs/line_analysis.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/configuration.h"
+#include "config/stats_config.h"
 #include "io/report_writer.h"
 
 namespace kestramo {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bulletins/bulletin_header.h"
-#include "config/configuration.h"
+#include "config/stats_config.h"
 #include "io/console.h"
 #include "io/report_writer.h"
 #include "logs/log_state.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "config/configuration.h"
+#include "config/stats_config.h"
 #include "io/console.h"
 #include "io/input.h"
 #include "logs/line_analysis.h"

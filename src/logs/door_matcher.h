@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/configuration.h"
+#include "config/stats_config.h"
 
 namespace kestramo {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/configuration.h"
+#include "config/stats_config.h"
 #include "io/console.h"
 #include "io/input.h"
 #include "logs/block_pipeline.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string_view>
 
-#include "config/configuration.h"
+#include "config/stats_config.h"
 #include "io/input.h"
 #include "logs/door_matcher.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/configuration.h"
+#include "config/stats_config.h"
 #include "io/console.h"
 #include "io/input.h"
 #include "logs/log_state.h"
