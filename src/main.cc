@@ -2,12 +2,14 @@
 #include <string_view>
 
 #include "platform/posix_platform.h"
+#include "platform/posix_screen.h"
 #include "run/command_line.h"
 #include "run/run_statistics.h"
 
 int main(int argc, char** argv) {
   if (argc == 2) {
-    if (int status = 0; kestramo::answerInformationRequest(argv[1], status)) return status;
+    kestramo::PosixScreen screen;
+    if (kestramo::answerInformationRequest(argv[1], screen)) return screen.writeFailed() ? 1 : 0;
   }
   kestramo::PosixPlatform platform(argc, argv);
   kestramo::RunOptions options;

@@ -112,6 +112,25 @@ std::string exampleConfiguration() {
                     "DICE.EXE,Tavern Dice", "C:\\GAMES\\WORDHUNT,Galactic Word Hunt Championship"});
 }
 
+std::string exampleDayLog() {
+  return crlfLines({
+      "Logon: Rita Moreno on 03-13-1996 at 12:01 am",
+      "   Opened door C:\\DOORS\\STARMRCH.BAT 1 on 03-13-1996 at 12:05 am",
+      "   Opened door C:\\DOORS\\DICE.EXE 1 on 03-13-1996 at 12:40 am",
+      "   Read messages in area 1",
+      "   Opened door C:\\DOORS\\STARMRCH.BAT 1 on 03-13-1996 at 01:10 am",
+      "   Opened door C:\\DOORS\\CHESS.BAT 1 on 03-13-1996 at 01:20 pm",
+      "   Opened door C:\\DOORS\\CHESS.BAT 1 on 03-13-1996 at 01:25 pm",
+      "   Opened door C:\\DOORS\\CHESS.BAT 1 on 03-13-1996 at 01:45 pm",
+      "   Opened door C:\\DOORS\\STARMRCH.BAT 1 on 03-13-1996 at 08:00 pm",
+      "   Opened door C:\\DOORS\\CHESS.BAT 1 on 03-13-1996 at 08:10 pm",
+      "   Opened door C:\\DOORS\\CHESS.BAT 1 on 03-13-1996 at 08:20 pm",
+      "   Opened door C:\\DOORS\\CHESS.BAT 1 on 03-13-1996 at 08:30 pm",
+      "   Opened door C:\\DOORS\\CHESS.BAT 1 on 03-13-1996 at 08:40 pm",
+      "Logoff: Rita Moreno on 03-13-1996 at 08:59 pm",
+  });
+}
+
 int runInMemory(MemoryPlatform& platform) { return runStatistics(platform); }
 
 ScratchDirectory::ScratchDirectory() {

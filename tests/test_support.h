@@ -61,6 +61,9 @@ std::string doorRecords(int count);
 // The worked example's KESTRAMO.DAT (CR LF line ends).
 std::string exampleConfiguration();
 
+// The worked example's day log, SYSOP.LOG (CR LF line ends).
+std::string exampleDayLog();
+
 // Runs the whole program in memory on the board and returns the exit status.
 int runInMemory(MemoryPlatform& platform);
 

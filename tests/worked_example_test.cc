@@ -13,25 +13,6 @@ namespace {
 
 const char kCredit[] = "|12Created by KESTRAMO v1.0 for Linux";
 
-std::string exampleLog() {
-  return crlfLines({
-      "Logon: Rita Moreno on 03-13-1996 at 12:01 am",
-      "   Opened door C:\\DOORS\\STARMRCH.BAT 1 on 03-13-1996 at 12:05 am",
-      "   Opened door C:\\DOORS\\DICE.EXE 1 on 03-13-1996 at 12:40 am",
-      "   Read messages in area 1",
-      "   Opened door C:\\DOORS\\STARMRCH.BAT 1 on 03-13-1996 at 01:10 am",
-      "   Opened door C:\\DOORS\\CHESS.BAT 1 on 03-13-1996 at 01:20 pm",
-      "   Opened door C:\\DOORS\\CHESS.BAT 1 on 03-13-1996 at 01:25 pm",
-      "   Opened door C:\\DOORS\\CHESS.BAT 1 on 03-13-1996 at 01:45 pm",
-      "   Opened door C:\\DOORS\\STARMRCH.BAT 1 on 03-13-1996 at 08:00 pm",
-      "   Opened door C:\\DOORS\\CHESS.BAT 1 on 03-13-1996 at 08:10 pm",
-      "   Opened door C:\\DOORS\\CHESS.BAT 1 on 03-13-1996 at 08:20 pm",
-      "   Opened door C:\\DOORS\\CHESS.BAT 1 on 03-13-1996 at 08:30 pm",
-      "   Opened door C:\\DOORS\\CHESS.BAT 1 on 03-13-1996 at 08:40 pm",
-      "Logoff: Rita Moreno on 03-13-1996 at 08:59 pm",
-  });
-}
-
 std::vector<std::string> header(const std::string& titleLine, const std::string& date) {
   return {titleLine,
           blanks(31) + "|11Night Owl Board",
@@ -103,7 +84,7 @@ TEST(WorkedExample, WholeRunGivesTheTranscriptAndBothBulletins) {
   MemoryPlatform platform;
   platform.files.setWorkingDirectory("/board");
   platform.files.addFile("/board/KESTRAMO.DAT", exampleConfiguration());
-  platform.files.addFile("/BOARD/LOGS/SYSOP.LOG", exampleLog());
+  platform.files.addFile("/BOARD/LOGS/SYSOP.LOG", exampleDayLog());
   platform.files.addDirectory("/BOARD/DISPLAY");
 
   EXPECT_EQ(runInMemory(platform), 0);
@@ -123,7 +104,7 @@ TEST(WorkedExample, BuiltProgramGivesTheSameBytes) {
     configuration.erase(at, 3);
   }
   board.write("KESTRAMO.DAT", configuration);
-  board.write("BOARD/LOGS/SYSOP.LOG", exampleLog());
+  board.write("BOARD/LOGS/SYSOP.LOG", exampleDayLog());
   board.write("BOARD/DISPLAY/DOORS.ANS", std::string(10000, 'x'));
   const std::string before = todayText();
   const BinaryRun run = runBinary(board.path(), {});

@@ -1,7 +1,5 @@
 #include "run/command_line.h"
 
-#include <cstdio>
-
 namespace kestramo {
 
 std::string usageText() {
@@ -25,19 +23,14 @@ std::string usageText() {
 
 std::string versionText() { return std::string("kestramo ") + KESTRAMO_VERSION + "\n"; }
 
-bool answerInformationRequest(std::string_view argument, int& status) {
-  std::string text;
+bool answerInformationRequest(std::string_view argument, Screen& screen) {
   if (argument == "--help" || argument == "-h" || argument == "/?") {
-    text = usageText();
+    screen.write(usageText());
   } else if (argument == "--version") {
-    text = versionText();
+    screen.write(versionText());
   } else {
     return false;
   }
-  status =
-      std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0
-          ? 0
-          : 1;
   return true;
 }
 

@@ -7,14 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace kestramo {
 
 std::string usageText();
 std::string versionText();
 
-// When argument is an information request, prints the answer to standard
-// output, sets status and returns true.
-bool answerInformationRequest(std::string_view argument, int& status);
+// When argument is an information request, writes the answer to the screen
+// and returns true.
+bool answerInformationRequest(std::string_view argument, Screen& screen);
 
 }  // namespace kestramo
 

@@ -1,10 +1,9 @@
 #include "run/view_command.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
+#include "bulletins/bulletin_ansi.h"
+#include "bulletins/bulletin_html.h"
 #include "bulletins/bulletin_view.h"
 
 namespace kestramo {
@@ -13,32 +12,36 @@ namespace {
 
 constexpr const char* kProgram = "kestramo-view";
 
-void complain(const std::string& message) {
-  const std::string line = std::string(kProgram) + ": " + message + "\n";
-  std::fputs(line.c_str(), stderr);
+enum class Output { kTerminal, kPlain, kAnsi, kHtml };
+
+void complain(ViewHost& host, const std::string& message) {
+  host.complain(std::string(kProgram) + ": " + message + "\n");
 }
 
-// The whole file, or false with the host's reason.
-bool readWholeFile(const std::string& name, std::string& bytes, std::string& reason) {
-  std::FILE* file = std::fopen(name.c_str(), "rb");
-  if (file == nullptr) {
-    reason = std::strerror(errno);
-    return false;
+// The files that could be read, in order; each other one is named on
+// standard error.
+std::vector<std::string> readBulletins(const std::vector<std::string>& files, ViewHost& host,
+                                       int& status) {
+  std::vector<std::string> bulletins;
+  for (const std::string& name : files) {
+    std::string bytes;
+    std::string reason;
+    if (!host.readWholeFile(name, bytes, reason)) {
+      complain(host, name + ": " + reason);
+      status = 1;
+      continue;
+    }
+    bulletins.push_back(std::move(bytes));
   }
-  char buffer[65536];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
-  // A directory opens on some hosts and refuses only the read.
-  const bool failed = std::ferror(file) != 0;
-  if (failed) reason = std::strerror(errno);
-  std::fclose(file);
-  return !failed;
+  return bulletins;
 }
 
 }  // namespace
 
 std::string viewUsageText() {
   return "Usage: kestramo-view [--plain] FILE...\n"
+         "       kestramo-view --ansi FILE... > FILE.ANSI\n"
+         "       kestramo-view --html FILE... > PAGE.html\n"
          "       kestramo-view --help | --version\n"
          "\n"
          "Shows bulletins as the board's callers see them: code page 437 text whose\n"
@@ -48,21 +51,29 @@ std::string viewUsageText() {
          "terminal.\n"
          "\n"
          "      --plain      leave the colours out (for a pager or a text file)\n"
+         "      --ansi       write the bulletins as one ANSI file in code page 437\n"
+         "      --html       write the bulletins as one web page\n"
          "  -h, --help       show this help and exit\n"
          "      --version    show the version and exit\n"
          "\n"
          "The exit status is 0, or 1 when an option is wrong or a file cannot be shown.\n";
 }
 
-int runBulletinView(std::span<const std::string> arguments, Screen& screen) {
-  ViewOptions options{.utf8 = screen.isUtf8(), .colour = true};
+namespace {
+
+int viewBulletins(std::span<const std::string> arguments, ViewHost& host) {
+  Screen& screen = host.screen();
+  Output output = Output::kTerminal;
   std::vector<std::string> files;
   bool optionsEnded = false;
   for (const std::string& argument : arguments) {
+    Output chosen = Output::kTerminal;
     if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
       files.push_back(argument);
+      continue;
     } else if (argument == "--") {
       optionsEnded = true;
+      continue;
     } else if (argument == "--help" || argument == "-h") {
       screen.write(viewUsageText());
       return 0;
@@ -70,26 +81,49 @@ int runBulletinView(std::span<const std::string> arguments, Screen& screen) {
       screen.write(std::string(kProgram) + " " + KESTRAMO_VERSION + "\n");
       return 0;
     } else if (argument == "--plain") {
-      options.colour = false;
+      chosen = Output::kPlain;
+    } else if (argument == "--ansi") {
+      chosen = Output::kAnsi;
+    } else if (argument == "--html") {
+      chosen = Output::kHtml;
     } else {
-      complain("unknown option '" + argument + "'; see kestramo-view --help");
+      complain(host, "unknown option '" + argument + "'; see kestramo-view --help");
       return 1;
     }
+    if (output != Output::kTerminal && output != chosen) {
+      complain(host, "--plain, --ansi and --html exclude each other; see kestramo-view --help");
+      return 1;
+    }
+    output = chosen;
   }
   if (files.empty()) {
-    complain("no bulletin named; see kestramo-view --help");
+    complain(host, "no bulletin named; see kestramo-view --help");
     return 1;
   }
   int status = 0;
-  for (const std::string& name : files) {
-    std::string bytes;
-    std::string reason;
-    if (!readWholeFile(name, bytes, reason)) {
-      complain(name + ": " + reason);
-      status = 1;
-      continue;
+  if (output == Output::kAnsi || output == Output::kHtml) {
+    // One file or page for all the bulletins, written once they are all read.
+    const std::vector<std::string> bulletins = readBulletins(files, host, status);
+    if (!bulletins.empty()) {
+      screen.write(output == Output::kAnsi ? ansiFile(bulletins) : htmlPage(bulletins));
     }
-    screen.write(renderBulletin(bytes, options));
+  } else {
+    const ViewOptions options{.utf8 = screen.isUtf8(), .colour = output == Output::kTerminal};
+    for (const std::string& name : files) {
+      const std::vector<std::string> one = readBulletins({name}, host, status);
+      if (!one.empty()) screen.write(renderBulletin(one.front(), options));
+    }
+  }
+  return status;
+}
+
+}  // namespace
+
+int runBulletinView(std::span<const std::string> arguments, ViewHost& host) {
+  int status = viewBulletins(arguments, host);
+  if (host.outputFailed()) {
+    complain(host, "standard output: write failed");
+    status = 1;
   }
   return status;
 }

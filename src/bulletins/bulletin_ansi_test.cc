@@ -1,0 +1,77 @@
+#include "bulletins/bulletin_ansi.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kestramo {
+namespace {
+
+const std::string kReset = "\x1b[0m";
+
+TEST(BulletinAnsiTest, EveryCodeSetsTheWholeColourState) {
+  struct Case {
+    std::string codes;     // applied in order from light grey on black
+    std::string sequence;  // that the last code writes
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"|0", "\x1b[0;30;40m"},   {"|1", "\x1b[0;34;40m"},   {"|2", "\x1b[0;32;40m"},
+      {"|3", "\x1b[0;36;40m"},   {"|4", "\x1b[0;31;40m"},   {"|5", "\x1b[0;35;40m"},
+      {"|6", "\x1b[0;33;40m"},   {"|7", "\x1b[0;37;40m"},
+      // The bright eight are bold.
+      {"|8", "\x1b[0;1;30;40m"}, {"|9", "\x1b[0;1;34;40m"}, {"|10", "\x1b[0;1;32;40m"},
+      {"|11", "\x1b[0;1;36;40m"}, {"|12", "\x1b[0;1;31;40m"}, {"|13", "\x1b[0;1;35;40m"},
+      {"|14", "\x1b[0;1;33;40m"}, {"|15", "\x1b[0;1;37;40m"},
+      // Backgrounds keep the foreground, and the other way round.
+      {"|16", "\x1b[0;37;40m"},  {"|17", "\x1b[0;37;44m"},  {"|18", "\x1b[0;37;42m"},
+      {"|19", "\x1b[0;37;46m"},  {"|20", "\x1b[0;37;41m"},  {"|21", "\x1b[0;37;45m"},
+      {"|22", "\x1b[0;37;43m"},  {"|23", "\x1b[0;37;47m"},
+      {"|14|17", "\x1b[0;1;33;44m"}, {"|17|14", "\x1b[0;1;33;44m"}, {"|20|1", "\x1b[0;34;41m"},
+      {"|20\r\n|1", "\x1b[0;34;41m"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    const std::string file = ansiBulletin(c.codes);
+    ASSERT_GE(file.size(), c.sequence.size() + kReset.size()) << c.codes;
+    EXPECT_EQ(file.substr(file.size() - kReset.size() - c.sequence.size(), c.sequence.size()),
+              c.sequence)
+        << c.codes;
+  }
+}
+
+TEST(BulletinAnsiTest, TextLineEndsAndTheEnd) {
+  struct Case {
+    std::string bulletin;
+    std::string ansi;
+  };
+  const Case cases[] = {
+      {"plain\r\n", "plain\r\n" + kReset},
+      {"|12\xc4\xc4|14\xfe\r\n", "\x1b[0;1;31;40m\xc4\xc4\x1b[0;1;33;40m\xfe\r\n" + kReset},
+      // Lone LF and a missing last line end become CR LF.
+      {"a\nb", "a\r\nb\r\n" + kReset},
+      // Bars that are not codes stay text; two digits only when they make a code.
+      {"a | |-1 end|", "a | |-1 end|\r\n" + kReset},
+      {"|24|99", "\x1b[0;32;40m4\x1b[0;1;34;40m9\r\n" + kReset},
+      {"a\tb", "a\tb\r\n" + kReset},
+      {"x\r\n|14", "x\r\n\x1b[0;1;33;40m" + kReset},
+      {"x\r\n\x1aignored", "x\r\n" + kReset},
+      {"", kReset},
+      // Glyphs of the control range stay, except what a terminal would act
+      // on: NUL, bell, backspace, form feed, a lone CR and escape.
+      {"\x01\x02\x1d\x7f\xff", "\x01\x02\x1d\x7f\xff\r\n" + kReset},
+      {std::string("\x1b[2J\x07\x08\x0c\r.\0", 10), "<[2J*#?d. \r\n" + kReset},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ansiBulletin(c.bulletin), c.ansi) << c.bulletin;
+  }
+}
+
+TEST(BulletinAnsiTest, FileOfSeveralBulletinsEndsWithTheEndOfFileMark) {
+  const std::vector<std::string> bulletins = {"|14one\r\n", "two\r\n"};
+  EXPECT_EQ(ansiFile(bulletins), "\x1b[0;1;33;40mone\r\n" + kReset + "two\r\n" + kReset + "\x1a");
+}
+
+}  // namespace
+}  // namespace kestramo

@@ -1,0 +1,25 @@
+// A bulletin as the cells of an 80-column PC text screen, the way a caller's
+// terminal lays it out: a line longer than 80 cells continues on the next
+// row, a tab moves to the next multiple of eight (at most to the last
+// column) without painting the cells it passes (they stay blank on black),
+// and a line that fills all 80
+// columns is followed directly by the next line, as the cursor waits at the
+// edge until something more is written. Rows hold only the cells written;
+// the rest of the row is blank on black.
+#ifndef KESTRAMO_BULLETINS_BULLETIN_CELLS_H_
+#define KESTRAMO_BULLETINS_BULLETIN_CELLS_H_
+
+#include <string_view>
+#include <vector>
+
+#include "platform/screen_cell.h"
+
+namespace kestramo {
+
+using BulletinRow = std::vector<ScreenCell>;
+
+std::vector<BulletinRow> bulletinCells(std::string_view bytes);
+
+}  // namespace kestramo
+
+#endif  // KESTRAMO_BULLETINS_BULLETIN_CELLS_H_

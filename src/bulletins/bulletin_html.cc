@@ -1,0 +1,138 @@
+#include "bulletins/bulletin_html.h"
+
+#include <vector>
+
+#include "bulletins/bulletin_cells.h"
+#include "platform/cp437.h"
+
+namespace kestramo {
+
+namespace {
+
+// The PC palette as the VGA shows it: colour 6 is brown, not dark yellow.
+constexpr const char* kPcColours[16] = {
+    "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
+    "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
+};
+constexpr int kBackgrounds = 8;
+
+// Cells show blinking foregrounds (16 to 31) steady, and bright
+// backgrounds as their dark halves, as the PC does with blinking on.
+int foregroundOf(const ScreenCell& cell) { return cell.foreground & 15; }
+int backgroundOf(const ScreenCell& cell) { return cell.background & 7; }
+
+bool isBlank(unsigned char byte) { return byte == ' ' || byte == 0 || byte == 255; }
+
+std::string styleSheet() {
+  // The block is 80 character widths wide whatever the font, and never
+  // wraps: the bulletin's own rows are the screen's rows.
+  std::string css =
+      "body{margin:0;padding:16px;background:#202020}\n"
+      "pre{box-sizing:content-box;width:80ch;margin:0 0 16px;padding:0;background:#000;"
+      "color:#aaaaaa;font-family:\"DejaVu Sans Mono\",\"Liberation Mono\",Consolas,"
+      "monospace;font-size:16px;line-height:1.25;white-space:pre;overflow:hidden}\n";
+  for (int colour = 0; colour < 16; ++colour) {
+    css += ".f" + std::to_string(colour) + "{color:" + kPcColours[colour] + "}\n";
+  }
+  for (int colour = 1; colour < kBackgrounds; ++colour) {
+    css += ".b" + std::to_string(colour) + "{background:" + kPcColours[colour] + "}\n";
+  }
+  return css;
+}
+
+std::string cellText(unsigned char byte) { return htmlEscaped(cp437ToUtf8(byte)); }
+
+// Runs of cells in the same colours, one span each; black needs no class of
+// its own, as the block is black.
+void appendRow(const BulletinRow& row, std::string& out) {
+  std::size_t i = 0;
+  while (i < row.size()) {
+    const int foreground = foregroundOf(row[i]);
+    const int background = backgroundOf(row[i]);
+    out += "<span class=\"f" + std::to_string(foreground);
+    if (background != 0) out += " b" + std::to_string(background);
+    out += "\">";
+    for (;
+         i < row.size() && foregroundOf(row[i]) == foreground && backgroundOf(row[i]) == background;
+         ++i) {
+      out += cellText(row[i].character);
+    }
+    out += "</span>";
+  }
+  out += '\n';
+}
+
+std::string titleOf(const std::vector<std::vector<BulletinRow>>& screens) {
+  for (const auto& rows : screens) {
+    for (const BulletinRow& row : rows) {
+      std::size_t first = 0;
+      std::size_t end = row.size();
+      while (first < end && isBlank(row[first].character)) ++first;
+      while (end > first && isBlank(row[end - 1].character)) --end;
+      if (first == end) continue;
+      std::string title;
+      for (std::size_t i = first; i < end; ++i) title += cellText(row[i].character);
+      return title;
+    }
+  }
+  return "Bulletins";
+}
+
+}  // namespace
+
+std::string htmlEscaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string htmlPage(std::span<const std::string> bulletins) {
+  std::vector<std::vector<BulletinRow>> screens;
+  for (const std::string& bulletin : bulletins) screens.push_back(bulletinCells(bulletin));
+  std::string page =
+      "<!DOCTYPE html>\n"
+      "<html lang=\"en\">\n"
+      "<head>\n"
+      "<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<title>" +
+      titleOf(screens) +
+      "</title>\n"
+      "<style>\n" +
+      styleSheet() +
+      "</style>\n"
+      "</head>\n"
+      "<body>\n";
+  for (const auto& rows : screens) {
+    // The parser drops a line end right after <pre>; this one is it, so a
+    // bulletin's own first empty line stays.
+    page += "<pre>\n";
+    for (const BulletinRow& row : rows) appendRow(row, page);
+    page += "</pre>\n";
+  }
+  page += "</body>\n</html>\n";
+  return page;
+}
+
+}  // namespace kestramo

@@ -1,0 +1,26 @@
+// Bulletins as one web page for the board's site, showing what a caller
+// sees: each bulletin an 80-column block of the PC text screen, black, with
+// every cell in its PC colour and code page 437 as Unicode. The page is
+// self-contained (inline CSS, no script, nothing fetched), UTF-8, and the
+// same bytes for the same bulletins (no date, no version), so a nightly job
+// changes it only when the statistics change. Pure.
+#ifndef KESTRAMO_BULLETINS_BULLETIN_HTML_H_
+#define KESTRAMO_BULLETINS_BULLETIN_HTML_H_
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kestramo {
+
+// The text with &, <, >, " and ' written as character references.
+std::string htmlEscaped(std::string_view text);
+
+// The page, the bulletins in order. Its title is the first line of text in
+// them, without its colour codes and surrounding blanks ("Bulletins" when
+// none holds any text).
+std::string htmlPage(std::span<const std::string> bulletins);
+
+}  // namespace kestramo
+
+#endif  // KESTRAMO_BULLETINS_BULLETIN_HTML_H_
