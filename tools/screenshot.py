@@ -3,7 +3,10 @@
 80x25 tmux pane (docs/images/console.png), then each of its bulletins is
 shown there with kestramo-view (docs/images/time-bulletin.png and
 docs/images/door-bulletin.png). Each pane is captured with its colours
-(tmux capture-pane -p -e) and drawn by ansi_png.py.
+(tmux capture-pane -p -e) and drawn by ansi_png.py. Last, the web page that
+kestramo-view --html makes of both bulletins is drawn by headless Chromium
+(docs/images/web-page.png, through browser_shot.py; left out with a notice
+when no Chromium is found).
 
 The board is a copy of examples/board when the tree has one; otherwise a
 small board made here. Either way it is run in a scratch directory, so the
@@ -27,6 +30,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import ansi_png  # noqa: E402
+import browser_shot  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 COLUMNS, ROWS = 80, 25
@@ -188,6 +192,25 @@ def shoot(command, output, history, rows=None):
     print(f"screenshot: wrote {output}")
 
 
+def shoot_page(viewer, bulletins, output):
+    """The web page of the bulletins, as a browser shows it."""
+    chromium = browser_shot.find_chromium()
+    if chromium is None:
+        print(f"screenshot: no Chromium found, {output} left as it was "
+              "(apt-get install chromium, or set KESTRAMO_CHROMIUM)")
+        return
+    page = Path(tempfile.mkdtemp(prefix="kestramo-page-")) / "doors.html"
+    try:
+        with open(page, "wb") as out:
+            subprocess.run([str(viewer), "--html", *map(str, bulletins)], check=True, stdout=out)
+        # Each block is one 20-pixel row per line, with 16 pixels around it.
+        height = 16 + sum(b.read_bytes().count(b"\r\n") * 20 + 16 for b in bulletins)
+        browser_shot.screenshot(chromium, page, output, 803, height)
+    finally:
+        shutil.rmtree(page.parent)
+    print(f"screenshot: wrote {output}")
+
+
 def build(build_dir):
     if not (build_dir / "CMakeCache.txt").exists():
         subprocess.run(["cmake", "-S", str(ROOT), "-B", str(build_dir),
@@ -229,6 +252,7 @@ def main():
                 sys.exit(f"screenshot: the run wrote no {bulletin}")
             shoot(f"{environment} {shlex.quote(str(viewer))} "
                   f"{shlex.quote(str(bulletin))}", arguments.out_dir / picture, history=True)
+        shoot_page(viewer, (time_bulletin, door_bulletin), arguments.out_dir / "web-page.png")
     finally:
         if arguments.keep:
             print(f"screenshot: the board is in {scratch}")
