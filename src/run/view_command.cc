@@ -18,22 +18,12 @@ void complain(ViewHost& host, const std::string& message) {
   host.complain(std::string(kProgram) + ": " + message + "\n");
 }
 
-// The files that could be read, in order; each other one is named on
-// standard error.
-std::vector<std::string> readBulletins(const std::vector<std::string>& files, ViewHost& host,
-                                       int& status) {
-  std::vector<std::string> bulletins;
-  for (const std::string& name : files) {
-    std::string bytes;
-    std::string reason;
-    if (!host.readWholeFile(name, bytes, reason)) {
-      complain(host, name + ": " + reason);
-      status = 1;
-      continue;
-    }
-    bulletins.push_back(std::move(bytes));
-  }
-  return bulletins;
+// The file's bytes, or false after naming it on standard error.
+bool readBulletin(const std::string& name, ViewHost& host, std::string& bytes) {
+  std::string reason;
+  if (host.readWholeFile(name, bytes, reason)) return true;
+  complain(host, name + ": " + reason);
+  return false;
 }
 
 }  // namespace
@@ -101,18 +91,22 @@ int viewBulletins(std::span<const std::string> arguments, ViewHost& host) {
     return 1;
   }
   int status = 0;
-  if (output == Output::kAnsi || output == Output::kHtml) {
-    // One file or page for all the bulletins, written once they are all read.
-    const std::vector<std::string> bulletins = readBulletins(files, host, status);
-    if (!bulletins.empty()) {
-      screen.write(output == Output::kAnsi ? ansiFile(bulletins) : htmlPage(bulletins));
+  const ViewOptions options{.utf8 = screen.isUtf8(), .colour = output == Output::kTerminal};
+  // The exports make one file or page of all the bulletins, written once
+  // they are all read; the terminal shows each as soon as it is read.
+  std::vector<std::string> bulletins;
+  for (const std::string& name : files) {
+    std::string bytes;
+    if (!readBulletin(name, host, bytes)) {
+      status = 1;
+    } else if (output == Output::kAnsi || output == Output::kHtml) {
+      bulletins.push_back(std::move(bytes));
+    } else {
+      screen.write(renderBulletin(bytes, options));
     }
-  } else {
-    const ViewOptions options{.utf8 = screen.isUtf8(), .colour = output == Output::kTerminal};
-    for (const std::string& name : files) {
-      const std::vector<std::string> one = readBulletins({name}, host, status);
-      if (!one.empty()) screen.write(renderBulletin(one.front(), options));
-    }
+  }
+  if (!bulletins.empty()) {
+    screen.write(output == Output::kAnsi ? ansiFile(bulletins) : htmlPage(bulletins));
   }
   return status;
 }
