@@ -220,8 +220,9 @@ TEST_F(ConsoleTest, ColoursAndClearing) {
   console.printText("A");
   EXPECT_EQ(console.cell(1, 1), (Cell{'A', 28, 0}));
   const std::pair<int, int> refused[] = {{32, 0}, {0, 16}, {-1, 0}, {7, -1}};
-  for (auto [fg, bg] : refused) {
-    EXPECT_EQ(test_support::FailureOf([&] { console.setColour(fg, bg); }), 5) << fg << "," << bg;
+  for (const auto& colours : refused) {
+    const auto setColours = [&] { console.setColour(colours.first, colours.second); };
+    EXPECT_EQ(test_support::FailureOf(setColours), 5) << colours.first << "," << colours.second;
     EXPECT_EQ(console.foreground(), 28);
     EXPECT_EQ(console.background(), 0);
   }
