@@ -4,6 +4,8 @@
 #include <cassert>
 #include <span>
 
+#include "platform/cp437.h"
+#include "platform/pc_palette.h"
 #include "platform/terminal_renderer.h"
 #include "text/failure.h"
 #include "text/numbers.h"
@@ -15,14 +17,28 @@ namespace {
 // Often enough for the progress mark to be seen spinning.
 constexpr std::uint64_t kUpdateIntervalMs = 100;
 
+// The model needs rows 1 to 24 and 80 columns, and cursor addressing; a size
+// the host cannot tell is taken to be enough.
+bool fitsTheModel(const TerminalTraits& traits) {
+  return traits.cursorAddressing && (traits.rows == 0 || traits.rows >= kTextRows) &&
+         (traits.columns == 0 || traits.columns >= kScreenColumns);
+}
+
 }  // namespace
 
-Console::Console(Platform& platform)
-    : platform_(platform), redirected_(!platform.screen().isTerminal()) {
-  if (redirected_) {
+Console::Console(Platform& platform) : platform_(platform) {
+  Screen& screen = platform.screen();
+  const TerminalTraits traits = screen.terminalTraits();
+  const bool terminal = screen.isTerminal();
+  streamed_ = !terminal || !fitsTheModel(traits);
+  lines_ = terminal && streamed_;
+  colour_ = terminal && traits.colour;
+  if (lines_) {
+    lastUpdate_ = platform.monotonicMilliseconds();
+  } else if (streamed_) {
     stream_ = std::make_unique<char[]>(kStreamChunk + 2);
   } else {
-    renderer_ = std::make_unique<TerminalRenderer>(platform.screen(), platform.screen().isUtf8());
+    renderer_ = std::make_unique<TerminalRenderer>(screen, screen.isUtf8(), traits);
     lastUpdate_ = platform.monotonicMilliseconds();
   }
 }
@@ -30,7 +46,7 @@ Console::Console(Platform& platform)
 Console::~Console() { finish(); }
 
 void Console::clearScreen() {
-  if (redirected_) return;
+  if (streamed_) return;
   clearTextArea();
   row_ = 1;
   column_ = 1;
@@ -38,7 +54,7 @@ void Console::clearScreen() {
 
 void Console::printItem(std::string_view text) {
   writeItem(text);
-  if (!redirected_) updateTerminalNowAndThen();
+  if (!redirected()) updateTerminalNowAndThen();
 }
 
 void Console::printNumber(float value) { printText(NumberText(value) + ' '); }
@@ -55,18 +71,23 @@ void Console::tabTo(int column) {
     c0 = 0;
   }
   writeBlanks(target - c0);
-  if (!redirected_) updateTerminalNowAndThen();
+  if (!redirected()) updateTerminalNowAndThen();
 }
 
 void Console::endLine() {
   breakLine();
-  if (!redirected_) updateTerminal();
+  if (!redirected()) updateTerminal();
 }
 
 void Console::endRequest() {}
 
 void Console::finish() {
-  if (redirected_) {
+  if (lines_) {
+    if (!finished_) {
+      lineOut_ += terminalResetBytes();
+      flushStream();
+    }
+  } else if (streamed_) {
     flushStream();
   } else if (!finished_) {
     renderer_->finish(std::span<const ScreenRow>(cells_.data(), kTextRows), row_, column_);
@@ -74,19 +95,29 @@ void Console::finish() {
   finished_ = true;
 }
 
+std::string Console::terminalResetBytes() const {
+  if (lines_) {
+    std::string bytes = lineForeground_ >= 0 ? "\x1b[0m" : "";
+    if (streamColumn_ > 1) bytes += '\n';
+    return bytes;
+  }
+  if (streamed_) return std::string();
+  return renderer_->resetBytes(row_, column_);
+}
+
 const Cell& Console::cell(int row, int column) const {
   assert(row >= 1 && row <= kScreenRows && column >= 1 && column <= kScreenColumns);
   return cells_[row - 1][column - 1];
 }
 
-int Console::currentColumn0() const { return (redirected_ ? streamColumn_ : column_) - 1; }
+int Console::currentColumn0() const { return (streamed_ ? streamColumn_ : column_) - 1; }
 
 void Console::writeItem(std::string_view text) {
   const int c0 = currentColumn0();
   if (!text.empty() && static_cast<long>(text.size()) > kScreenColumns - c0 && c0 != 0) {
     breakLine();
   }
-  if (redirected_) {
+  if (streamed_) {
     for (char c : text) streamByte(static_cast<unsigned char>(c));
   } else {
     for (char c : text) putByte(static_cast<unsigned char>(c));
@@ -95,7 +126,7 @@ void Console::writeItem(std::string_view text) {
 
 void Console::writeBlanks(int count) {
   for (int i = 0; i < count; ++i) {
-    if (redirected_) {
+    if (streamed_) {
       streamByte(' ');
     } else {
       putPrintable(' ');
@@ -104,7 +135,7 @@ void Console::writeBlanks(int count) {
 }
 
 void Console::breakLine() {
-  if (redirected_) {
+  if (streamed_) {
     streamByte('\n');
   } else {
     lineBreak();
@@ -189,6 +220,10 @@ void Console::clearTextArea() {
 }
 
 void Console::streamByte(unsigned char byte) {
+  if (lines_) {
+    lineByte(byte);
+    return;
+  }
   switch (byte) {
     case 10:
     case 13:
@@ -212,14 +247,83 @@ void Console::streamByte(unsigned char byte) {
   if (streamSize_ >= kStreamChunk) flushStream();
 }
 
+// The redirected stream's bytes as a terminal shows them, with the same
+// column counter, so every line breaks where the redirected stream does.
+void Console::lineByte(unsigned char byte) {
+  switch (byte) {
+    case 7:
+      lineOut_ += '\a';
+      ++streamColumn_;
+      break;
+    case 9: {
+      const int next = (streamColumn_ - 1) / 8 * 8 + 9;
+      lineColours();
+      lineOut_.append(static_cast<std::size_t>(next - streamColumn_), ' ');
+      streamColumn_ = next;
+      break;
+    }
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+      lineEnd();
+      break;
+    case 29:
+      // The model steps the cursor left here: the next mark lands on the last.
+      lineOut_ += '\b';
+      ++streamColumn_;
+      break;
+    case 28:
+    case 30:
+    case 31:
+      // Cursor moves a line cannot make; they keep their column as in the
+      // redirected stream.
+      ++streamColumn_;
+      break;
+    default:
+      lineColours();
+      if (platform_.screen().isUtf8()) {
+        lineOut_ += cp437ToUtf8(byte);
+      } else {
+        lineOut_ += cp437ToAscii(byte);
+      }
+      ++streamColumn_;
+  }
+  if (lineOut_.size() >= kStreamChunk) flushStream();
+}
+
+void Console::lineColours() {
+  if (!colour_ || (foreground_ == lineForeground_ && background_ == lineBackground_)) return;
+  lineOut_ += sgrColours(foreground_, background_);
+  lineForeground_ = foreground_;
+  lineBackground_ = background_;
+}
+
+void Console::lineEnd() {
+  // A colour left on would fill the terminal's next line when it scrolls.
+  if (lineForeground_ >= 0) lineOut_ += "\x1b[0m";
+  lineForeground_ = lineBackground_ = -1;
+  lineOut_ += '\n';
+  streamColumn_ = 1;
+}
+
 void Console::flushStream() {
+  if (lines_) {
+    if (!lineOut_.empty()) platform_.screen().write(lineOut_);
+    lineOut_.clear();
+    return;
+  }
   if (streamSize_ == 0) return;
   platform_.screen().write(std::string_view(stream_.get(), streamSize_));
   streamSize_ = 0;
 }
 
 void Console::updateTerminal() {
-  renderer_->update(std::span<const ScreenRow>(cells_.data(), kTextRows), row_, column_);
+  if (lines_) {
+    flushStream();
+  } else {
+    renderer_->update(std::span<const ScreenRow>(cells_.data(), kTextRows), row_, column_);
+  }
   lastUpdate_ = platform_.monotonicMilliseconds();
 }
 

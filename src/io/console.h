@@ -1,9 +1,13 @@
-// The 80x25 console. On a terminal it is an exact model of the screen
-// (cells, cursor with its pending-wrap state, colours) and a renderer keeps
-// the real terminal equal to it. With standard output redirected it becomes a
-// byte stream instead: CR LF for every line break, a column counter of its own,
-// no colours and no clearing. The console writes through the platform's
-// Screen, which must outlive it.
+// The 80x25 console. On a terminal of at least 80x24 that can address its
+// cursor it is an exact model of the screen (cells, cursor with its
+// pending-wrap state, colours) and a renderer keeps the real terminal equal
+// to it. With standard output redirected it becomes a byte stream instead:
+// CR LF for every line break, a column counter of its own, no colours and no
+// clearing. A smaller terminal, or one whose TERM is dumb or unset, gets the
+// same stream as lines (the line mode): plain line ends, colours as SGR, code
+// page 437 as glyphs, byte 29 as a backspace, so the progress mark spins in
+// place. NO_COLOR leaves every colour sequence out. The console writes
+// through the platform's Screen, which must outlive it.
 #ifndef KESTRAMO_IO_CONSOLE_H_
 #define KESTRAMO_IO_CONSOLE_H_
 
@@ -42,7 +46,7 @@ class Console {
   void printText(std::string_view text) {
     // One byte that fits on the line, with nothing but a column to move:
     // the progress mark, drawn every third line, stays inline.
-    if (text.size() == 1 && (redirected_ ? streamOneByte(text[0]) : putOneByte(text[0]))) return;
+    if (text.size() == 1 && (streamed_ ? streamOneByte(text[0]) : putOneByte(text[0]))) return;
     printItem(text);
   }
   void printNumber(float value);
@@ -56,8 +60,13 @@ class Console {
   // brought up to date at every endLine and every tenth of a second or so
   // while items are printed.
   void finish();
+  // The bytes that leave the terminal sane from where the console stands
+  // now (attributes and scroll region reset, the cursor on the line after
+  // the text), as finish() sends them; empty when there is no terminal.
+  std::string terminalResetBytes() const;
 
-  bool redirected() const { return redirected_; }
+  bool redirected() const { return streamed_ && !lines_; }
+  bool lineMode() const { return lines_; }
   // The model (terminal mode); rows and columns count from 1.
   const Cell& cell(int row, int column) const;
   int cursorRow() const { return row_; }
@@ -81,7 +90,8 @@ class Console {
   }
   // The common cases of a one-byte item; false leaves it to printItem.
   bool streamOneByte(char c) {
-    if (streamColumn_ > kScreenColumns || streamSize_ + 1 >= kStreamChunk || isStreamControl(c)) {
+    if (lines_ || streamColumn_ > kScreenColumns || streamSize_ + 1 >= kStreamChunk ||
+        isStreamControl(c)) {
       return false;
     }
     stream_[streamSize_++] = c;
@@ -114,20 +124,30 @@ class Console {
   void scroll();
   void clearTextArea();
   void streamByte(unsigned char byte);
+  void lineByte(unsigned char byte);
+  void lineColours();
+  void lineEnd();
   void flushStream();
   void updateTerminal();
   void updateTerminalNowAndThen();
   void updateTerminalOnTime();
 
   Platform& platform_;
-  bool redirected_;
+  bool streamed_;  // redirected, or the line mode
+  bool lines_;     // the line mode, on a terminal
+  bool colour_;
   bool finished_ = false;
   std::array<std::array<Cell, kScreenColumns>, kScreenRows> cells_{};
   int row_ = 1;
   int column_ = 1;  // 81 is the pending-wrap state
   int foreground_ = 7;
   int background_ = 0;
-  int streamColumn_ = 1;  // redirected mode
+  int streamColumn_ = 1;  // redirected and line mode
+  // Line mode: bytes not yet written, and the colours last sent (-1: none
+  // since the last reset).
+  std::string lineOut_;
+  int lineForeground_ = -1;
+  int lineBackground_ = -1;
   // Redirected mode: bytes not yet written; a line break may take the
   // chunk two bytes past its size before it is written.
   std::unique_ptr<char[]> stream_;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/memory_platform.h"
 #include "test_support.h"
 #include "text/failure.h"
@@ -347,6 +348,111 @@ TEST(RedirectedConsoleTest, EveryByteGetsOutWithoutFinish) {
     }
   }
   EXPECT_EQ(host.screenOutput.output, expected);
+}
+
+TEST(ConsoleModeTest, TheTerminalDecidesBetweenModelLinesAndStream) {
+  const struct {
+    bool terminal;
+    TerminalTraits traits;
+    bool lines, redirected;
+  } cases[] = {
+      {true, {.rows = 25, .columns = 80}, false, false},
+      {true, {.rows = 24, .columns = 80}, false, false},
+      {true, {.rows = 40, .columns = 120}, false, false},
+      {true, {}, false, false},  // a size nobody can tell
+      {true, {.rows = 23, .columns = 80}, true, false},
+      {true, {.rows = 25, .columns = 79}, true, false},
+      {true, {.rows = 20, .columns = 60}, true, false},
+      {true, {.rows = 25, .columns = 80, .cursorAddressing = false}, true, false},
+      {false, {.rows = 25, .columns = 80}, false, true},
+      {false, {.rows = 20, .columns = 60, .cursorAddressing = false}, false, true},
+  };
+  for (const auto& c : cases) {
+    MemoryPlatform host;
+    host.screenOutput.terminal = c.terminal;
+    host.screenOutput.traits = c.traits;
+    Console console(host);
+    EXPECT_EQ(console.lineMode(), c.lines) << c.traits.rows << "x" << c.traits.columns;
+    EXPECT_EQ(console.redirected(), c.redirected) << c.traits.rows << "x" << c.traits.columns;
+  }
+}
+
+TEST(LineModeConsoleTest, TheStreamAsATerminalShowsIt) {
+  const auto progress = [](Console& c) {
+    c.setColour(14, 0);
+    c.printText("Processing: ");
+    c.setColour(15, 0);
+    c.printText("SYSOP.LOG");
+    c.printText("  ");
+    c.setColour(1, 0);
+    c.printText("\x1d");
+    c.printText("-");
+    c.setColour(2, 0);
+    c.printText("\x1d");
+    c.printText("|");
+    c.setColour(10, 0);
+    c.printText("\x1d");
+    c.printText("... Processing Completed ...");
+    c.endLine();
+  };
+  const auto failure = [](Console& c) {
+    c.setColour(12, 0);
+    c.printText("\x07");
+    c.printText("Critical Error: ");
+    c.setColour(30, 1);
+    c.printText("\xc9\xcd\x1b[2J");
+  };
+  const auto breaks = [](Console& c) {
+    c.printText("ab");
+    c.printText("\tc");
+    c.printText(std::string(100, 'b'));
+    c.printText("x\x0by\x0cz\rw\x1c\x1e\x1f");
+    c.endLine();
+  };
+  const struct {
+    const char* name;
+    void (*run)(Console&);
+    bool colour, utf8;
+    std::string bytes;
+  } cases[] = {
+      {"progress marks spin in place", progress, true, true,
+       "\x1b[0;93;40mProcessing: \x1b[0;97;40mSYSOP.LOG  \b\x1b[0;34;40m-\b\x1b[0;32;40m|"
+       "\b\x1b[0;92;40m... Processing Completed ...\x1b[0m\n"},
+      {"progress marks without colour", progress, false, true,
+       "Processing: SYSOP.LOG  \b-\b|\b... Processing Completed ...\n"},
+      // No byte of a text reaches the terminal as a control of its own.
+      {"bell, glyphs, blinking, and a line left open", failure, true, true,
+       "\a\x1b[0;91;40mCritical Error: \x1b[0;5;93;44m╔═←[2J\x1b[0m\n"},
+      {"ASCII stand-ins", failure, false, false,
+       "\aCritical Error: +=" + std::string(1, cp437ToAscii(27)) + "[2J\n"},
+      {"breaks, tabs and line ends as in the redirected stream", breaks, false, true,
+       "ab      c\n" + std::string(100, 'b') + "\nx\ny\nz\nw\n"},
+  };
+  for (const auto& c : cases) {
+    MemoryPlatform host;
+    host.screenOutput.terminal = true;
+    host.screenOutput.utf8 = c.utf8;
+    host.screenOutput.traits = {.rows = 20, .columns = 60, .colour = c.colour};
+    {
+      Console console(host);
+      ASSERT_TRUE(console.lineMode());
+      c.run(console);
+      console.finish();
+    }
+    EXPECT_EQ(host.screenOutput.output, c.bytes) << c.name;
+  }
+}
+
+TEST(LineModeConsoleTest, EachLineReachesTheTerminalAtItsEnd) {
+  MemoryPlatform host;
+  host.screenOutput.terminal = true;
+  host.screenOutput.traits.cursorAddressing = false;
+  Console console(host);
+  console.printText("first");
+  console.endLine();
+  EXPECT_EQ(host.screenOutput.output, "\x1b[0;37;40mfirst\x1b[0m\n");
+  console.printText("open");
+  EXPECT_EQ(console.terminalResetBytes(), "\x1b[0m\n");
 }
 
 }  // namespace

@@ -91,7 +91,9 @@ class MemoryScreen : public Screen {
  public:
   bool terminal = false;
   bool utf8 = true;
+  TerminalTraits traits{.rows = 25, .columns = 80};
   std::string output;
+  TerminalTraits terminalTraits() override { return traits; }
   bool isTerminal() override { return terminal; }
   bool isUtf8() override { return utf8; }
   void write(std::string_view bytes) override { output.append(bytes); }

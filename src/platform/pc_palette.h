@@ -4,6 +4,8 @@
 #ifndef KESTRAMO_PLATFORM_PC_PALETTE_H_
 #define KESTRAMO_PLATFORM_PC_PALETTE_H_
 
+#include <string>
+
 namespace kestramo {
 
 namespace pc_palette_detail {
@@ -21,6 +23,14 @@ constexpr int foregroundSgr(int colour) {
 
 // Colour 0..7 as a background, 40..47; the PC shows 8..15 as 0..7.
 constexpr int backgroundSgr(int colour) { return 40 + pc_palette_detail::kAnsiColour[colour & 7]; }
+
+// One SGR sequence that sets both colours from a clean state; a foreground
+// of 16 or more blinks, as on the PC.
+inline std::string sgrColours(int foreground, int background) {
+  return std::string(foreground >= 16 ? "\x1b[0;5;" : "\x1b[0;") +
+         std::to_string(foregroundSgr(foreground)) + ';' +
+         std::to_string(backgroundSgr(background)) + 'm';
+}
 
 }  // namespace kestramo
 

@@ -93,10 +93,20 @@ class FileSystem {
   virtual int openOutput(const HostPath& path, std::unique_ptr<OutputFile>& file) = 0;
 };
 
+// What the terminal on standard output can do, read once when it is set up:
+// a terminal resized later keeps these.
+struct TerminalTraits {
+  int rows = 0;  // the size; 0 when the host cannot tell
+  int columns = 0;
+  bool cursorAddressing = true;  // TERM is set and is not "dumb"
+  bool colour = true;            // NO_COLOR is unset or empty
+};
+
 // Standard output as the console sees it.
 class Screen {
  public:
   virtual ~Screen() = default;
+  virtual TerminalTraits terminalTraits() { return {}; }
   // True when standard output is a terminal; false when redirected.
   virtual bool isTerminal() = 0;
   // True when the terminal shows UTF-8 (code page 437 is then drawn as

@@ -6,7 +6,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <strings.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
 
 namespace kestramo {
 
@@ -24,9 +28,26 @@ bool userLocaleIsUtf8() {
   return utf8;
 }
 
+TerminalTraits readTerminalTraits() {
+  TerminalTraits traits;
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
+    traits.rows = size.ws_row;
+    traits.columns = size.ws_col;
+  }
+  const char* term = std::getenv("TERM");
+  traits.cursorAddressing = term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+  const char* noColour = std::getenv("NO_COLOR");
+  traits.colour = noColour == nullptr || *noColour == '\0';
+  return traits;
+}
+
 }  // namespace
 
-PosixScreen::PosixScreen() : terminal_(isatty(STDOUT_FILENO) == 1), utf8_(userLocaleIsUtf8()) {
+PosixScreen::PosixScreen()
+    : terminal_(isatty(STDOUT_FILENO) == 1),
+      utf8_(userLocaleIsUtf8()),
+      traits_(readTerminalTraits()) {
   // Output piped into a reader that quits early must not kill the run: the
   // bulletins are still to be written and the exit status is always 0. A
   // closed pipe then shows as EPIPE, and the output is simply dropped.

@@ -1,5 +1,5 @@
 // Standard output of the process: whether it is a terminal, whether that
-// terminal's locale is UTF-8, and raw writes that survive EINTR and short
+// terminal's locale is UTF-8, its size and kind, and raw writes that survive EINTR and short
 // writes. Constructing it makes a closed pipe a quiet EPIPE instead of a
 // SIGPIPE that would end the process; once standard output fails, further
 // output is dropped.
@@ -13,6 +13,7 @@ namespace kestramo {
 class PosixScreen final : public Screen {
  public:
   PosixScreen();
+  TerminalTraits terminalTraits() override { return traits_; }
   bool isTerminal() override { return terminal_; }
   bool isUtf8() override { return utf8_; }
   void write(std::string_view bytes) override;
@@ -22,6 +23,7 @@ class PosixScreen final : public Screen {
  private:
   bool terminal_;
   bool utf8_;
+  TerminalTraits traits_;
   bool broken_ = false;
 };
 

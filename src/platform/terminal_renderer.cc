@@ -21,7 +21,8 @@ bool isUnknownRow(const ScreenRow& row) {
 
 }  // namespace
 
-TerminalRenderer::TerminalRenderer(Screen& screen, bool utf8) : screen_(screen), utf8_(utf8) {
+TerminalRenderer::TerminalRenderer(Screen& screen, bool utf8, TerminalTraits traits)
+    : screen_(screen), utf8_(utf8), traits_(traits) {
   for (ScreenRow& row : shown_) row.fill(kUnknownCell);
 }
 
@@ -49,21 +50,35 @@ void TerminalRenderer::update(std::span<const ScreenRow> rows, int cursorRow, in
 
 void TerminalRenderer::finish(std::span<const ScreenRow> rows, int cursorRow, int cursorColumn) {
   update(rows, cursorRow, cursorColumn);
-  // Resetting the scroll region homes the cursor, so the move comes after it.
-  out_ += "\x1b[0m\x1b[r";
+  out_ += resetBytes(cursorRow, cursorColumn);
   started_ = false;
   foreground_ = background_ = -1;
-  cursorRow_ = 0;
-  moveTo(cursorRow, 1);
-  // A line left open gets a line end, which scrolls the whole screen when the
-  // text reaches the terminal's last row.
-  if (cursorColumn > 1) out_ += '\n';
   cursorRow_ = 0;
   screen_.write(out_);
   out_.clear();
 }
 
+std::string TerminalRenderer::resetBytes(int cursorRow, int cursorColumn) const {
+  // Resetting the scroll region homes the cursor, so the move comes after it.
+  std::string bytes = traits_.colour ? "\x1b[0m\x1b[r" : "\x1b[r";
+  bytes += "\x1b[" + std::to_string(cursorRow) + ";1H";
+  // A line left open gets a line end, which scrolls the whole screen when the
+  // text reaches the terminal's last row.
+  if (cursorColumn > 1) bytes += '\n';
+  return bytes;
+}
+
 void TerminalRenderer::start() {
+  if (!cleared_) {
+    // Line ends on the bottom row scroll everything shown into the
+    // scrollback, as a terminal's own clear command does; then the whole
+    // screen is cleared, however large it is.
+    const int rows = traits_.rows > 0 ? traits_.rows : kScreenRows;
+    out_ += "\x1b[r\x1b[" + std::to_string(rows) + ";1H";
+    out_.append(static_cast<std::size_t>(rows), '\n');
+    out_ += "\x1b[H\x1b[2J";
+    cleared_ = true;
+  }
   out_ += "\x1b[1;24r";
   started_ = true;
   cursorRow_ = 0;
@@ -141,11 +156,7 @@ void TerminalRenderer::moveTo(int row, int column) {
 
 void TerminalRenderer::setColours(int foreground, int background) {
   if (foreground == foreground_ && background == background_) return;
-  out_ += foreground >= 16 ? "\x1b[0;5;" : "\x1b[0;";
-  out_ += std::to_string(foregroundSgr(foreground));
-  out_ += ';';
-  out_ += std::to_string(backgroundSgr(background));
-  out_ += 'm';
+  if (traits_.colour) out_ += sgrColours(foreground, background);
   foreground_ = foreground;
   background_ = background;
 }

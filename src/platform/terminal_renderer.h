@@ -3,7 +3,10 @@
 // and, on each update, sends only the cells that changed, so a cell that was
 // overwritten a million times between two updates costs one write. The text
 // area is rows 1 to 24 of the terminal inside a scroll region; row 25 is
-// never touched. Colours are the PC palette, sent as SGR sequences.
+// never touched. Colours are the PC palette, sent as SGR sequences, unless
+// the terminal asked for none. Before its first cells it moves what the
+// terminal showed into the scrollback and clears the whole screen, so that a
+// terminal larger than 80x25 keeps nothing stale outside the model.
 //
 // The renderer writes only through the Screen it was given, which must
 // outlive it. It is passive: nothing reaches the terminal between update()
@@ -25,7 +28,7 @@ using ScreenRow = std::array<ScreenCell, kScreenColumns>;
 class TerminalRenderer {
  public:
   // utf8: draw code page 437 as Unicode; otherwise as ASCII stand-ins.
-  TerminalRenderer(Screen& screen, bool utf8);
+  TerminalRenderer(Screen& screen, bool utf8, TerminalTraits traits = {});
 
   // The model's text area moved up one row since the last update; lets the
   // terminal scroll instead of redrawing every row.
@@ -41,6 +44,10 @@ class TerminalRenderer {
   // cursor is not at column 1), ready for the shell.
   void finish(std::span<const ScreenRow> rows, int cursorRow, int cursorColumn);
 
+  // What finish() sends after its last update: the bytes that leave the
+  // terminal sane with the model's cursor at cursorRow, cursorColumn.
+  std::string resetBytes(int cursorRow, int cursorColumn) const;
+
  private:
   void start();
   void applyScrolls();
@@ -52,7 +59,9 @@ class TerminalRenderer {
 
   Screen& screen_;
   bool utf8_;
+  TerminalTraits traits_;
   bool started_ = false;
+  bool cleared_ = false;
   int pendingScrolls_ = 0;
   int pendingBells_ = 0;
   // What the terminal shows; a cell that no longer matches any model cell

@@ -83,7 +83,7 @@ TEST(TerminalRendererTest, TextAreaIsAScrollRegionAboveRow25) {
   Rows rows = blankRows();
   for (int row = 1; row <= kTextRows; ++row) write(rows, row, 1, "line " + std::to_string(row));
   renderer.update(rows, 24, 8);
-  EXPECT_EQ(screen.output.rfind("\x1b[1;24r", 0), 0u);
+  EXPECT_NE(screen.output.find("\x1b[2J\x1b[1;24r"), std::string::npos);
 
   // Two scrolls: two line feeds on the region's last row, then the two new
   // rows are drawn and nothing else.
@@ -104,6 +104,50 @@ TEST(TerminalRendererTest, TextAreaIsAScrollRegionAboveRow25) {
 
   renderer.finish(rows, 24, 7);
   for (int row : rowsAddressed(screen.output)) EXPECT_LE(row, 24);
+}
+
+TEST(TerminalRendererTest, StartsByScrollingTheScreenAwayAndClearingAllOfIt) {
+  const struct {
+    TerminalTraits traits;
+    std::string start;
+  } cases[] = {
+      {{.rows = 40, .columns = 120},
+       "\x1b[r\x1b[40;1H" + std::string(40, '\n') + "\x1b[H\x1b[2J\x1b[1;24r"},
+      {{.rows = 25, .columns = 80},
+       "\x1b[r\x1b[25;1H" + std::string(25, '\n') + "\x1b[H\x1b[2J\x1b[1;24r"},
+      // A size the host cannot tell: the model's own 25 rows.
+      {{}, "\x1b[r\x1b[25;1H" + std::string(25, '\n') + "\x1b[H\x1b[2J\x1b[1;24r"},
+  };
+  for (const auto& c : cases) {
+    MemoryScreen screen;
+    TerminalRenderer renderer(screen, true, c.traits);
+    Rows rows = blankRows();
+    write(rows, 1, 1, "text");
+    renderer.update(rows, 1, 5);
+    EXPECT_EQ(screen.output.substr(0, c.start.size()), c.start) << c.traits.rows;
+    // Only once: the next update draws the change alone.
+    screen.output.clear();
+    write(rows, 2, 1, "more");
+    renderer.update(rows, 2, 5);
+    EXPECT_EQ(screen.output, "\x1b[2;1Hmore");
+    screen.output.clear();
+    renderer.finish(rows, 2, 5);
+    EXPECT_EQ(screen.output, "\x1b[0m\x1b[r\x1b[2;1H\n");
+  }
+}
+
+TEST(TerminalRendererTest, NoColourSendsNoSgrAtAll) {
+  MemoryScreen screen;
+  TerminalRenderer renderer(screen, true, {.rows = 25, .columns = 80, .colour = false});
+  Rows rows = blankRows();
+  write(rows, 1, 1, "yellow", 14, 1);
+  write(rows, 2, 1, "blinking", 28, 0);
+  renderer.update(rows, 3, 1);
+  renderer.finish(rows, 3, 1);
+  EXPECT_NE(screen.output.find("yellow"), std::string::npos);
+  EXPECT_NE(screen.output.find("blinking"), std::string::npos);
+  EXPECT_FALSE(std::regex_search(screen.output, std::regex("\x1b\\[[0-9;]*m"))) << screen.output;
+  EXPECT_EQ(renderer.resetBytes(3, 1), "\x1b[r\x1b[3;1H");
 }
 
 TEST(TerminalRendererTest, OverwritesBetweenUpdatesCostOneCell) {
