@@ -2,6 +2,7 @@
 // tmux pane, and (once it is built) the program itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,9 +20,14 @@ namespace fs = std::filesystem;
 
 using test_support::ScratchDirectory;
 
-// Row 25 gets a text of its own first, to show that nothing touches it.
+// Row 25 gets a text of its own first: the run moves it into the scrollback
+// with the rest of the earlier screen and never draws there itself.
 const std::string kRow25 = "row 25 belongs to the shell";
 std::string fillRow25() { return "printf '\\033[25;1H" + kRow25 + "'; "; }
+
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
 
 TEST(TmuxSessionTest, ShowsTextAndColours) {
   if (!TmuxSession::available()) GTEST_SKIP() << "no tmux";
@@ -84,7 +90,8 @@ TEST(TerminalTest, PaneShowsTheConsoleModel) {
     while (!expected.empty() && expected.back() == ' ') expected.pop_back();
     EXPECT_EQ(rows[row - 1], expected) << "row " << row;
   }
-  EXPECT_EQ(rows[24], kRow25);
+  EXPECT_EQ(rows[24], "");
+  EXPECT_TRUE(contains(session.history(), kRow25));
 
   // Colours, by tmux's account: one sequence per attribute.
   const auto coloured = session.rows(true);
@@ -120,7 +127,8 @@ TEST(TerminalTest, ProgramWithoutConfigurationInAPane) {
     EXPECT_NE(coloured[row].find("\x1b[91m"), std::string::npos) << coloured[row];
   }
   EXPECT_TRUE(found);
-  EXPECT_EQ(rows[24], kRow25);
+  EXPECT_EQ(rows[24], "");
+  EXPECT_TRUE(contains(session.history(), kRow25));
 }
 
 }  // namespace

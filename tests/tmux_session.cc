@@ -96,9 +96,8 @@ bool TmuxSession::run(const std::string& shellCommand, std::chrono::milliseconds
   return false;
 }
 
-std::vector<std::string> TmuxSession::rows(bool withEscapes) const {
-  const std::string screen =
-      tmux(std::string("capture-pane -p ") + (withEscapes ? "-e " : "") + "-t pane");
+std::vector<std::string> TmuxSession::capturePane(const std::string& options) const {
+  const std::string screen = tmux("capture-pane -p " + options + " -t pane");
   std::vector<std::string> result;
   std::size_t start = 0;
   while (start < screen.size()) {
@@ -109,7 +108,24 @@ std::vector<std::string> TmuxSession::rows(bool withEscapes) const {
     result.push_back(row);
     start = end + 1;
   }
+  return result;
+}
+
+std::vector<std::string> TmuxSession::rows(bool withEscapes) const {
+  std::vector<std::string> result = capturePane(withEscapes ? "-e" : "");
   result.resize(static_cast<std::size_t>(rows_));
+  return result;
+}
+
+std::vector<std::string> TmuxSession::history() const {
+  if (query("#{history_size}") == "0") return {};
+  return capturePane("-S - -E -1");
+}
+
+std::vector<std::string> TmuxSession::joinedLines(bool withEscapes) const {
+  std::vector<std::string> result =
+      capturePane(std::string("-J -S -") + (withEscapes ? " -e" : ""));
+  while (!result.empty() && result.back().empty()) result.pop_back();
   return result;
 }
 

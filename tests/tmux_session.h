@@ -33,12 +33,18 @@ class TmuxSession {
   // each row carries tmux's SGR sequences for its colours and attributes
   // (one sequence per attribute, e.g. "\x1b[5m\x1b[91m").
   std::vector<std::string> rows(bool withEscapes = false) const;
+  // The lines scrolled off the top of the pane, oldest first.
+  std::vector<std::string> history() const;
+  // The history and the pane, with wrapped lines joined into one and
+  // trailing blanks removed, up to the last line that is not empty.
+  std::vector<std::string> joinedLines(bool withEscapes = false) const;
 
   // A tmux format expanded for the pane, such as "#{window_bell_flag}".
   std::string query(const std::string& format) const;
 
  private:
   std::string tmux(const std::string& arguments) const;
+  std::vector<std::string> capturePane(const std::string& options) const;
 
   std::string socket_;
   int columns_;

@@ -1,0 +1,219 @@
+// The sample board on terminals of other sizes and kinds, in tmux panes: a
+// large terminal shows exactly the 80x25 screen in its top-left corner with
+// the earlier output in the scrollback; a small or dumb one gets the text as
+// lines; NO_COLOR leaves every colour out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+
+#include "platform/cp437.h"
+#include "test_support.h"
+#include "tmux_session.h"
+
+namespace kestramo::test_support {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kEarlier = "earlier output ";
+const std::string kBottom = "bottom row text";
+
+struct PaneRun {
+  std::vector<std::string> rows, coloured, history, lines, colouredLines;
+  std::string cursorRow;
+};
+
+class TerminalSizes : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::available()) GTEST_SKIP() << "no tmux";
+    fs::copy(fs::path(KESTRAMO_SOURCE_DIR) / "examples" / "board", board_.path(),
+             fs::copy_options::recursive);
+  }
+
+  // The sample board's run after a screenful of earlier output whose last
+  // text sits on the bottom row (followed by a line end when asked).
+  PaneRun run(int columns, int rows, const std::string& environment, bool lineEndFirst = false) {
+    TmuxSession session(columns, rows);
+    const std::string command =
+        "i=1; while [ $i -le 60 ]; do echo '" + kEarlier + "'$i; i=$((i+1)); done; printf '" +
+        kBottom + (lineEndFirst ? "\\n" : "") + "'; cd " + shellQuote(board_.path()) + " && env " +
+        environment + " LC_ALL=C.UTF-8 " + shellQuote(KESTRAMO_BINARY) + " 6";
+    EXPECT_TRUE(session.run(command));
+    EXPECT_EQ(session.exitStatus(), 0);
+    return {session.rows(),        session.rows(true),        session.history(),
+            session.joinedLines(), session.joinedLines(true), session.query("#{cursor_y}")};
+  }
+
+  ScratchDirectory board_;
+};
+
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+bool anyHas(const std::vector<std::string>& lines, const std::string& text) {
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+// The redirected transcript as a terminal would show it line by line: the
+// bell shows nothing, byte 29 steps back one cell, code page 437 as UTF-8.
+std::vector<std::string> shownLines(const std::string& transcript) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < transcript.size()) {
+    std::size_t end = transcript.find("\r\n", start);
+    if (end == std::string::npos) end = transcript.size();
+    std::vector<std::string> cells;
+    std::size_t at = 0;
+    for (std::size_t i = start; i < end; ++i) {
+      const auto byte = static_cast<unsigned char>(transcript[i]);
+      if (byte == 7) continue;
+      if (byte == 29) {
+        if (at > 0) --at;
+        continue;
+      }
+      if (at == cells.size()) cells.emplace_back();
+      cells[at++] = std::string(cp437ToUtf8(byte));
+    }
+    std::string line;
+    for (const std::string& cell : cells) line += cell;
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    lines.push_back(line);
+    start = end + 2;
+  }
+  return lines;
+}
+
+// The lines after the earlier output.
+std::vector<std::string> linesAfterBottom(const std::vector<std::string>& lines) {
+  const auto bottom = std::find(lines.begin(), lines.end(), kBottom);
+  if (bottom == lines.end()) return {};
+  return std::vector<std::string>(bottom + 1, lines.end());
+}
+
+TEST_F(TerminalSizes, ALargerTerminalShowsTheScreenInItsCorner) {
+  const PaneRun model = run(80, 25, "");
+  ASSERT_TRUE(anyHas(model.rows, "Creating Door Usage Bulletin: "));
+  for (const auto& [columns, rows] : {std::pair{80, 25}, {120, 40}, {100, 30}}) {
+    SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+    const PaneRun pane = columns == 80 ? model : run(columns, rows, "");
+    for (int row = 0; row < rows; ++row) {
+      const std::size_t r = static_cast<std::size_t>(row);
+      if (row < 24) {
+        EXPECT_EQ(pane.rows[r], model.rows[r]) << "row " << row + 1;
+        EXPECT_EQ(pane.coloured[r], model.coloured[r]) << "row " << row + 1;
+      } else {
+        // Row 25 and everything below it: nothing stale, nothing drawn.
+        EXPECT_EQ(pane.rows[r], "") << "row " << row + 1;
+      }
+    }
+    EXPECT_EQ(pane.cursorRow, model.cursorRow);
+    // The screen that was there before the run is in the scrollback.
+    EXPECT_TRUE(contains(pane.history, kBottom));
+    EXPECT_TRUE(contains(pane.history, kEarlier + "60"));
+    EXPECT_TRUE(contains(pane.history, kEarlier + "1"));
+  }
+}
+
+TEST_F(TerminalSizes, ASmallOrDumbTerminalGetsLines) {
+  ScratchDirectory redirected;
+  fs::copy(fs::path(KESTRAMO_SOURCE_DIR) / "examples" / "board", redirected.path(),
+           fs::copy_options::recursive);
+  const std::vector<std::string> expected = shownLines(runBinary(redirected.path(), {"6"}).output);
+  ASSERT_TRUE(anyHas(expected, "Creating Door Usage Bulletin: "));
+  const struct {
+    int columns, rows;
+    std::string environment;
+  } cases[] = {{60, 20, ""}, {80, 25, "TERM=dumb"}, {120, 40, "-u TERM"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows) + " " + c.environment);
+    const PaneRun pane = run(c.columns, c.rows, c.environment, true);
+    // The text in order, wrapped by the terminal where it is too long,
+    // nothing drawn over the earlier output.
+    EXPECT_EQ(linesAfterBottom(pane.lines), expected);
+    EXPECT_TRUE(contains(pane.lines, kEarlier + "60"));
+    const std::vector<std::string> coloured = linesAfterBottom(pane.colouredLines);
+    EXPECT_TRUE(anyHas(coloured, "\x1b[92m... Processing Completed"));
+  }
+}
+
+TEST_F(TerminalSizes, NoColourLeavesEveryColourOut) {
+  const PaneRun screen = run(80, 25, "NO_COLOR=1");
+  ASSERT_TRUE(anyHas(screen.rows, "Creating Door Usage Bulletin: "));
+  for (const std::string& row : screen.coloured)
+    EXPECT_EQ(row.find('\x1b'), std::string::npos) << row;
+
+  const PaneRun lines = run(60, 20, "NO_COLOR=1", true);
+  const std::vector<std::string> coloured = linesAfterBottom(lines.colouredLines);
+  ASSERT_FALSE(coloured.empty());
+  for (const std::string& line : coloured) EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+
+  // An empty NO_COLOR asks for nothing.
+  const PaneRun empty = run(80, 25, "NO_COLOR=");
+  EXPECT_TRUE(anyHas(empty.coloured, "\x1b[92m"));
+}
+
+// The whole run in memory: what a small terminal receives is the redirected
+// transcript turned into lines, byte for byte, plus colours as SGR and
+// nothing else that a terminal would take as a command.
+TEST(LineModeRun, IsTheRedirectedTranscriptAsLines) {
+  std::string log;
+  for (int line = 0; line < 400; ++line) {
+    log += "   Opened door C:\\DOORS\\STARMRCH.BAT 1 on 03-13-1996 at 0" +
+           std::to_string(line % 10) + ":05 pm\r\n";
+  }
+  const auto board = [&](MemoryPlatform& platform) {
+    platform.files.setWorkingDirectory("/board");
+    platform.files.addFile("/board/KESTRAMO.DAT", exampleConfiguration());
+    platform.files.addFile("/BOARD/LOGS/SYSOP.LOG", log);
+    platform.files.addDirectory("/BOARD/DISPLAY");
+  };
+  MemoryPlatform redirected;
+  board(redirected);
+  ASSERT_EQ(runInMemory(redirected), 0);
+  const std::string& transcript = redirected.screenOutput.output;
+  ASSERT_NE(transcript.find("\x1d\r\n"), std::string::npos) << "marks wrap";
+
+  for (const bool utf8 : {true, false}) {
+    for (const bool colour : {true, false}) {
+      SCOPED_TRACE(std::string(utf8 ? "UTF-8" : "ASCII") + (colour ? ", colours" : ", NO_COLOR"));
+      std::string expected;
+      for (std::size_t i = 0; i < transcript.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(transcript[i]);
+        if (byte == '\r' && i + 1 < transcript.size() && transcript[i + 1] == '\n') {
+          expected += '\n';
+          ++i;
+        } else if (byte == 29) {
+          expected += '\b';
+        } else if (byte == 7) {
+          expected += '\a';
+        } else if (utf8) {
+          expected += cp437ToUtf8(byte);
+        } else {
+          expected += cp437ToAscii(byte);
+        }
+      }
+      MemoryPlatform terminal;
+      board(terminal);
+      terminal.screenOutput.terminal = true;
+      terminal.screenOutput.utf8 = utf8;
+      terminal.screenOutput.traits = {.rows = 20, .columns = 60, .colour = colour};
+      ASSERT_EQ(runInMemory(terminal), 0);
+      const std::string& output = terminal.screenOutput.output;
+      const std::regex sgr("\x1b\\[[0-9;]*m");
+      EXPECT_EQ(std::regex_replace(output, sgr, ""), expected);
+      if (colour) {
+        EXPECT_NE(output.find("\x1b[0;92;40m... Processing Completed ..."), std::string::npos);
+      } else {
+        EXPECT_EQ(output.find('\x1b'), std::string::npos);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestramo::test_support
