@@ -238,6 +238,26 @@ TEST(ViewCommand, ExportsOnAHostInMemory) {
   }
 }
 
+TEST(ViewCommand, NoColourLeavesTheScreenWithoutColours) {
+  for (const bool colour : {true, false}) {
+    MemoryViewHost host;
+    host.files = {{"A", "|14one |17two\r\n"}};
+    host.out.traits.colour = colour;
+    EXPECT_EQ(runBulletinView(std::vector<std::string>{"A"}, host), 0);
+    if (colour) {
+      EXPECT_NE(host.out.output.find("\x1b["), std::string::npos);
+    } else {
+      EXPECT_EQ(host.out.output, "one two\n");
+    }
+    // An export keeps its colours: they are what the file is for.
+    MemoryViewHost exporting;
+    exporting.files = host.files;
+    exporting.out.traits.colour = colour;
+    EXPECT_EQ(runBulletinView(std::vector<std::string>{"--ansi", "A"}, exporting), 0);
+    EXPECT_EQ(exporting.out.output, ansiFile(std::vector<std::string>{"|14one |17two\r\n"}));
+  }
+}
+
 TEST(ViewCommand, OutputThatCannotBeWrittenIsReported) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"A"}, {"--html", "A"}, {"--help"}}) {

@@ -38,7 +38,7 @@ std::string viewUsageText() {
          "pipe colour codes |0 to |15 set the foreground and |16 to |23 the background\n"
          "(colours 0 to 7). Characters are drawn as UTF-8 when the locale is UTF-8,\n"
          "else as ASCII look-alikes. Colours are sent even when the output is not a\n"
-         "terminal.\n"
+         "terminal, unless NO_COLOR is set to a value that is not empty.\n"
          "\n"
          "      --plain      leave the colours out (for a pager or a text file)\n"
          "      --ansi       write the bulletins as one ANSI file in code page 437\n"
@@ -91,7 +91,11 @@ int viewBulletins(std::span<const std::string> arguments, ViewHost& host) {
     return 1;
   }
   int status = 0;
-  const ViewOptions options{.utf8 = screen.isUtf8(), .colour = output == Output::kTerminal};
+  // NO_COLOR keeps colour sequences off the screen; the exports are files
+  // whose colours are their content.
+  const ViewOptions options{
+      .utf8 = screen.isUtf8(),
+      .colour = output == Output::kTerminal && screen.terminalTraits().colour};
   // The exports make one file or page of all the bulletins, written once
   // they are all read; the terminal shows each as soon as it is read.
   std::vector<std::string> bulletins;
