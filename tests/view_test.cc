@@ -78,6 +78,22 @@ TEST(ViewBinary, StatusOutputAndMessages) {
       {{"--plain", "B.ANS", "TWO.ANS"}, "C.UTF-8", 0, plainUtf8 + "two\n", ""},
       // Redirected output keeps its colours, for an image renderer or less -R.
       {{"TWO.ANS"}, "C.UTF-8", 0, "\x1b[0;93;40mtwo\x1b[0m\n", ""},
+      // The ANSI file keeps code page 437 whatever the locale.
+      {{"--ansi", "TWO.ANS", "B.ANS"},
+       "C",
+       0,
+       "\x1b[0;1;33;40mtwo\r\n\x1b[0m\x1b[0;1;37;40m\x1b[0;1;37;44m Night Owl Board "
+       "\x1b[0;1;37;40m\r\n"
+       "\x1b[0;1;31;40m\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\r\n\x1b[0;1;34;40mStar Merchant "
+       "\x1b[0;1;30;40m(\x1b[0;1;37;40m 3 \x1b[0;1;30;40m) \x1b[0;1;33;40m\xfe\xfe\xfe\r\n"
+       "\x1b[0;37;40mpipe | and 100%\r\n\x1b[0m\x1a",
+       ""},
+      {{"--html", "TWO.ANS"}, "C", 0, "*<span class=\"f14\">two</span>\n</pre>", ""},
+      {{"--ansi", "--html", "TWO.ANS"},
+       "C.UTF-8",
+       1,
+       "",
+       "kestramo-view: --plain, --ansi and --html"},
       {{"--plain", "--", "-x"}, "C.UTF-8", 1, "", "kestramo-view: -x: No such file or directory"},
       {{"--plain", "NONE.ANS", "TWO.ANS"},
        "C.UTF-8",
