@@ -104,7 +104,7 @@ std::string compareFields(std::string_view data, std::size_t readChunk) {
     if (form != Form::kUnquoted && field.find('"') != std::string::npos) {
       return where + "a quote inside a quoted field";
     }
-    // Outside quotes a CR ends the field or is dropped, and so is every LF.
+    // Outside quotes every CR and LF ends the field.
     if (form != Form::kQuoted && field.find_first_of("\r\n") != std::string::npos) {
       return where + "unquoted field holds a CR or LF: " + visible(field);
     }

@@ -74,11 +74,8 @@ std::string lineRules(const std::string& line) {
   if (line.size() > 32766) return "a line of " + std::to_string(line.size()) + " bytes";
   if (line.find('\0') != std::string::npos) return "a zero byte in " + visible(line);
   if (line.find('\x1a') != std::string::npos) return "a byte 26 in " + visible(line);
-  // A CR stays in a line only right after a line feed (LF CR); so CR LF
-  // inside a line can only come as LF CR LF.
-  for (std::size_t at = line.find('\r'); at != std::string::npos; at = line.find('\r', at + 1)) {
-    if (at == 0 || line[at - 1] != '\n') return "a CR not after LF in " + visible(line);
-  }
+  // Every carriage return and line feed ends a line.
+  if (line.find_first_of("\r\n") != std::string::npos) return "a line end in " + visible(line);
   return std::string();
 }
 

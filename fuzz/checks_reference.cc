@@ -8,6 +8,8 @@ constexpr std::size_t kMaxItem = 32766;
 constexpr int kIllegalFunctionCall = 5;
 constexpr int kInputPastEnd = 62;
 
+bool isLineEnd(int c) { return c == '\r' || c == '\n'; }
+
 }  // namespace
 
 // A byte 26 stays where it is and ends the data for good.
@@ -20,9 +22,10 @@ int ReferenceReader::next() {
   return static_cast<unsigned char>(data_[position_++]);
 }
 
-void ReferenceReader::lineFeedAfterReturn() {
+// CR LF and LF CR are one line end each; so are CR and LF alone.
+void ReferenceReader::partnerOf(int lineEnd) {
   const int c = next();
-  if (c != kEnd && c != '\n') giveBack();
+  if (c != kEnd && (c == lineEnd || !isLineEnd(c))) giveBack();
 }
 
 bool ReferenceReader::keep(std::string& item, int byte) {
@@ -52,21 +55,20 @@ int ReferenceReader::readField(std::string& field, FieldForm& form) {
     if (c == kEnd) return 0;
     while ((c = next()) == ' ') {
     }
-    if (c == '\r') {
-      lineFeedAfterReturn();
+    if (isLineEnd(c)) {
+      partnerOf(c);
     } else if (c != kEnd && c != ',') {
       giveBack();
     }
     return 0;
   }
   std::string raw;
-  int previous = -2;
-  for (; c != kEnd && c != ','; previous = c, c = next()) {
-    if (c == '\r' && previous != '\n') {
-      lineFeedAfterReturn();
+  for (; c != kEnd && c != ','; c = next()) {
+    if (isLineEnd(c)) {
+      partnerOf(c);
       break;
     }
-    if (c == '\r' || c == '\n' || c == 0) continue;
+    if (c == 0) continue;
     if (!keep(raw, c)) return kIllegalFunctionCall;
   }
   std::size_t first = 0;
@@ -88,10 +90,9 @@ int ReferenceReader::readLine(std::string& line) {
   line.clear();
   int c = next();
   if (c == kEnd) return kInputPastEnd;
-  int previous = -2;
-  for (; c != kEnd; previous = c, c = next()) {
-    if (c == '\r' && previous != '\n') {
-      lineFeedAfterReturn();
+  for (; c != kEnd; c = next()) {
+    if (isLineEnd(c)) {
+      partnerOf(c);
       return 0;
     }
     if (c != 0 && !keep(line, c)) return kIllegalFunctionCall;

@@ -30,7 +30,7 @@ class ReferenceReader {
   static constexpr int kEnd = -1;
   int next();
   void giveBack() { --position_; }
-  void lineFeedAfterReturn();
+  void partnerOf(int lineEnd);
   bool keep(std::string& item, int byte);
 
   std::string_view data_;

@@ -110,20 +110,39 @@ class BoardMaker {
     return text;
   }
 
+  // A log keeps to one kind of line end, as the program that wrote it did,
+  // or mixes them all: runs of CR and LF in every order and length.
+  std::string_view lineEnd(int style) {
+    static const std::string_view kMixed[] = {"\r\n",
+                                              "\r\n",
+                                              "\r\n",
+                                              "\r\n",
+                                              "\r",
+                                              "\n",
+                                              "\n",
+                                              "\n\r",
+                                              "\r\r\n",
+                                              "\r\n\r\n",
+                                              "\n\n",
+                                              "\n\n\r",
+                                              "\r\n\r",
+                                              "\n\r\n",
+                                              std::string_view("\r\0", 2),
+                                              std::string_view("\n\0\r", 3)};
+    switch (style) {
+      case 0:
+        return chance(97) ? "\r\n" : pick(kMixed);
+      case 1:
+        return chance(97) ? "\n" : pick(kMixed);
+      case 2:
+        return chance(97) ? "\n\r" : pick(kMixed);
+      default:
+        return pick(kMixed);
+    }
+  }
+
   std::string log(const std::vector<std::string>& doors, int lines) {
-    static const std::string_view kEnds[] = {"\r\n",
-                                             "\r\n",
-                                             "\r\n",
-                                             "\r\n",
-                                             "\r\n",
-                                             "\r\n",
-                                             "\r",
-                                             "\n",
-                                             "\n\r",
-                                             "\r\r\n",
-                                             "\r\n\r\n",
-                                             "\n\n\r",
-                                             std::string_view("\r\0", 2)};
+    const int style = pick({0, 0, 1, 1, 2, 3, 3});
     std::string text;
     for (int i = 0; i < lines; ++i) {
       if (chance(1)) {
@@ -139,7 +158,7 @@ class BoardMaker {
       } else {
         text += line(doors);
       }
-      text += pick(kEnds);
+      text += lineEnd(style);
     }
     if (chance(5)) text += '\x1a';
     if (chance(30)) text += line(doors);  // a last line without a line end

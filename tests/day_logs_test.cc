@@ -1,7 +1,12 @@
 // The day log sequence as the console shows it: the progress mark running on
 // across logs, the line break the column counter forces, and the order of
-// the logs for a fractional day count.
+// the logs for a fractional day count; and a board whose files were copied
+// with other line ends than CR LF.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "test_support.h"
 
@@ -67,6 +72,65 @@ TEST(DayLogs, FractionalDayCountStopsAfterItsMissingLastLog) {
   EXPECT_NE(time.find("11:00-11:59 |5(|6None|5) "), std::string::npos);
   for (const std::string& opened : platform.files.openLog()) {
     EXPECT_EQ(opened.find("SYSOP4"), std::string::npos) << opened;
+  }
+}
+
+std::string withLineEnds(const std::string& text, const std::string& lineEnd) {
+  std::string converted;
+  std::size_t from = 0;
+  for (std::size_t at; (at = text.find("\r\n", from)) != std::string::npos; from = at + 2) {
+    converted.append(text, from, at - from);
+    converted += lineEnd;
+  }
+  converted.append(text, from);
+  return converted;
+}
+
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The sample board, its KESTRAMO.DAT and logs rewritten with other line
+// ends, and each log taken repeat times (so that a large board's logs are
+// read in many blocks).
+void writeSampleBoard(const ScratchDirectory& board, const std::string& lineEnd, int repeat) {
+  namespace fs = std::filesystem;
+  const fs::path sample = fs::path(KESTRAMO_SOURCE_DIR) / "examples" / "board";
+  board.write("KESTRAMO.DAT", withLineEnds(fileText(sample / "KESTRAMO.DAT"), lineEnd));
+  board.write("BULLETIN/README.TXT", "");
+  for (const auto& entry : fs::directory_iterator(sample / "LOGS")) {
+    std::string log;
+    const std::string text = withLineEnds(fileText(entry.path()), lineEnd);
+    for (int i = 0; i < repeat; ++i) log += text;
+    board.write("LOGS/" + entry.path().filename().string(), log);
+  }
+}
+
+// A log copied in ASCII mode from the board's machine, or written by a
+// program on this host, has line feeds alone; a few tools write LF CR. The
+// bulletins and the console must not tell them from CR LF.
+TEST(DayLogs, LineFeedBoardsGiveTheSameBulletinsAsCrLfBoards) {
+  for (const int repeat : {1, 80}) {
+    SCOPED_TRACE("logs repeated " + std::to_string(repeat) + " times");
+    ScratchDirectory crlf;
+    writeSampleBoard(crlf, "\r\n", repeat);
+    const BinaryRun expected = runBinary(crlf.path(), {"6"});
+    ASSERT_EQ(expected.status, 0) << expected.output;
+    for (const std::string lineEnd : {"\n", "\n\r"}) {
+      SCOPED_TRACE(testing::PrintToString(lineEnd));
+      ScratchDirectory board;
+      writeSampleBoard(board, lineEnd, repeat);
+      const BinaryRun run = runBinary(board.path(), {"6"});
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.output, expected.output);
+      EXPECT_EQ(run.errors, expected.errors);
+      for (const char* bulletin : {"BULLETIN/TIMES.ANS", "BULLETIN/DOORS.ANS"}) {
+        EXPECT_EQ(board.read(bulletin), crlf.read(bulletin)) << bulletin;
+      }
+    }
   }
 }
 

@@ -271,7 +271,7 @@ TEST(Faults, ConfigurationShapes) {
   const FaultCase cases[] = {
       {"99 doors", ninetyNineDoors, false, kProcessed + kBothMade, Made::kBoth},
       {"100 doors", config(boardConfiguration() + doorRecords(100)), true, general(9), Made::kNone},
-      {"LF-only line ends", config(lfOnly), true, kInvalid, Made::kNone},
+      {"LF-only line ends", config(lfOnly), false, kProcessed + kBothMade, Made::kBoth},
       {"a final empty line", config(boardConfiguration() + kDoorA + "\r\n"), true, kInvalid,
        Made::kNone},
       {"a comma inside an unquoted title", config(commaTitle), true, kInvalid, Made::kNone},

@@ -20,10 +20,12 @@ constexpr int kEndOfFileMark = 26;
 constexpr std::size_t kMaxItemLength = kMaxTextLength - 1;
 
 // The first byte of [p, end) that the line reader cannot simply copy: a
-// carriage return, a zero byte or a byte 26.
+// line end, a zero byte or a byte 26.
 const char* findLineStop(const char* p, const char* end) {
-  return findAnyOf(p, end, '\r', '\0', static_cast<char>(kEndOfFileMark));
+  return findAnyOf(p, end, '\r', '\n', '\0', static_cast<char>(kEndOfFileMark));
 }
+
+bool isLineEnd(int c) { return c == '\r' || c == '\n'; }
 
 void collect(std::string& item, int byte) {
   if (item.size() == kMaxItemLength) throw Failure(kIllegalFunctionCall);
@@ -31,7 +33,7 @@ void collect(std::string& item, int byte) {
 }
 
 // Leading blanks and tabs go. A quote then left in front can only have
-// followed a tab (or a dropped line feed): the field is what it quotes.
+// stood behind a tab: the field is what it quotes.
 std::string cleanUnquoted(std::string_view field) {
   const std::size_t first = field.find_first_not_of(" \t");
   if (first == std::string_view::npos) return std::string();
@@ -87,10 +89,12 @@ struct InputChannels::FileChannel {
     --position;
   }
 
-  // After a carriage return that ends an item: one line feed belongs to it.
-  void consumeLineFeed() {
+  // A carriage return or a line feed ends an item, and the other one of
+  // the pair directly after it belongs to the same line end: CR LF, LF CR,
+  // CR and LF are one line end each, whichever system wrote the file.
+  void consumeLineEnd(int first) {
     const int c = nextByte();
-    if (c != kEnd && c != '\n') giveBack();
+    if (c != kEnd && (c == first || !isLineEnd(c))) giveBack();
   }
 
   void readQuoted(std::string& field) {
@@ -101,8 +105,8 @@ struct InputChannels::FileChannel {
     for (;;) {
       const int c = nextByte();
       if (c == ' ') continue;
-      if (c == '\r')
-        consumeLineFeed();
+      if (isLineEnd(c))
+        consumeLineEnd(c);
       else if (c != kEnd && c != ',')
         giveBack();
       return;
@@ -110,20 +114,13 @@ struct InputChannels::FileChannel {
   }
 
   void collectUnquoted(int c, std::string& field) {
-    // A carriage return right after a line feed is not a line end.
-    bool afterLineFeed = false;
     for (; c != kEnd; c = nextByte()) {
       if (c == ',') return;
-      if (c == '\r') {
-        if (!afterLineFeed) {
-          consumeLineFeed();
-          return;
-        }
-        afterLineFeed = false;
-        continue;
+      if (isLineEnd(c)) {
+        consumeLineEnd(c);
+        return;
       }
-      afterLineFeed = c == '\n';
-      if (c != '\n' && c != 0) collect(field, c);
+      if (c != 0) collect(field, c);
     }
   }
 
@@ -140,21 +137,17 @@ struct InputChannels::FileChannel {
     position += n;
   }
 
-  // Takes whole runs of plain bytes from the buffer; only a carriage
-  // return, a zero byte or a byte 26 needs a decision.
+  // Takes whole runs of plain bytes from the buffer; only a line end, a
+  // zero byte or a byte 26 needs a decision.
   void readLine(std::string& line) {
     line.clear();
     if (nextByte() == kEnd) throw Failure(kInputPastEnd);
     giveBack();
-    bool afterLineFeed = false;
     while (fill()) {
       const char* begin = buffer.get() + position;
       const char* end = buffer.get() + valid;
       const char* stop = findLineStop(begin, end);
-      if (stop != begin) {
-        appendPlain(line, begin, static_cast<std::size_t>(stop - begin));
-        afterLineFeed = stop[-1] == '\n';
-      }
+      if (stop != begin) appendPlain(line, begin, static_cast<std::size_t>(stop - begin));
       if (stop == end) continue;
       const unsigned char c = static_cast<unsigned char>(*stop);
       if (c == kEndOfFileMark) {
@@ -162,14 +155,10 @@ struct InputChannels::FileChannel {
         return;
       }
       ++position;
-      if (c == '\r') {
-        if (!afterLineFeed) {
-          consumeLineFeed();
-          return;
-        }
-        collect(line, c);
+      if (isLineEnd(c)) {
+        consumeLineEnd(c);
+        return;
       }
-      afterLineFeed = false;
     }
   }
 

@@ -40,8 +40,9 @@ class InputChannels {
   // give next as long as they lie whole in the buffer and need none of its
   // decisions (see plainLinesLength): their bytes, line ends included, valid
   // until the next read, end test or close on the channel. Every carriage
-  // return in them ends a line, and one line feed after it belongs to that
-  // line end. Empty when the next line needs atEndOfData and readLine.
+  // return and line feed in them ends a line, and the other one of the pair
+  // directly after it belongs to that line end. Empty when the next line
+  // needs atEndOfData and readLine.
   // Failure 52 only.
   std::string_view takeBufferedText(int channel);
   // True when no byte is left. Failure 52 when the channel is not open.

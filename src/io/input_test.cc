@@ -68,23 +68,31 @@ const FieldCase kFieldCases[] = {
     {"  \" a\t\"  \r\nx", {" a\t", "x"}, true},
     {"\"ab\"\rx", {"ab", "x"}, true},
     {"\"ab\"\r\r\n", {"ab", ""}, true},
+    {"\"ab\"\n\rx", {"ab", "x"}, true},
+    {"\"ab\" \n\n", {"ab", ""}, true},
+    {"\"a\nb\"\n", {"a\nb"}, true},
     {"\"open", {"open"}, true},
     // After the closing quote, a zero byte is "any other byte": it begins
     // the next field, in which it is dropped.
     {"\"a\0b\"\0,c"s, {"ab", "", "c"}, true},
-    {"abc\ndef\n", {"abcdef"}, true},
-    {"abc\n\rdef\r\n", {"abcdef"}, true},
-    {"abc\n\n\r\rdef", {"abc", "def"}, true},
+    // A line feed ends a field as a return does, and either takes the other
+    // directly after it: CR LF, LF CR, CR and LF are one line end each.
+    {"abc\ndef\n", {"abc", "def"}, true},
+    {"abc\n\rdef\r\n", {"abc", "def"}, true},
+    {"abc\n\n\r\rdef", {"abc", "", "", "def"}, true},
+    {"a,b\nc,d\n", {"a", "b", "c", "d"}, true},
+    {"abc\n\0\rx"s, {"abc", "", "x"}, true},
     {"abc\rdef", {"abc", "def"}, true},
     {"abc\r\r\n", {"abc", ""}, true},
     {"abc", {"abc"}, true},
     {"a\0b\r\n"s, {"ab"}, true},
     {"\t\"ab\"cd\r\nx", {"ab", "x"}, true},
     {"\t\"ab", {"ab"}, true},
-    {"\n\"ab\"cd", {"ab"}, true},
+    {"\n\"ab\"cd", {"", "ab", "cd"}, true},
     {"a \"b\" c", {"a \"b\" c"}, true},
     {"abc\x1a,def", {"abc"}, true},
     {"abc\r\n\x1a", {"abc"}, true},
+    {"abc\n\x1a\r", {"abc"}, true},
     {"abc\r\n   ", {"abc"}, false},
 };
 
@@ -131,23 +139,32 @@ const LineCase kLineCases[] = {
     {"\r\n", {""}},
     {"\r\n\r\n", {"", ""}},
     {" a, \"b\"\t \r\n", {" a, \"b\"\t "}},
-    {"abc\ndef\r\n", {"abc\ndef"}},
-    {"abc\n\rdef\r\n", {"abc\n\rdef"}},
-    {"a\n\n\rb\r\nc", {"a\n\n\rb", "c"}},
-    {"a\n\r\rb", {"a\n\r", "b"}},
+    // A line feed ends a line as a return does, and either takes the other
+    // directly after it: CR LF, LF CR, CR and LF are one line end each.
+    {"abc\ndef\r\n", {"abc", "def"}},
+    {"abc\ndef\n", {"abc", "def"}},
+    {"abc\n\rdef\r\n", {"abc", "def"}},
+    {"a\n\n\rb\r\nc", {"a", "", "b", "c"}},
+    {"a\n\r\rb", {"a", "", "b"}},
+    {"a\r\n\r\nb", {"a", "", "b"}},
+    {"a\n\r\n\rb", {"a", "", "b"}},
+    {"a\r\n\rb", {"a", "", "b"}},
+    {"\n", {""}},
+    {"\n\n", {"", ""}},
     {"a\rb\r\n", {"a", "b"}},
     {"a\r\rb", {"a", "", "b"}},
     {"a\0b\r\n"s, {"ab"}},
     {"\0"s, {""}},
     // "Directly after" means the next byte of the file: a dropped zero byte
-    // between a line feed and a carriage return lets the return end the line.
-    {"a\n\0\rb"s, {"a\n", "b"}},
-    {"a\r\0\nb"s, {"a", "\nb"}},
+    // between the two makes them two line ends.
+    {"a\n\0\rb"s, {"a", "", "b"}},
+    {"a\r\0\nb"s, {"a", "", "b"}},
     {"abc\x1a"
      "def\r\n",
      {"abc"}},
     {"x\r\n\x1a", {"x"}},
     {"x\r\x1a\n", {"x"}},
+    {"x\n\x1a\r", {"x"}},
     {"\x1a", {}},
     {"", {}},
     {std::string(600, 'L') + "\r\nz", {std::string(600, 'L'), "z"}},
@@ -193,12 +210,13 @@ TEST_F(InputTest, ItemsAboveTheTextLimitRaise5) {
     EXPECT_EQ(input_.readLine(1), "cd");
     EXPECT_EQ(input_.readLine(1), fits);  // zero bytes are dropped, not counted
 
-    load(fits + "," + fits + "bc,\"" + fits + "\"," + fits + "\n\r\n", chunk);
+    load(fits + "," + fits + "bc,\"" + fits + "\"," + "\0"s + fits + "\n\r\n", chunk);
     EXPECT_EQ(input_.readField(1), fits);
     EXPECT_EQ(FailureOf([&] { input_.readField(1); }), kIllegalFunctionCall);
     EXPECT_EQ(input_.readField(1), "c");
     EXPECT_EQ(input_.readField(1), fits);
-    EXPECT_EQ(input_.readField(1), fits);  // line feeds are dropped, not counted
+    EXPECT_EQ(input_.readField(1), fits);  // zero bytes are dropped, not counted
+    EXPECT_EQ(input_.readField(1), "");    // LF CR, then LF: two line ends
   }
 }
 

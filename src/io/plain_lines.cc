@@ -14,57 +14,72 @@ namespace {
 
 constexpr char kEndOfFileMark = 26;
 
-// Every carriage return of the run ends a line, so the scan only keeps the
-// last one; the line after it starts behind it and its line feed. A
-// carriage return right after a line feed belongs to the line unless that
-// line feed was the one that ended the previous line (a carriage return
-// just before it), so two bytes back decide. Only a line longer than the
-// gap between two returns allows needs its exact start.
+bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// A line end is a carriage return or a line feed, with the other one of the
+// pair right behind it when it is there; which byte of a run like CR LF CR
+// pairs with which depends on where the run began. The scan does not follow
+// that: it takes only line starts that are decided by the two bytes around
+// them, a line end byte followed by a byte that cannot pair with it. The
+// rest of such a run, and the line after it, are left to the line reader.
+// Only the first line end of each vector can close a line longer than the
+// limit, so one comparison a vector keeps the length rule.
 struct Scan {
   const char* begin;
-  std::ptrdiff_t last;  // a carriage return here or later cannot end a taken line
+  std::ptrdiff_t size;
   std::ptrdiff_t maxLine;
-  std::ptrdiff_t lastReturn = -1;
+  std::ptrdiff_t lastEnd = -1;  // the last line end byte seen
+  std::ptrdiff_t taken = 0;     // the last decided line start
 
-  std::ptrdiff_t lineStart() const {
-    if (lastReturn < 0) return 0;
-    return lastReturn + 1 + (begin[lastReturn + 1] == '\n' ? 1 : 0);
-  }
-
-  // The returns of one vector at offset i, up to any odd byte in it. False
-  // when the first of them ends a line that is too long.
-  bool endLines(std::ptrdiff_t i, std::uint32_t returns) {
-    const std::ptrdiff_t first = i + std::countr_zero(returns);
-    if (first - lastReturn > maxLine + 1 && first - lineStart() > maxLine) return false;
-    lastReturn = i + 31 - std::countl_zero(returns);
+  // The line ends and decided line starts of the vector at offset i, as
+  // bit masks (bit k for byte i + k). False when the first of the ends
+  // closes a line that is too long; the taken part then ends where that
+  // line starts.
+  bool endLines(std::ptrdiff_t i, std::uint64_t ends, std::uint64_t starts) {
+    if (ends != 0) {
+      const std::ptrdiff_t first = i + std::countr_zero(ends);
+      if (first - lastEnd - 1 > maxLine) {
+        taken = lastEnd + 1;
+        return false;
+      }
+      lastEnd = i + 63 - std::countl_zero(ends);
+    }
+    if (starts != 0) taken = i + 63 - std::countl_zero(starts);
     return true;
   }
 
-  bool endLines64(std::ptrdiff_t i, std::uint64_t returns) {
-    const std::ptrdiff_t first = i + std::countr_zero(returns);
-    if (first - lastReturn > maxLine + 1 && first - lineStart() > maxLine) return false;
-    lastReturn = i + 63 - std::countl_zero(returns);
-    return true;
+  // The vector holds a zero byte or a byte 26 at bit stop: only what lies
+  // before it is looked at (a line may start at the byte itself).
+  std::size_t stopAt(std::ptrdiff_t i, std::uint64_t ends, std::uint64_t starts, int stop) {
+    const std::uint64_t before = (std::uint64_t{1} << stop) - 1;
+    endLines(i, ends & before, starts & (before | (std::uint64_t{1} << stop)));
+    return static_cast<std::size_t>(taken);
   }
 
   std::size_t finish(std::ptrdiff_t i) {
-    for (; i < last; ++i) {
+    for (; i < size; ++i) {
       const char c = begin[i];
-      if (c == '\0' || c == kEndOfFileMark) break;
-      if (c != '\r') continue;
-      const bool ownFeed = i >= 1 && begin[i - 1] == '\n' && !(i >= 2 && begin[i - 2] == '\r');
-      if (ownFeed || !endLines(i, 1)) break;
+      const bool start = i > 0 && isLineEnd(begin[i - 1]) && (c == begin[i - 1] || !isLineEnd(c));
+      if (c == '\0' || c == kEndOfFileMark) return stopAt(i, 0, start ? 1 : 0, 0);
+      if (!endLines(i, isLineEnd(c) ? 1 : 0, start ? 1 : 0)) break;
     }
-    return static_cast<std::size_t>(lineStart());
-  }
-
-  // The vector at offset i holds an odd byte (stop is not 0).
-  std::size_t stopAt(std::ptrdiff_t i, std::uint32_t returns, std::uint32_t stop) {
-    const std::uint32_t ends = returns & ((1u << std::countr_zero(stop)) - 1);
-    if (ends != 0) endLines(i, ends);
-    return static_cast<std::size_t>(lineStart());
+    return static_cast<std::size_t>(taken);
   }
 };
+
+// The masks of one vector, and the bytes before it that the next one needs.
+struct Carry {
+  std::uint64_t returns = 0;  // bit 0: the byte before the vector
+  std::uint64_t feeds = 0;
+};
+
+// Decided line starts: a line end byte before, and no partner for it here.
+inline std::uint64_t lineStarts(std::uint64_t returns, std::uint64_t feeds, Carry carry) {
+  const std::uint64_t returnBefore = (returns << 1) | carry.returns;
+  const std::uint64_t feedBefore = (feeds << 1) | carry.feeds;
+  const std::uint64_t partner = (returns & feedBefore) | (feeds & returnBefore);
+  return (returnBefore | feedBefore) & ~partner;
+}
 
 #if defined(__x86_64__)
 // The same pass 16 bytes at a time (SSE2 is always there), or 64 with AVX2.
@@ -74,21 +89,17 @@ std::size_t scanSse2(Scan scan) {
   const __m128i vFeed = _mm_set1_epi8('\n');
   const __m128i vZero = _mm_setzero_si128();
   const __m128i vMark = _mm_set1_epi8(kEndOfFileMark);
-  std::uint32_t feedCarry = 0;    // bit 0: the byte before the vector is a line feed
-  std::uint32_t returnCarry = 0;  // bits 0, 1: the two bytes before are returns
-  for (; scan.last - i >= 16; i += 16) {
+  Carry carry;
+  for (; scan.size - i >= 16; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scan.begin + i));
-    const auto returns = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vReturn)));
-    const auto feeds = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vFeed)));
-    const auto odd = static_cast<std::uint32_t>(
+    const auto returns = static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vReturn)));
+    const auto feeds = static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vFeed)));
+    const auto odd = static_cast<std::uint64_t>(
         _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, vZero), _mm_cmpeq_epi8(v, vMark))));
-    const std::uint32_t stop =
-        odd | (returns & ((feeds << 1) | feedCarry) & ~((returns << 2) | returnCarry));
-    if (stop != 0) return scan.stopAt(i, returns, stop);
-    if (returns != 0 && !scan.endLines(i, returns))
-      return static_cast<std::size_t>(scan.lineStart());
-    feedCarry = (feeds >> 15) & 1;
-    returnCarry = (returns >> 14) & 3;
+    const std::uint64_t starts = lineStarts(returns, feeds, carry) & 0xffff;
+    if (odd != 0) return scan.stopAt(i, returns | feeds, starts, std::countr_zero(odd));
+    if (!scan.endLines(i, returns | feeds, starts)) return static_cast<std::size_t>(scan.taken);
+    carry = {(returns >> 15) & 1, (feeds >> 15) & 1};
   }
   return scan.finish(i);
 }
@@ -123,27 +134,15 @@ __attribute__((target("avx2"))) inline Masks masksAvx2(const char* p) {
 
 __attribute__((target("avx2"))) std::size_t scanAvx2(Scan scan) {
   std::ptrdiff_t i = 0;
-  std::uint64_t feedCarry = 0;    // bit 0: the byte before the round is a line feed
-  std::uint64_t returnCarry = 0;  // bits 0, 1: the two bytes before are returns
-  for (; scan.last - i >= 64; i += 64) {
+  Carry carry;
+  for (; scan.size - i >= 64; i += 64) {
     const Masks m = masksAvx2(scan.begin + i);
-    const std::uint64_t stop =
-        m.odd | (m.returns & ((m.feeds << 1) | feedCarry) & ~((m.returns << 2) | returnCarry));
-    if (stop != 0) {
-      const std::uint64_t ends = m.returns & ((std::uint64_t{1} << std::countr_zero(stop)) - 1);
-      if (ends != 0) scan.endLines64(i, ends);
-      return static_cast<std::size_t>(scan.lineStart());
+    const std::uint64_t starts = lineStarts(m.returns, m.feeds, carry);
+    if (m.odd != 0) {
+      return scan.stopAt(i, m.returns | m.feeds, starts, std::countr_zero(m.odd));
     }
-    // Branch-free while no gap between returns comes near the line limit.
-    const std::ptrdiff_t first = i + std::countr_zero(m.returns);
-    if (m.returns != 0 && first - scan.lastReturn > scan.maxLine + 1 &&
-        first - scan.lineStart() > scan.maxLine) {
-      return static_cast<std::size_t>(scan.lineStart());
-    }
-    const std::ptrdiff_t lastInRound = i + 63 - std::countl_zero(m.returns);
-    scan.lastReturn = m.returns != 0 ? lastInRound : scan.lastReturn;
-    feedCarry = m.feeds >> 63;
-    returnCarry = m.returns >> 62;
+    if (!scan.endLines(i, m.returns | m.feeds, starts)) return static_cast<std::size_t>(scan.taken);
+    carry = {m.returns >> 63, m.feeds >> 63};
   }
   return scan.finish(i);
 }
@@ -154,8 +153,7 @@ __attribute__((target("avx2"))) std::size_t scanAvx2(Scan scan) {
 std::size_t plainLinesLength(const char* begin, const char* end, std::size_t maxLine,
                              ScanInstructions instructions) {
   assert(maxLine >= kMinPlainLineLimit);
-  if (end - begin < 2) return 0;
-  Scan scan{begin, end - begin - 1, static_cast<std::ptrdiff_t>(maxLine)};
+  Scan scan{begin, end - begin, static_cast<std::ptrdiff_t>(maxLine)};
 #if defined(__x86_64__)
   static const bool avx2 = __builtin_cpu_supports("avx2");
   if (instructions == ScanInstructions::kBest && avx2) return scanAvx2(scan);

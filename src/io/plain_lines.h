@@ -7,14 +7,15 @@
 
 namespace kestramo {
 
-// [begin, end) starts at the start of a line. Gives the length of the
-// longest prefix made of whole lines in which every carriage return ends a
-// line and one line feed right after it belongs to that line end: a prefix
-// with no zero byte, no byte 26, no carriage return after a line feed of the
-// line's own, no line longer than maxLine, and whose last carriage return is
-// followed by a byte inside the range (so its line feed test is decided).
-// maxLine is at least 64: a line that long cannot end inside the 64 bytes
-// that the pass looks at together.
+// [begin, end) starts at the start of a line. Gives the length of a prefix
+// made of whole lines that need none of the line reader's decisions but
+// their line ends: no zero byte, no byte 26, no line longer than maxLine.
+// A carriage return or a line feed ends a line, and the other one of the
+// pair directly after it belongs to the same line end. The prefix ends at
+// the last line start that its two neighbouring bytes decide: a line end
+// byte before it, and at it (inside the range) a byte that cannot pair with
+// that one. maxLine is at least 64: a line that long cannot end inside the
+// 64 bytes that the pass looks at together.
 inline constexpr std::size_t kMinPlainLineLimit = 64;
 
 // The instructions the pass may use; the result never depends on them.

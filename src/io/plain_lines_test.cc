@@ -8,34 +8,33 @@
 namespace kestramo {
 namespace {
 
+bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+
 // The rule taken line by line, as the line reader meets it.
 std::size_t modelLength(const std::string& bytes, std::size_t maxLine) {
   const std::size_t n = bytes.size();
   std::size_t taken = 0;
   std::size_t start = 0;
-  bool afterOwnFeed = false;
-  for (std::size_t i = start; i + 1 < n; ++i) {
+  for (std::size_t i = 0; i < n; ++i) {
     const char c = bytes[i];
     if (c == '\0' || c == '\x1a') break;
-    if (c == '\r') {
-      if (afterOwnFeed || i - start > maxLine) break;
-      start = i + 1;
-      if (bytes[start] == '\n') ++start;
-      taken = start;
-      i = start - 1;
-      afterOwnFeed = false;
-      continue;
-    }
-    afterOwnFeed = c == '\n';
+    if (!isLineEnd(c)) continue;
+    if (i - start > maxLine) break;
+    start = i + 1;
+    if (start < n && isLineEnd(bytes[start]) && bytes[start] != c) ++start;  // CR LF or LF CR
+    i = start - 1;
+    // Taken only where the byte there shows that the line end is over.
+    const char before = bytes[start - 1];
+    if (start < n && (!isLineEnd(bytes[start]) || bytes[start] == before)) taken = start;
   }
   return taken;
 }
 
 TEST(PlainLines, AgreesWithTheLineByLineRule) {
-  const char kBytes[] = {'a', 'a', 'a', 'a', 'a', ' ', '\r', '\n', '\r', '\n', '\0', '\x1a'};
+  const char kBytes[] = {'a', 'a', 'a', 'a', 'a', ' ', '\r', '\n', '\r', '\n', '\n', '\0', '\x1a'};
   std::mt19937 random(7);
   for (int round = 0; round < 20000; ++round) {
-    const int rareBytes = round % 3 == 0 ? 12 : 10;  // often no zero byte or byte 26
+    const int rareBytes = round % 3 == 0 ? 13 : 11;  // often no zero byte or byte 26
     std::uniform_int_distribution<int> byte(0, rareBytes - 1);
     std::string bytes(std::uniform_int_distribution<std::size_t>(0, 400)(random), 'a');
     const int lineLength = 1 + round % 150;  // short and long lines
@@ -58,16 +57,21 @@ TEST(PlainLines, Examples) {
     std::string bytes;
     std::size_t length;
   } cases[] = {
-      {"ab\r\ncd\r\n", 8},
-      {"ab\r\ncd\r", 4},       // the last return's line feed test is not decided
-      {"ab\r\n\r\n\r\nx", 8},  // empty lines: each line feed ended a line
-      {"ab\n\r\ncd\r\n", 0},   // a return after the line's own line feed
-      {"ab\r\ncd\n\rx\r\n", 4},
-      {std::string("ab\r\nc\0d\r\n", 9), 4},
+      {"ab\r\ncd\r\nx", 8},
+      {"ab\r\ncd\r\n", 4},     // the last line end might go on past the range
+      {"ab\r\ncd\r", 4},       // so might a lone return
+      {"ab\ncd\nx", 6},        // line feeds alone end lines
+      {"ab\n\rcd\n\rx", 8},    // and so does LF CR
+      {"ab\r\r\n\n\nx", 7},    // CR, CR LF, LF, LF: four line ends, taken whole
+      {"ab\r\n\r\n\r\nx", 8},  // empty lines between
+      {"ab\r\n\r", 0},         // is the CR after LF a line end of its own? Not decided here
+      {"ab\r\r", 3},           // a CR after a CR is one
+      {std::string("ab\r\nc\0d\r\nx", 10), 4},
+      {std::string("ab\r\0\nx", 7), 3},  // a line may start at a zero byte
       {"ab\r\n\x1a"
        "cd\r\n",
        4},
-      {"ab\rcd\r\n", 7},
+      {"ab\rcd\r\nx", 7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));

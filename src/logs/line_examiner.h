@@ -15,6 +15,7 @@
 #include "config/stats_config.h"
 #include "io/input.h"
 #include "logs/door_matcher.h"
+#include "text/byte_scan.h"
 
 namespace kestramo {
 
@@ -67,8 +68,9 @@ void forEachPlainLine(std::string_view text, const char*& keyword, const char* s
 
 // Lines copied out of the reader's buffer, one segment after another: runs
 // of plain lines with their line ends, and single lines as readLine
-// assembled them. Each segment is followed by a carriage return, so that no
-// keyword found in the bytes reaches past the end of its line.
+// assembled them (which hold no line end). Each segment is followed by a
+// carriage return, so that no keyword found in the bytes reaches past the
+// end of its line.
 class LineBlock {
  public:
   LineBlock(std::size_t byteCapacity, std::size_t segmentCapacity);
@@ -122,12 +124,13 @@ void forEachPlainLine(std::string_view text, const char*& keyword, const char* s
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p < end) {
-    const char* lineEnd =
-        static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
+    const char* lineEnd = findEither(p, end, '\r', '\n');
     if (keyword < p) keyword = findKeyword(p, searchEnd);
     visit(p, static_cast<std::size_t>(lineEnd - p), keyword < lineEnd ? keyword : nullptr);
+    // CR LF and LF CR are one line end each.
+    const char partner = *lineEnd == '\r' ? '\n' : '\r';
     p = lineEnd + 1;
-    if (p < end && *p == '\n') ++p;
+    if (p < end && *p == partner) ++p;
   }
 }
 

@@ -24,21 +24,40 @@ unsigned maskOf(__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v));
 
 }  // namespace
 
-const char* findAnyOf(const char* begin, const char* end, char a, char b, char c) {
+const char* findEither(const char* begin, const char* end, char a, char b) {
+  const char* p = begin;
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(a);
+  const __m128i vb = _mm_set1_epi8(b);
+  for (; end - p >= kLanes; p += kLanes) {
+    const __m128i v = load(p);
+    const unsigned mask = maskOf(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)));
+    if (mask != 0) return p + std::countr_zero(mask);
+  }
+#endif
+  for (; p < end; ++p) {
+    if (*p == a || *p == b) return p;
+  }
+  return end;
+}
+
+const char* findAnyOf(const char* begin, const char* end, char a, char b, char c, char d) {
   const char* p = begin;
 #if defined(__SSE2__)
   const __m128i va = _mm_set1_epi8(a);
   const __m128i vb = _mm_set1_epi8(b);
   const __m128i vc = _mm_set1_epi8(c);
+  const __m128i vd = _mm_set1_epi8(d);
   for (; end - p >= kLanes; p += kLanes) {
     const __m128i v = load(p);
-    const unsigned mask = maskOf(_mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)), _mm_cmpeq_epi8(v, vc)));
+    const unsigned mask =
+        maskOf(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)),
+                            _mm_or_si128(_mm_cmpeq_epi8(v, vc), _mm_cmpeq_epi8(v, vd))));
     if (mask != 0) return p + std::countr_zero(mask);
   }
 #endif
   for (; p < end; ++p) {
-    if (*p == a || *p == b || *p == c) return p;
+    if (*p == a || *p == b || *p == c || *p == d) return p;
   }
   return end;
 }

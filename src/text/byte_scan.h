@@ -11,8 +11,11 @@
 
 namespace kestramo {
 
-// The first byte equal to a, b or c.
-const char* findAnyOf(const char* begin, const char* end, char a, char b, char c);
+// The first byte equal to a or b.
+const char* findEither(const char* begin, const char* end, char a, char b);
+
+// The first byte equal to a, b, c or d.
+const char* findAnyOf(const char* begin, const char* end, char a, char b, char c, char d);
 
 // The first byte equal to a.
 const char* findByte(const char* begin, const char* end, char a);

@@ -30,9 +30,12 @@ TEST(ByteScan, AgreesWithTheStandardLibrary) {
                 static_cast<std::ptrdiff_t>(found == std::string_view::npos ? rest.size() : found))
           << testing::PrintToString(pattern);
     }
-    const std::size_t any = rest.find_first_of(std::string_view("\r\0\x1a", 3));
-    EXPECT_EQ(findAnyOf(begin, end, '\r', '\0', '\x1a') - begin,
-              static_cast<std::ptrdiff_t>(any == std::string_view::npos ? rest.size() : any));
+    const auto foundAt = [&](std::size_t at) {
+      return static_cast<std::ptrdiff_t>(at == std::string_view::npos ? rest.size() : at);
+    };
+    EXPECT_EQ(findAnyOf(begin, end, '\r', '\n', '\0', '\x1a') - begin,
+              foundAt(rest.find_first_of(std::string_view("\r\n\0\x1a", 4))));
+    EXPECT_EQ(findEither(begin, end, '\r', '\n') - begin, foundAt(rest.find_first_of("\r\n")));
     const std::size_t point = rest.find('.');
     EXPECT_EQ(findByte(begin, end, '.') - begin,
               static_cast<std::ptrdiff_t>(point == std::string_view::npos ? rest.size() : point));
