@@ -3,21 +3,48 @@
 # Included at the end of the top-level CMakeLists.txt, after the targets are
 # defined; every install rule is here. Installs:
 #   bin/kestramo, bin/kestramo-view
-#   share/man/man1/kestramo.1, kestramo-view.1
-#   share/doc/kestramo/KESTRAMO.DOC, README.md, LICENSE
+#   share/man/man1/kestramo.1.gz, kestramo-view.1.gz
+#   share/doc/kestramo/KESTRAMO.DOC, README.md, LICENSE, copyright,
+#     changelog.gz
 #   share/doc/kestramo/examples/board/     the sample board
+#   share/doc/kestramo/examples/kestramo.service, kestramo.timer,
+#     kestramo.cron                        a nightly run
 
 include(GNUInstallDirs)
 
 set(KESTRAMO_DOC_DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kestramo)
 
 install(TARGETS kestramo kestramo-view RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/man/kestramo.1 ${PROJECT_SOURCE_DIR}/man/kestramo-view.1
+
+# Manual pages and the changelog are installed compressed, as Debian's
+# policy asks; -n keeps the name and time out, so the bytes do not depend on
+# the build.
+find_program(KESTRAMO_GZIP gzip REQUIRED)
+set(KESTRAMO_COMPRESSED)
+foreach(source man/kestramo.1 man/kestramo-view.1 packaging/changelog)
+  get_filename_component(name ${source} NAME)
+  set(compressed ${PROJECT_BINARY_DIR}/compressed/${name}.gz)
+  add_custom_command(
+    OUTPUT ${compressed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/compressed
+    COMMAND ${KESTRAMO_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/${source} > ${compressed}
+    DEPENDS ${PROJECT_SOURCE_DIR}/${source}
+    VERBATIM)
+  list(APPEND KESTRAMO_COMPRESSED ${compressed})
+endforeach()
+add_custom_target(kestramo_compressed_docs ALL DEPENDS ${KESTRAMO_COMPRESSED})
+install(FILES ${PROJECT_BINARY_DIR}/compressed/kestramo.1.gz
+              ${PROJECT_BINARY_DIR}/compressed/kestramo-view.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(FILES ${PROJECT_SOURCE_DIR}/KESTRAMO.DOC ${PROJECT_SOURCE_DIR}/README.md
-              ${PROJECT_SOURCE_DIR}/LICENSE
+              ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/packaging/copyright
+              ${PROJECT_BINARY_DIR}/compressed/changelog.gz
         DESTINATION ${KESTRAMO_DOC_DESTINATION})
+install(FILES ${PROJECT_SOURCE_DIR}/examples/nightly/kestramo.service
+              ${PROJECT_SOURCE_DIR}/examples/nightly/kestramo.timer
+              ${PROJECT_SOURCE_DIR}/examples/nightly/kestramo.cron
+        DESTINATION ${KESTRAMO_DOC_DESTINATION}/examples)
 # The board keeps its CR LF files byte for byte; BULLETIN/ comes with its
 # README.TXT, so the directory exists in every copy.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/board
@@ -28,7 +55,9 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kestramo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "KESTRAMO developers")
-set(CPACK_PACKAGE_CONTACT "KESTRAMO developers <kestramo@localhost>")
+# No person answers for the package: the project's name and an address that
+# can never be delivered to anyone.
+set(CPACK_PACKAGE_CONTACT "KESTRAMO developers <maintainer@kestramo.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "door statistics and bulletins for a bulletin board system")
 set(CPACK_PACKAGE_DESCRIPTION
@@ -42,7 +71,7 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "KESTRAMO developers <kestramo@localhost>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "KESTRAMO developers <maintainer@kestramo.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # No homepage: the Homepage field is left out.

@@ -2,8 +2,9 @@
 # Builds the Debian package from a configured build directory, unpacks it into
 # a scratch root (dpkg -x, nothing is installed on the machine) and checks the
 # installed files: the package metadata, kestramo --version, a run of the
-# installed binary on a copy of the installed sample board, and the manual
-# page rendering without warnings.
+# installed binary on a copy of the installed sample board, the nightly
+# examples' own command lines, the manual pages rendering without warnings,
+# and, where lintian is installed, no lintian error (its warnings are shown).
 #
 #   tests/package_test.sh BUILD-DIR
 #
@@ -39,7 +40,7 @@ echo "package_test: built $(basename "$deb")"
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = kestramo ] || fail "Package is '$(field Package)'"
 [ "$(field Section)" = utils ] || fail "Section is '$(field Section)'"
-[ "$(field Maintainer)" = "KESTRAMO developers <kestramo@localhost>" ] ||
+[ "$(field Maintainer)" = "KESTRAMO developers <maintainer@kestramo.invalid>" ] ||
   fail "Maintainer is '$(field Maintainer)'"
 [ -n "$(field Version)" ] || fail "no Version"
 [ -n "$(field Depends)" ] || fail "no Depends"
@@ -48,16 +49,26 @@ case $(field Depends) in *libc6*) ;; *) fail "Depends lacks libc6: $(field Depen
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 doc=$root/usr/share/doc/kestramo
-for file in usr/bin/kestramo usr/share/man/man1/kestramo.1 \
+for file in usr/bin/kestramo usr/share/man/man1/kestramo.1.gz \
             usr/share/doc/kestramo/KESTRAMO.DOC usr/share/doc/kestramo/README.md \
-            usr/share/doc/kestramo/LICENSE usr/share/doc/kestramo/examples/board/KESTRAMO.DAT \
+            usr/share/doc/kestramo/LICENSE usr/share/doc/kestramo/copyright \
+            usr/share/doc/kestramo/changelog.gz \
+            usr/share/doc/kestramo/examples/board/KESTRAMO.DAT \
             usr/share/doc/kestramo/examples/board/BULLETIN/README.TXT \
-            usr/share/doc/kestramo/examples/board/LOGS/SYSOP.LOG; do
+            usr/share/doc/kestramo/examples/board/LOGS/SYSOP.LOG \
+            usr/share/doc/kestramo/examples/kestramo.service \
+            usr/share/doc/kestramo/examples/kestramo.timer \
+            usr/share/doc/kestramo/examples/kestramo.cron; do
   [ -f "$root/$file" ] || fail "the package lacks /$file"
 done
 if [ -f "$root/usr/bin/kestramo-view" ]; then
-  [ -f "$root/usr/share/man/man1/kestramo-view.1" ] || fail "kestramo-view without its manual page"
+  [ -f "$root/usr/share/man/man1/kestramo-view.1.gz" ] || fail "kestramo-view without its manual page"
 fi
+# The changelog's newest entry is this version.
+case $(gzip -dc "$doc/changelog.gz" | head -n 1) in
+  "kestramo ($(field Version)) "*) ;;
+  *) fail "changelog.gz does not start with version $(field Version)" ;;
+esac
 # The sample board must keep its CR LF line ends.
 awk '!/\r$/ { bad = 1 } END { exit bad }' "$doc/examples/board/KESTRAMO.DAT" ||
   fail "the installed KESTRAMO.DAT lost its CR LF line ends"
@@ -84,9 +95,48 @@ grep -q -a "Creating Door Usage Bulletin: " "$scratch/run.txt" ||
   { cat "$scratch/run.txt" >&2; fail "the run's output lacks 'Creating Door Usage Bulletin: '"; }
 echo "package_test: the installed binary wrote both bulletins of the sample board"
 
+# The nightly examples' own command lines, run on the copy of the board with
+# the installed binary: the output lands in KESTRAMO.OUT, and the exit
+# status tells a failed run (a board without KESTRAMO.DAT).
+examples=$doc/examples
+service_command=$(sed -n 's/^ExecStart=//p' "$examples/kestramo.service")
+cron_command=$(sed -n 's/^[0-9*][^ ]* [^ ]* [^ ]* [^ ]* [^ ]*  *cd [^ ]* && //p' "$examples/kestramo.cron")
+[ -n "$service_command" ] || fail "kestramo.service has no ExecStart="
+[ -n "$cron_command" ] || fail "kestramo.cron has no command line"
+grep -q '^OnCalendar=' "$examples/kestramo.timer" || fail "kestramo.timer has no OnCalendar="
+empty=$scratch/empty
+mkdir "$empty"
+for name in service cron; do
+  eval "command=\$${name}_command"
+  # shellcheck disable=SC2154
+  command=$(printf '%s\n' "$command" | sed "s|/usr/bin/kestramo |kestramo |; s|kestramo 6|$kestramo 6|")
+  rm -f "$board/KESTRAMO.OUT"
+  (cd "$board" && eval "$command") >"$scratch/$name.txt" 2>&1 || fail "the $name example's run failed"
+  grep -q -a "Creating Door Usage Bulletin: " "$board/KESTRAMO.OUT" ||
+    fail "the $name example left no screen text in KESTRAMO.OUT"
+  if [ "$name" = service ]; then
+    (cd "$empty" && eval "$command") && fail "the service example's failed run exited 0"
+  else
+    (cd "$empty" && eval "$command") >"$scratch/cron-failed.txt" 2>&1
+    grep -q "run failed" "$scratch/cron-failed.txt" ||
+      fail "the cron example's failed run printed nothing"
+  fi
+  grep -q -a "Critical Error: KESTRAMO.DAT Not Found" "$empty/KESTRAMO.OUT" ||
+    fail "the $name example's failed run left no message in KESTRAMO.OUT"
+  rm -f "$empty/KESTRAMO.OUT"
+done
+echo "package_test: the service and cron examples run the board and tell a failed run"
+if command -v systemd-analyze >/dev/null 2>&1; then
+  MANPATH=$root/usr/share/man systemd-analyze verify "$examples/kestramo.service" \
+    "$examples/kestramo.timer" >"$scratch/verify.txt" 2>&1 ||
+    { cat "$scratch/verify.txt" >&2; fail "systemd-analyze verify"; }
+  [ -s "$scratch/verify.txt" ] && cat "$scratch/verify.txt"
+  echo "package_test: systemd-analyze verify accepts the service and the timer"
+fi
+
 # The installed manual pages render, without warnings.
 if command -v man >/dev/null 2>&1; then
-  for page in "$root"/usr/share/man/man1/*.1; do
+  for page in "$root"/usr/share/man/man1/*.1.gz; do
     MANWIDTH=80 man -l --warnings "$page" >"$scratch/man.txt" 2>"$scratch/man.err" ||
       fail "man -l $(basename "$page")"
     [ -s "$scratch/man.txt" ] || fail "man -l $(basename "$page") rendered nothing"
@@ -98,5 +148,14 @@ if command -v man >/dev/null 2>&1; then
   done
 else
   echo "package_test: man not found; the manual page check is left out"
+fi
+if command -v lintian >/dev/null 2>&1; then
+  # Errors fail the test; warnings and the rest are shown.
+  lintian --fail-on error "$deb" >"$scratch/lintian.txt" 2>&1 ||
+    { cat "$scratch/lintian.txt" >&2; fail "lintian reports errors"; }
+  grep -v 'running with root privileges' "$scratch/lintian.txt" || true
+  echo "package_test: lintian reports no errors"
+else
+  echo "package_test: lintian not found; the package is not linted"
 fi
 echo "package_test: passed"
