@@ -92,6 +92,7 @@ void Console::finish() {
   } else if (!finished_) {
     renderer_->finish(std::span<const ScreenRow>(cells_.data(), kTextRows), row_, column_);
   }
+  if (!redirected()) platform_.screen().prepareReset({});
   finished_ = true;
 }
 
@@ -311,6 +312,7 @@ void Console::flushStream() {
   if (lines_) {
     if (!lineOut_.empty()) platform_.screen().write(lineOut_);
     lineOut_.clear();
+    prepareInterruptReset();
     return;
   }
   if (streamSize_ == 0) return;
@@ -323,8 +325,19 @@ void Console::updateTerminal() {
     flushStream();
   } else {
     renderer_->update(std::span<const ScreenRow>(cells_.data(), kTextRows), row_, column_);
+    prepareInterruptReset();
   }
   lastUpdate_ = platform_.monotonicMilliseconds();
+}
+
+void Console::prepareInterruptReset() {
+  // Should a signal end the run before the next update, these bytes leave
+  // the terminal as after a finished run. On the full screen the prompt's
+  // line is also cleared: the terminal echoes the interrupt key (^C) where
+  // the cursor stands.
+  std::string bytes = terminalResetBytes();
+  if (!streamed_) bytes += "\x1b[K";
+  platform_.screen().prepareReset(bytes);
 }
 
 void Console::updateTerminalNowAndThen() {

@@ -129,6 +129,9 @@ class Console {
   void lineEnd();
   void flushStream();
   void updateTerminal();
+  // Hands the screen the bytes that restore the terminal should a signal end
+  // the run before the next update.
+  void prepareInterruptReset();
   void updateTerminalNowAndThen();
   void updateTerminalOnTime();
 

@@ -114,6 +114,9 @@ class Screen {
   virtual bool isUtf8() = 0;
   // Bytes to standard output, unbuffered by this interface.
   virtual void write(std::string_view bytes) = 0;
+  // Bytes that put the terminal back in order, sent should the process be
+  // ended by a signal before the next call; empty when nothing is needed.
+  virtual void prepareReset(std::string_view bytes) { (void)bytes; }
 };
 
 class Platform {

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/posix_errors.h"
+#include "platform/posix_signals.h"
 #include "text/failure.h"
 #include "text/text_ops.h"
 
@@ -34,6 +36,11 @@ constexpr int kMaxLinkHops = 40;
 constexpr int kTemporaryAttempts = 100;
 // Leaves room in a 255-byte directory entry for the point and the suffix.
 constexpr std::size_t kTemporaryStemLength = 200;
+constexpr std::size_t kTemporarySuffixLength = 6;
+constexpr std::string_view kTemporaryLetters = "0123456789abcdefghijklmnopqrstuvwxyz";
+// A temporary file this old belongs to a run that was killed outright: no
+// run keeps one for more than the moments between writing and renaming.
+constexpr time_t kStaleTemporarySeconds = 5 * 60;
 
 class Descriptor {
  public:
@@ -169,6 +176,19 @@ struct Target {
   struct stat status {};
 };
 
+// A link in a directory where everybody may create files but only owners
+// remove them (as /tmp) is followed only when it belongs to this user or to
+// the directory's owner, the rule the kernel applies to the links it
+// resolves itself: anyone else could aim it at one of our files and have the
+// bulletin replace that file.
+bool mayFollowLink(int dir, const struct stat& link) {
+  struct stat where {};
+  if (::fstat(dir, &where) != 0) return false;
+  constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+  return (where.st_mode & kShared) != kShared || link.st_uid == ::geteuid() ||
+         link.st_uid == where.st_uid;
+}
+
 // where is the host path of dir, for the diagnostic line.
 int locateTarget(Descriptor dir, std::string where, std::string name, Target& target,
                  HostRefusal& note) {
@@ -187,6 +207,11 @@ int locateTarget(Descriptor dir, std::string where, std::string name, Target& ta
     }
     if (hops == kMaxLinkHops) {
       return refuse(note, below(where, name), kPathFileAccessError, std::strerror(ELOOP));
+    }
+    if (!mayFollowLink(dir.get(), st)) {
+      return refuse(note, below(where, name), kPathFileAccessError,
+                    "refusing to follow a symbolic link owned by another user in a shared "
+                    "directory");
     }
     std::string link;
     if (int error = readLink(dir.get(), name, link)) {
@@ -217,19 +242,60 @@ int locateTarget(Descriptor dir, std::string where, std::string name, Target& ta
 
 // A hidden name: the board's own names never begin with a point, so a
 // temporary file left by a crash is never taken for a bulletin.
-std::string temporaryName(const std::string& target) {
-  static std::uint64_t counter = 0;
-  std::uint64_t x = (static_cast<std::uint64_t>(::getpid()) << 32) ^ ++counter ^
-                    static_cast<std::uint64_t>(::time(nullptr));
-  x += 0x9e3779b97f4a7c15u;  // splitmix64, to spread consecutive seeds
-  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9u;
-  x = (x ^ (x >> 27)) * 0x94d049bb133111ebu;
-  x ^= x >> 31;
-  std::string name(1, '.');
-  name.append(target, 0, kTemporaryStemLength);
-  name += '.';
-  for (int i = 0; i < 6; ++i, x /= 36) name += "0123456789abcdefghijklmnopqrstuvwxyz"[x % 36];
-  return name;
+std::string temporaryStem(const std::string& target) {
+  return "." + target.substr(0, kTemporaryStemLength) + ".";
+}
+
+// The suffix comes from the system's random source, so that nobody else who
+// may write the directory can foresee the names and take them first. 0 or
+// the errno value of the random source.
+int temporaryName(const std::string& target, std::string& name) {
+  unsigned char random[kTemporarySuffixLength];
+  std::size_t got = 0;
+  while (got < sizeof random) {
+    const ssize_t n = ::getrandom(random + got, sizeof random - got, 0);
+    if (n > 0) {
+      got += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      return errno;
+    }
+  }
+  name = temporaryStem(target);
+  for (unsigned char byte : random) name += kTemporaryLetters[byte % kTemporaryLetters.size()];
+  return 0;
+}
+
+bool isTemporaryName(std::string_view candidate, std::string_view stem) {
+  if (candidate.size() != stem.size() + kTemporarySuffixLength || !candidate.starts_with(stem)) {
+    return false;
+  }
+  return candidate.substr(stem.size()).find_first_not_of(kTemporaryLetters) ==
+         std::string_view::npos;
+}
+
+// Temporary files of this bulletin that a run killed outright (SIGKILL, a
+// power cut) left behind: only this user's regular files of the bulletin's
+// own pattern, and only old ones, as a run started alongside may be writing
+// a fresh one. Best effort: what cannot be removed stays.
+void removeStaleTemporaryFiles(int dir, const std::string& target) {
+  const std::string stem = temporaryStem(target);
+  const int listable = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listable < 0) return;
+  DIR* listing = ::fdopendir(listable);
+  if (listing == nullptr) {
+    ::close(listable);
+    return;
+  }
+  const time_t now = ::time(nullptr);
+  while (const dirent* entry = ::readdir(listing)) {
+    if (!isTemporaryName(entry->d_name, stem)) continue;
+    struct stat st {};
+    if (::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (now - st.st_mtime < kStaleTemporarySeconds) continue;
+    ::unlinkat(dir, entry->d_name, 0);
+  }
+  ::closedir(listing);
 }
 
 // A write to a FIFO whose reader has gone must come back as EPIPE, not end
@@ -277,17 +343,33 @@ class PosixInputFile final : public InputFile {
   HostRefusal& note_;
 };
 
+// What a replacement needs once its bytes are written: where the temporary
+// file lies, the name it takes, and the permissions it takes over.
+struct Replacement {
+  Descriptor dir;
+  std::string temporary;
+  std::string target;
+  mode_t mode = 0;
+  // The owner of the file replaced, kept where this process may give the
+  // file away; a new bulletin keeps ours.
+  bool keepsOwner = false;
+  uid_t owner = 0;
+  gid_t group = 0;
+  int note = -1;  // the signal handler's note of the temporary file
+};
+
 class PosixOutputFile final : public OutputFile {
  public:
-  // A device has no directory and no temporary name: it is written directly.
-  PosixOutputFile(Descriptor fd, Descriptor dir, std::string temporary, std::string target,
-                  std::string hostPath, HostRefusal& note)
+  // A device, written directly.
+  PosixOutputFile(Descriptor fd, std::string hostPath, HostRefusal& note, ReplacementSteps& steps)
+      : fd_(std::move(fd)), hostPath_(std::move(hostPath)), note_(note), steps_(steps) {}
+  PosixOutputFile(Descriptor fd, Replacement replacement, std::string hostPath, HostRefusal& note,
+                  ReplacementSteps& steps)
       : fd_(std::move(fd)),
-        dir_(std::move(dir)),
-        temporary_(std::move(temporary)),
-        target_(std::move(target)),
+        replacement_(std::move(replacement)),
         hostPath_(std::move(hostPath)),
-        note_(note) {}
+        note_(note),
+        steps_(steps) {}
   ~PosixOutputFile() override { discard(); }
 
   int write(const char* bytes, std::size_t size) override {
@@ -313,26 +395,41 @@ class PosixOutputFile final : public OutputFile {
       if (closeDescriptor(fd_)) return 0;
       return refuse(note_, hostPath_, kPathFileAccessError, std::strerror(errno));
     }
-    // EINVAL: a file system that cannot sync; the rename is still sound.
-    if (::fsync(fd_.get()) != 0 && errno != EINVAL) return fail(HostOperation::kWrite, errno);
-    if (!closeDescriptor(fd_)) return fail(HostOperation::kWrite, errno);
-    if (::renameat(dir_.get(), temporary_.c_str(), dir_.get(), target_.c_str()) != 0) {
-      return fail(HostOperation::kReplace, errno);
+    Replacement& r = replacement_;
+    // Until now nobody else could open the file; from here on it is the
+    // bulletin, with the bulletin's permissions.
+    if (r.keepsOwner && ::fchown(fd_.get(), r.owner, r.group) != 0) {
+      // Only a privileged process may give a file away; ours is then kept.
     }
-    temporary_.clear();
-    syncDirectory();
-    dir_.reset();
+    ::fchmod(fd_.get(), r.mode);
+    // EINVAL: a file system that cannot sync; the rename is still sound.
+    if (const int error = steps_.syncFile(fd_.get()); error != 0 && error != EINVAL) {
+      return fail(HostOperation::kWrite, error);
+    }
+    if (!closeDescriptor(fd_)) return fail(HostOperation::kWrite, errno);
+    if (const int error = steps_.renameFile(r.dir.get(), r.temporary, r.target)) {
+      return fail(HostOperation::kReplace, error);
+    }
+    // A signal that comes before this finds the name gone; after it, the
+    // handler no longer looks.
+    forgetTemporaryFile(std::exchange(r.note, -1));
+    r.temporary.clear();
+    // Best effort: the rename is durable once the directory is on disk too.
+    steps_.syncDirectory(r.dir.get());
+    r.dir.reset();
     return 0;
   }
 
   void discard() override {
     fd_.reset();
-    if (!temporary_.empty()) ::unlinkat(dir_.get(), temporary_.c_str(), 0);
-    temporary_.clear();
-    dir_.reset();
+    Replacement& r = replacement_;
+    if (!r.temporary.empty()) ::unlinkat(r.dir.get(), r.temporary.c_str(), 0);
+    forgetTemporaryFile(std::exchange(r.note, -1));
+    r.temporary.clear();
+    r.dir.reset();
   }
 
-  bool isDevice() const override { return temporary_.empty() && target_.empty(); }
+  bool isDevice() const override { return !replacement_.dir && replacement_.target.empty(); }
 
  private:
   int fail(HostOperation operation, int error) {
@@ -341,21 +438,15 @@ class PosixOutputFile final : public OutputFile {
     return failure;
   }
 
-  // Best effort: the rename is durable once the directory is on disk too.
-  void syncDirectory() {
-    Descriptor listing(::openat(dir_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (listing) ::fsync(listing.get());
-  }
-
   Descriptor fd_;
-  Descriptor dir_;
-  std::string temporary_;
-  std::string target_;
+  Replacement replacement_;
   std::string hostPath_;
   HostRefusal& note_;
+  ReplacementSteps& steps_;
 };
 
-int openDevice(const Target& target, std::unique_ptr<OutputFile>& file, HostRefusal& note) {
+int openDevice(const Target& target, ReplacementSteps& steps, std::unique_ptr<OutputFile>& file,
+               HostRefusal& note) {
   // Non-blocking, so that a FIFO without a reader is refused (ENXIO) at once.
   Descriptor fd(::openat(target.dir.get(), target.name.c_str(),
                          O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
@@ -364,39 +455,78 @@ int openDevice(const Target& target, std::unique_ptr<OutputFile>& file, HostRefu
   if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
     return refuse(note, target.hostPath, kPathFileAccessError, std::strerror(errno));
   }
-  file =
-      std::make_unique<PosixOutputFile>(std::move(fd), Descriptor(), "", "", target.hostPath, note);
+  file = std::make_unique<PosixOutputFile>(std::move(fd), target.hostPath, note, steps);
   return 0;
 }
 
-int openReplacement(Target& target, std::unique_ptr<OutputFile>& file, HostRefusal& note) {
+// What a plain create would give a new bulletin: 0666 less the umask. The
+// umask can only be read by setting it; no other thread of this program
+// creates files meanwhile.
+mode_t newFileMode() {
+  const mode_t mask = ::umask(077);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// The temporary file is created for this user alone (0600) and noted for
+// the signal handler in one step; a name someone else took first is
+// replaced by a fresh one.
+int openReplacement(Target& target, ReplacementSteps& steps, std::unique_ptr<OutputFile>& file,
+                    HostRefusal& note) {
+  removeStaleTemporaryFiles(target.dir.get(), target.name);
+  Replacement r;
   Descriptor temp;
-  std::string tempName;
   for (int attempt = 0; attempt < kTemporaryAttempts && !temp; ++attempt) {
-    tempName = temporaryName(target.name);
-    // A new bulletin gets 0666 less the umask, as a plain create would.
-    temp.reset(::openat(target.dir.get(), tempName.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
-                        target.exists ? 0600 : 0666));
+    if (const int error = temporaryName(target.name, r.temporary)) {
+      return refuse(note, target.hostPath, HostOperation::kOutputOpen, error);
+    }
+    const SignalPause pause;
+    temp.reset(::openat(target.dir.get(), r.temporary.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600));
     if (!temp && errno != EEXIST) {
       return refuse(note, target.hostPath, HostOperation::kOutputOpen, errno);
     }
+    if (temp) r.note = noteTemporaryFile(target.dir.get(), r.temporary);
   }
   if (!temp) return refuse(note, target.hostPath, kTooManyFiles, std::strerror(EEXIST));
+  r.mode = newFileMode();
   if (target.exists) {
-    const struct stat& old = target.status;
-    if (::fchown(temp.get(), old.st_uid, old.st_gid) != 0) {
-      // Only a privileged process may give a file away; ours is then kept.
-    }
-    ::fchmod(temp.get(), old.st_mode & 07777);
+    r.mode = target.status.st_mode & 07777;
+    r.keepsOwner = true;
+    r.owner = target.status.st_uid;
+    r.group = target.status.st_gid;
   }
-  file =
-      std::make_unique<PosixOutputFile>(std::move(temp), std::move(target.dir), std::move(tempName),
-                                        std::move(target.name), target.hostPath, note);
+  r.dir = std::move(target.dir);
+  r.target = std::move(target.name);
+  file = std::make_unique<PosixOutputFile>(std::move(temp), std::move(r), target.hostPath, note,
+                                           steps);
   return 0;
 }
 
+ReplacementSteps& hostSteps() {
+  static ReplacementSteps steps;
+  return steps;
+}
+
 }  // namespace
+
+int ReplacementSteps::syncFile(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
+
+int ReplacementSteps::renameFile(int dir, const std::string& from, const std::string& to) {
+  return ::renameat(dir, from.c_str(), dir, to.c_str()) == 0 ? 0 : errno;
+}
+
+int ReplacementSteps::syncDirectory(int dir) {
+  Descriptor listing(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listing) return errno;
+  return ::fsync(listing.get()) == 0 ? 0 : errno;
+}
+
+PosixFileSystem::PosixFileSystem(DriveMap drives)
+    : PosixFileSystem(std::move(drives), hostSteps()) {}
+
+PosixFileSystem::PosixFileSystem(DriveMap drives, ReplacementSteps& steps)
+    : drives_(std::move(drives)), steps_(steps) {}
 
 HostPath PosixFileSystem::workingDirectory() {
   std::vector<char> buffer(256);
@@ -483,8 +613,8 @@ int PosixFileSystem::openOutput(const HostPath& path, std::unique_ptr<OutputFile
       return refuse(last_, target.hostPath, kPathFileAccessError, std::strerror(errno));
     }
   }
-  const int failure =
-      device ? openDevice(target, file, last_) : openReplacement(target, file, last_);
+  const int failure = device ? openDevice(target, steps_, file, last_)
+                             : openReplacement(target, steps_, file, last_);
   if (failure == 0) last_ = HostRefusal{target.hostPath, std::string()};
   return failure;
 }

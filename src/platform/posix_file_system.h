@@ -8,15 +8,30 @@
 #ifndef KESTRAMO_PLATFORM_POSIX_FILE_SYSTEM_H_
 #define KESTRAMO_PLATFORM_POSIX_FILE_SYSTEM_H_
 
+#include <string>
 #include <utility>
 
 #include "platform/platform.h"
 
 namespace kestramo {
 
+// The calls that make a replaced bulletin durable, in the order a commit
+// makes them: the temporary file synced, renamed over the target, the
+// directory synced. Each returns 0 or the errno value. Tests put their own
+// in, to see the order or to stop a run between writing and renaming.
+class ReplacementSteps {
+ public:
+  virtual ~ReplacementSteps() = default;
+  virtual int syncFile(int fd);
+  virtual int renameFile(int dir, const std::string& from, const std::string& to);
+  virtual int syncDirectory(int dir);
+};
+
 class PosixFileSystem final : public FileSystem {
  public:
-  explicit PosixFileSystem(DriveMap drives = DriveMap()) : drives_(std::move(drives)) {}
+  explicit PosixFileSystem(DriveMap drives = DriveMap());
+  // The steps must outlive the file system and every file it opens.
+  PosixFileSystem(DriveMap drives, ReplacementSteps& steps);
   HostPath workingDirectory() override;
   const DriveMap& driveMap() const override { return drives_; }
   int openInput(const HostPath& path, std::unique_ptr<InputFile>& file) override;
@@ -26,6 +41,7 @@ class PosixFileSystem final : public FileSystem {
  private:
   DriveMap drives_;
   HostRefusal last_;
+  ReplacementSteps& steps_;
 };
 
 }  // namespace kestramo

@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "text/failure.h"
 
@@ -278,6 +281,154 @@ TEST_F(PosixFileSystemTest, WorkingDirectoryAsTheHostSpellsIt) {
   const HostPath got = files_.workingDirectory();
   fs::current_path(previous);
   EXPECT_EQ(got, componentsOf(odd));
+}
+
+// The real steps, each noted with what the temporary file held at the time.
+class RecordingSteps : public ReplacementSteps {
+ public:
+  int syncFile(int fd) override {
+    struct stat st {};
+    ::fstat(fd, &st);
+    steps.push_back("sync file of " + std::to_string(st.st_size) + " bytes, mode " +
+                    std::to_string(st.st_mode & 0777));
+    return ReplacementSteps::syncFile(fd);
+  }
+  int renameFile(int dir, const std::string& from, const std::string& to) override {
+    steps.push_back("rename " + std::string(from.size(), '?') + " to " + to);
+    return ReplacementSteps::renameFile(dir, from, to);
+  }
+  int syncDirectory(int dir) override {
+    steps.push_back("sync directory");
+    return ReplacementSteps::syncDirectory(dir);
+  }
+  std::vector<std::string> steps;
+};
+
+// Without the sync before the rename a crash could leave the new name with
+// no bytes behind it; without the directory's sync, the old name.
+TEST(PosixReplacement, SyncsTheFileThenRenamesThenSyncsTheDirectory) {
+  char pattern[] = "/tmp/kestramo-test-XXXXXX";
+  const fs::path root = fs::canonical(::mkdtemp(pattern));
+  std::ofstream(root / "doors.bbs") << "old";
+  fs::permissions(root / "doors.bbs", fs::perms(0640));
+  RecordingSteps recorder;
+  PosixFileSystem files(DriveMap(), recorder);
+  std::unique_ptr<OutputFile> file;
+  HostPath path = componentsOf(root / "doors.bbs");
+  ASSERT_EQ(files.openOutput(path, file), 0);
+  ASSERT_EQ(file->write("new bulletin", 12), 0);
+  EXPECT_TRUE(recorder.steps.empty());
+  ASSERT_EQ(file->commit(), 0);
+  // The name ".doors.bbs.xxxxxx" has 17 characters.
+  EXPECT_EQ(recorder.steps,
+            (std::vector<std::string>{"sync file of 12 bytes, mode " + std::to_string(0640),
+                                      "rename " + std::string(17, '?') + " to doors.bbs",
+                                      "sync directory"}));
+  fs::remove_all(root);
+}
+
+// While it is written, a bulletin's temporary file is this user's alone,
+// under a name nobody can foresee; the new bulletin then gets what a plain
+// create would give it.
+TEST_F(PosixFileSystemTest, TemporaryFilesArePrivateAndUnforeseeable) {
+  std::set<std::string> names;
+  std::vector<std::unique_ptr<OutputFile>> open(20);
+  const mode_t previous = ::umask(002);
+  for (auto& file : open) EXPECT_EQ(files_.openOutput(at({"DOORS.BBS"}), file), 0);
+  ::umask(previous);
+  for (const std::string& name : entries()) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(name.size(), 17u);
+    EXPECT_EQ(name.substr(0, 11), ".DOORS.BBS.");
+    EXPECT_EQ(name.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz", 11),
+              std::string::npos);
+    EXPECT_EQ(fs::status(root_ / name).permissions(), fs::perms(0600));
+    names.insert(name.substr(11));
+  }
+  EXPECT_EQ(names.size(), 20u);
+  ASSERT_NE(open.front(), nullptr);
+  EXPECT_EQ(open.front()->commit(), 0);
+  open.clear();
+  EXPECT_EQ(entries(), (std::set<std::string>{"DOORS.BBS"}));
+  EXPECT_EQ(fs::status(root_ / "DOORS.BBS").permissions(), fs::perms(0664));
+}
+
+// The rule for links at a bulletin's name in a directory that everybody may
+// write but only owners delete from. Changing the owners of links needs root.
+TEST_F(PosixFileSystemTest, LinksInSharedDirectories) {
+  if (::geteuid() != 0) GTEST_SKIP() << "links of other users can only be made by root";
+  constexpr uid_t kDirectoryOwner = 1234;
+  constexpr uid_t kStranger = 4321;
+  const uid_t self = ::geteuid();
+  const struct {
+    const char* name;
+    unsigned directoryMode;
+    std::vector<uid_t> linkOwners;  // a chain of links, the first at the name
+    bool followed;
+  } cases[] = {
+      {"shared, link by another user", 01777, {kStranger}, false},
+      {"shared, link by the directory's owner", 01777, {kDirectoryOwner}, true},
+      {"shared, link by this user", 01777, {self}, true},
+      {"shared, own link to another user's link", 01777, {self, kStranger}, false},
+      {"writable by all but not sticky", 0777, {kStranger}, true},
+      {"sticky but not writable by all", 01775, {kStranger}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root_ / "shared");
+    write("victim", "precious");
+    fs::create_directory(root_ / "shared");
+    ASSERT_EQ(::chown((root_ / "shared").c_str(), kDirectoryOwner, kDirectoryOwner), 0);
+    ASSERT_EQ(::chmod((root_ / "shared").c_str(), c.directoryMode), 0);
+    for (std::size_t i = 0; i < c.linkOwners.size(); ++i) {
+      const fs::path link = root_ / "shared" / ("link" + std::to_string(i));
+      const bool last = i + 1 == c.linkOwners.size();
+      fs::create_symlink(
+          last ? root_ / "victim" : root_ / "shared" / ("link" + std::to_string(i + 1)), link);
+      ASSERT_EQ(::lchown(link.c_str(), c.linkOwners[i], c.linkOwners[i]), 0);
+    }
+    EXPECT_EQ(replace(at({"shared", "LINK0"}), "bulletin"), c.followed ? 0 : kPathFileAccessError);
+    EXPECT_EQ(contents("victim"), c.followed ? "bulletin" : "precious");
+    EXPECT_TRUE(fs::is_symlink(root_ / "shared" / "link0"));
+    EXPECT_EQ(entries(), (std::set<std::string>{"shared", "victim"}));
+    EXPECT_EQ(entries("shared").size(), c.linkOwners.size());
+  }
+}
+
+// A run killed outright leaves its temporary file; the next one removes it
+// when it is old enough not to be another run's, and this user's.
+TEST_F(PosixFileSystemTest, StaleTemporaryFilesAreRemoved) {
+  const time_t now = std::time(nullptr);
+  const struct {
+    const char* name;
+    long age;
+    bool othersFile;
+    bool removed;
+  } cases[] = {
+      {".doors.bbs.a1b2c3", 600, false, true},   {".doors.bbs.zzzzzz", 86400, false, true},
+      {".doors.bbs.d4e5f6", 10, false, false},    // a run writing now
+      {".doors.bbs.g7h8i9", 600, true, false},    // another user's
+      {".doors.bbs.backup1", 600, false, false},  // not the pattern
+      {".doors.bbs.ABCDEF", 600, false, false},   // not the pattern
+      {".times.bbs.a1b2c3", 600, false, false},   // another bulletin's
+      {"doors.bbs.a1b2c3", 600, false, false},    // not hidden
+  };
+  for (const auto& c : cases) {
+    if (c.othersFile && ::geteuid() != 0) continue;  // only root can give a file away
+    write(c.name, "left");
+    const struct timespec times[2] = {{now - c.age, 0}, {now - c.age, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (root_ / c.name).c_str(), times, 0), 0);
+    if (c.othersFile) {
+      ASSERT_EQ(::chown((root_ / c.name).c_str(), 4321, 4321), 0);
+    }
+  }
+  ASSERT_EQ(replace(at({"doors.bbs"}), "new"), 0);
+  const std::set<std::string> left = entries();
+  for (const auto& c : cases) {
+    if (c.othersFile && ::geteuid() != 0) continue;
+    EXPECT_EQ(left.count(c.name), c.removed ? 0u : 1u) << c.name;
+  }
+  EXPECT_EQ(contents("doors.bbs"), "new");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/drive_map.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_screen.h"
+#include "platform/posix_signals.h"
 
 namespace kestramo {
 
@@ -29,8 +30,11 @@ DriveMap driveMapFromEnvironment() {
 }  // namespace
 
 PosixPlatform::PosixPlatform(int argc, char** argv)
-    : files_(std::make_unique<PosixFileSystem>(driveMapFromEnvironment())),
-      screen_(std::make_unique<PosixScreen>()) {
+    : PosixPlatform(argc, argv, std::make_unique<PosixFileSystem>(driveMapFromEnvironment())) {}
+
+PosixPlatform::PosixPlatform(int argc, char** argv, std::unique_ptr<FileSystem> files)
+    : files_(std::move(files)), screen_(std::make_unique<PosixScreen>()) {
+  installSignalHandlers();
   // The board sees one command tail: the arguments joined by single blanks.
   for (int i = 1; i < argc; ++i) {
     if (i > 1) arguments_ += ' ';

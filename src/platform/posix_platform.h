@@ -13,6 +13,9 @@ namespace kestramo {
 class PosixPlatform final : public Platform {
  public:
   PosixPlatform(int argc, char** argv);
+  // With a file system of the caller's, such as one whose replacement steps
+  // a test watches.
+  PosixPlatform(int argc, char** argv, std::unique_ptr<FileSystem> files);
   ~PosixPlatform() override;
 
   FileSystem& fileSystem() override;

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix_signals.h"
+
 namespace kestramo {
 
 namespace {
@@ -72,5 +74,7 @@ void PosixScreen::write(std::string_view bytes) {
     }
   }
 }
+
+void PosixScreen::prepareReset(std::string_view bytes) { prepareTerminalReset(bytes); }
 
 }  // namespace kestramo
