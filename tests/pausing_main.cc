@@ -1,0 +1,82 @@
+// kestramo with a pause point, for the tests of signals that come at the
+// moment a bulletin is complete but not yet renamed, or just renamed. It is
+// the program itself, with replacement steps that stop at the chosen moment:
+// the product binary has no such point, not even an inert one.
+//
+// KESTRAMO_PAUSE="before-rename N" or "after-rename N" chooses the moment
+// (the N-th bulletin); KESTRAMO_PAUSE_NOTE names a file created once paused.
+// SIGUSR1 lets a paused run go on.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/posix_file_system.h"
+#include "platform/posix_platform.h"
+#include "run/run_statistics.h"
+
+namespace {
+
+volatile sig_atomic_t resumed = 0;
+
+void onResume(int) { resumed = 1; }
+
+class PausingSteps : public kestramo::ReplacementSteps {
+ public:
+  PausingSteps() {
+    const char* pause = std::getenv("KESTRAMO_PAUSE");
+    const char* note = std::getenv("KESTRAMO_PAUSE_NOTE");
+    if (pause == nullptr || note == nullptr) return;
+    const std::string spec = pause;
+    const std::size_t blank = spec.find(' ');
+    if (blank == std::string::npos) return;
+    beforeRename_ = spec.substr(0, blank) == "before-rename";
+    bulletin_ = std::atoi(spec.c_str() + blank + 1);
+    note_ = note;
+  }
+
+  int renameFile(int dir, const std::string& from, const std::string& to) override {
+    ++renames_;
+    if (beforeRename_ && renames_ == bulletin_) pauseHere();
+    return ReplacementSteps::renameFile(dir, from, to);
+  }
+
+  int syncDirectory(int dir) override {
+    if (!beforeRename_ && renames_ == bulletin_) pauseHere();
+    return ReplacementSteps::syncDirectory(dir);
+  }
+
+ private:
+  void pauseHere() {
+    struct sigaction action {};
+    action.sa_handler = onResume;
+    sigaction(SIGUSR1, &action, nullptr);
+    // Blocked until the wait, so that a resume sent at once is not lost.
+    sigset_t resume;
+    sigset_t waiting;
+    sigemptyset(&resume);
+    sigaddset(&resume, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &resume, &waiting);
+    sigdelset(&waiting, SIGUSR1);
+    const int fd = ::open(note_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+    while (!resumed) sigsuspend(&waiting);
+  }
+
+  bool beforeRename_ = false;
+  int bulletin_ = 0;
+  int renames_ = 0;
+  std::string note_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  PausingSteps steps;
+  kestramo::PosixPlatform platform(
+      argc, argv, std::make_unique<kestramo::PosixFileSystem>(kestramo::DriveMap(), steps));
+  return kestramo::runStatistics(platform);
+}
