@@ -196,7 +196,7 @@ TEST(Interruptions, FileSizeLimitReadsAsAFullDisk) {
   limited.fileSizeLimit = 1024;
   ChildRun run(KESTRAMO_BINARY, board.dir.path(), {}, limited);
   const ChildEnd end = run.finish();
-  EXPECT_EQ(end.shellStatus(), 0);
+  EXPECT_EQ(end.shellStatus(), 1);
   EXPECT_TRUE(end.output.ends_with(generalFailure(61))) << end.output;
   EXPECT_EQ(board.time(), kOldTime);
   EXPECT_EQ(board.door(), kOldDoor);

@@ -89,7 +89,7 @@ void checkLinkRule(uid_t runner, const std::string& binary) {
     if (runner != ::geteuid()) options.user = static_cast<int>(runner);
     ChildRun run(binary, board.dir.path(), {}, options);
     const ChildEnd end = run.finish();
-    EXPECT_EQ(end.shellStatus(), 0);
+    EXPECT_EQ(end.shellStatus(), c.followed ? 0 : 1);
     if (c.followed) {
       EXPECT_TRUE(end.output.ends_with(kLastLog +
                                        "\r\nCreating Time Usage Bulletin: SHARED\\T.ANS\r\n"
