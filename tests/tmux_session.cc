@@ -75,15 +75,26 @@ std::string TmuxSession::query(const std::string& format) const {
 }
 
 bool TmuxSession::run(const std::string& shellCommand, std::chrono::milliseconds timeout) {
+  start(shellCommand);
+  return waitForEnd(timeout);
+}
+
+void TmuxSession::start(const std::string& shellCommand) {
   // The pane title is set after the command, in the same byte stream as its
   // output: once tmux shows the title, it has taken in everything before it.
-  // The shell then sleeps so the pane keeps the final screen unchanged.
-  const std::string script = "(\n" + shellCommand + "\n)\nstatus=$?\nprintf '\\033]2;" +
-                             kDoneTitle + "%d\\033\\\\' \"$status\"\nexec sleep 3600\n";
+  // The shell then sleeps so the pane keeps the final screen unchanged. As
+  // at an interactive prompt, a Ctrl-C typed into the pane ends the program
+  // but not the shells (a caught signal is not inherited by the program).
+  const std::string script = "trap : INT\n(\ntrap : INT\n" + shellCommand +
+                             "\n)\nstatus=$?\nprintf '\\033]2;" + kDoneTitle +
+                             "%d\\033\\\\' \"$status\"\nexec sleep 3600\n";
   tmux("start-server \\; set-option -g status off \\; new-session -d -x " +
        std::to_string(columns_) + " -y " + std::to_string(rows_) + " -s pane sh -c " +
        shellQuote(script));
   started_ = true;
+}
+
+bool TmuxSession::waitForEnd(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {
     const std::string title = tmux("display-message -p -t pane '#{pane_title}'");
@@ -95,6 +106,8 @@ bool TmuxSession::run(const std::string& shellCommand, std::chrono::milliseconds
   }
   return false;
 }
+
+void TmuxSession::sendKeys(const std::string& keys) const { tmux("send-keys -t pane " + keys); }
 
 std::vector<std::string> TmuxSession::capturePane(const std::string& options) const {
   const std::string screen = tmux("capture-pane -p " + options + " -t pane");

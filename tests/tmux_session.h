@@ -26,6 +26,11 @@ class TmuxSession {
   // showing the final screen. False when the timeout passes first.
   bool run(const std::string& shellCommand,
            std::chrono::milliseconds timeout = std::chrono::seconds(60));
+  // The same in two steps, for a test that acts on the pane meanwhile.
+  void start(const std::string& shellCommand);
+  bool waitForEnd(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+  // Keys typed into the pane, in tmux's names ("C-c").
+  void sendKeys(const std::string& keys) const;
   // The command's exit status; -1 before it ended.
   int exitStatus() const { return exitStatus_; }
 
