@@ -143,9 +143,9 @@ TEST(Interruptions, IgnoredHangupStaysIgnored) {
 }
 
 // A signal at any moment of the run, from before the program is loaded to
-// after the last rename: the delays spread over a little more than a whole
-// run. Nothing here depends on how fast the machine is, only how the
-// moments fall.
+// after the last rename: the delays spread over as long as a whole run
+// takes, from the fork to the parent's wait. Nothing here depends on how fast the machine is, only
+// how the moments fall.
 TEST(Interruptions, SignalsAtRandomMoments) {
   const NewBulletins fresh = newBulletins();
   std::vector<double> durations;
@@ -160,7 +160,7 @@ TEST(Interruptions, SignalsAtRandomMoments) {
   }
   std::sort(durations.begin(), durations.end());
   std::mt19937 random(20261222);
-  std::uniform_real_distribution<double> delay(0, durations[2] * 1.3);
+  std::uniform_real_distribution<double> delay(0, durations[2]);
   const int signals[] = {SIGINT, SIGTERM, SIGHUP};
   int killed = 0;
   int timeOnly = 0;
