@@ -388,6 +388,13 @@ TEST_F(PosixFileSystemTest, LinksInSharedDirectories) {
       ASSERT_EQ(::lchown(link.c_str(), c.linkOwners[i], c.linkOwners[i]), 0);
     }
     EXPECT_EQ(replace(at({"shared", "LINK0"}), "bulletin"), c.followed ? 0 : kPathFileAccessError);
+    if (!c.followed) {
+      const HostRefusal refusal = files_.lastRefusal();
+      EXPECT_EQ(refusal.reason,
+                "refusing to follow a symbolic link owned by another user in a shared directory");
+      EXPECT_EQ(refusal.hostPath,
+                (root_ / "shared" / ("link" + std::to_string(c.linkOwners.size() - 1))).string());
+    }
     EXPECT_EQ(contents("victim"), c.followed ? "bulletin" : "precious");
     EXPECT_TRUE(fs::is_symlink(root_ / "shared" / "link0"));
     EXPECT_EQ(entries(), (std::set<std::string>{"shared", "victim"}));
