@@ -45,13 +45,17 @@ TEST_F(ConsoleTest, FitRuleBreaksBeforeAnItemThatDoesNotFit) {
     int cursorRow;
     int cursorColumn;
   };
+  // clang-format off
   const Case cases[] = {
-      {70, 10, 1, 71, 1, 81},                         // exactly fills the line: pending wrap
-      {70, 11, 2, 1, 2, 12},  {80, 0, 1, 81, 1, 81},  // an empty item never breaks
-      {80, 1, 2, 1, 2, 2},                            // pending wrap: the item goes to the next row
-      {0, 100, 1, 1, 2, 21},  // too long for any line: starts at column 1, wraps
-      {5, 100, 2, 1, 3, 21},  {0, 80, 1, 1, 1, 81},
+      {70, 10, 1, 71, 1, 81},  // exactly fills the line: pending wrap
+      {70, 11, 2, 1, 2, 12},
+      {80, 0, 1, 81, 1, 81},   // an empty item never breaks
+      {80, 1, 2, 1, 2, 2},     // pending wrap: the item goes to the next row
+      {0, 100, 1, 1, 2, 21},   // too long for any line: starts at column 1, wraps
+      {5, 100, 2, 1, 3, 21},
+      {0, 80, 1, 1, 1, 81},
   };
+  // clang-format on
   for (const Case& c : cases) {
     MemoryPlatform host;
     host.screenOutput.terminal = true;

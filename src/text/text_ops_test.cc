@@ -154,16 +154,22 @@ TEST(CharTextTest, Cases) {
 }
 
 TEST(RepeatCharTest, Cases) {
+  // clang-format off
   const struct {
     std::int16_t count;
     std::int16_t code;
     std::string_view text;
     int failure;
   } cases[] = {
-      {0, 65, "", kNoFailure},     {3, 65, "AAA", kNoFailure},   {2, 219, "\xdb\xdb", kNoFailure},
+      {0, 65, "", kNoFailure},
+      {3, 65, "AAA", kNoFailure},
+      {2, 219, "\xdb\xdb", kNoFailure},
       {2, 321, "AA", kNoFailure},  // only the low 8 bits of the code count
-      {2, -191, "AA", kNoFailure}, {1, 256, "\0"sv, kNoFailure}, {-1, 65, "", kIllegalFunctionCall},
+      {2, -191, "AA", kNoFailure},
+      {1, 256, "\0"sv, kNoFailure},
+      {-1, 65, "", kIllegalFunctionCall},
   };
+  // clang-format on
   for (const auto& c : cases) {
     std::string text;
     EXPECT_EQ(FailureOf([&] { text = RepeatChar(c.count, c.code); }), c.failure)
