@@ -24,10 +24,7 @@ struct Bulletins {
 
 Bulletins workedExampleBulletins() {
   MemoryPlatform platform;
-  platform.files.setWorkingDirectory("/board");
-  platform.files.addFile("/board/KESTRAMO.DAT", exampleConfiguration());
-  platform.files.addFile("/BOARD/LOGS/SYSOP.LOG", exampleDayLog());
-  platform.files.addDirectory("/BOARD/DISPLAY");
+  placeWorkedExample(platform);
   EXPECT_EQ(runInMemory(platform), 0);
   return {platform.files.contents("/BOARD/DISPLAY/TIMES.ANS"),
           platform.files.contents("/BOARD/DISPLAY/DOORS.ANS")};

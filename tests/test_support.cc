@@ -131,7 +131,22 @@ std::string exampleDayLog() {
   });
 }
 
+void placeWorkedExample(MemoryPlatform& platform) {
+  platform.files.setWorkingDirectory("/board");
+  platform.files.addFile("/board/KESTRAMO.DAT", exampleConfiguration());
+  platform.files.addFile("/BOARD/LOGS/SYSOP.LOG", exampleDayLog());
+  platform.files.addDirectory("/BOARD/DISPLAY");
+}
+
 int runInMemory(MemoryPlatform& platform) { return runStatistics(platform); }
+
+HostPath componentsOf(const fs::path& path) {
+  HostPath result;
+  for (const fs::path& part : path.relative_path()) {
+    if (!part.empty()) result.push_back(part.string());
+  }
+  return result;
+}
 
 ScratchDirectory::ScratchDirectory() {
   std::string pattern = (fs::temp_directory_path() / "kestramo-test-XXXXXX").string();

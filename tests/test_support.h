@@ -3,6 +3,7 @@
 #ifndef KESTRAMO_TESTS_TEST_SUPPORT_H_
 #define KESTRAMO_TESTS_TEST_SUPPORT_H_
 
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -64,8 +65,15 @@ std::string exampleConfiguration();
 // The worked example's day log, SYSOP.LOG (CR LF line ends).
 std::string exampleDayLog();
 
+// The worked example's board in memory: the working directory /board with
+// its KESTRAMO.DAT, and C:\BOARD\LOGS\SYSOP.LOG and C:\BOARD\DISPLAY.
+void placeWorkedExample(MemoryPlatform& platform);
+
 // Runs the whole program in memory on the board and returns the exit status.
 int runInMemory(MemoryPlatform& platform);
+
+// The host path of an absolute path: its components below the root.
+HostPath componentsOf(const std::filesystem::path& path);
 
 // A scratch directory that is removed with everything in it.
 class ScratchDirectory {

@@ -82,10 +82,7 @@ std::string expectedTranscript(const std::string& board) {
 
 TEST(WorkedExample, WholeRunGivesTheTranscriptAndBothBulletins) {
   MemoryPlatform platform;
-  platform.files.setWorkingDirectory("/board");
-  platform.files.addFile("/board/KESTRAMO.DAT", exampleConfiguration());
-  platform.files.addFile("/BOARD/LOGS/SYSOP.LOG", exampleDayLog());
-  platform.files.addDirectory("/BOARD/DISPLAY");
+  placeWorkedExample(platform);
 
   EXPECT_EQ(runInMemory(platform), 0);
   EXPECT_EQ(platform.screenOutput.output, expectedTranscript("C:\\BOARD"));

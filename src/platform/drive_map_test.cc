@@ -1,7 +1,6 @@
 #include "platform/drive_map.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,29 +8,22 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 namespace kestramo {
 namespace {
 
 namespace fs = std::filesystem;
 
-HostPath componentsOf(const fs::path& path) {
-  HostPath result;
-  for (const fs::path& part : path.relative_path()) {
-    if (!part.empty()) result.push_back(part.string());
-  }
-  return result;
-}
+using test_support::componentsOf;
 
 class DriveMapTest : public testing::Test {
  protected:
   DriveMapTest() {
-    char pattern[] = "/tmp/kestramo-test-XXXXXX";
-    root_ = fs::canonical(::mkdtemp(pattern));
     fs::create_directories(root_ / "dos" / "c");
     std::ofstream(root_ / "file.txt") << "x";
     fs::create_directory_symlink(root_ / "dos" / "c", root_ / "link");
   }
-  ~DriveMapTest() override { fs::remove_all(root_); }
 
   DriveMap read(const std::map<std::string, std::string>& environment) {
     return readDriveMap(
@@ -42,7 +34,8 @@ class DriveMapTest : public testing::Test {
         complaints_);
   }
 
-  fs::path root_;
+  test_support::ScratchDirectory scratch_;
+  const fs::path root_ = fs::canonical(scratch_.path());
   std::vector<std::string> complaints_;
 };
 
