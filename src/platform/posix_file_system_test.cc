@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
 #include "text/failure.h"
 
 namespace kestramo {
@@ -22,22 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-HostPath componentsOf(const fs::path& path) {
-  HostPath result;
-  for (const fs::path& part : path.relative_path()) {
-    if (!part.empty()) result.push_back(part.string());
-  }
-  return result;
-}
+using test_support::componentsOf;
 
 class PosixFileSystemTest : public testing::Test {
  protected:
-  PosixFileSystemTest() {
-    char pattern[] = "/tmp/kestramo-test-XXXXXX";
-    root_ = fs::canonical(::mkdtemp(pattern));
-  }
-  ~PosixFileSystemTest() override { fs::remove_all(root_); }
-
   // The host path of a name below the test directory, written as the board would.
   HostPath at(std::initializer_list<std::string> names) const {
     HostPath path = componentsOf(root_);
@@ -78,7 +66,8 @@ class PosixFileSystemTest : public testing::Test {
     return file->commit();
   }
 
-  fs::path root_;
+  test_support::ScratchDirectory scratch_;
+  const fs::path root_ = fs::canonical(scratch_.path());
   PosixFileSystem files_;
 };
 
@@ -307,8 +296,8 @@ class RecordingSteps : public ReplacementSteps {
 // Without the sync before the rename a crash could leave the new name with
 // no bytes behind it; without the directory's sync, the old name.
 TEST(PosixReplacement, SyncsTheFileThenRenamesThenSyncsTheDirectory) {
-  char pattern[] = "/tmp/kestramo-test-XXXXXX";
-  const fs::path root = fs::canonical(::mkdtemp(pattern));
+  const test_support::ScratchDirectory scratch;
+  const fs::path root = fs::canonical(scratch.path());
   std::ofstream(root / "doors.bbs") << "old";
   fs::permissions(root / "doors.bbs", fs::perms(0640));
   RecordingSteps recorder;
@@ -324,7 +313,6 @@ TEST(PosixReplacement, SyncsTheFileThenRenamesThenSyncsTheDirectory) {
             (std::vector<std::string>{"sync file of 12 bytes, mode " + std::to_string(0640),
                                       "rename " + std::string(17, '?') + " to doors.bbs",
                                       "sync directory"}));
-  fs::remove_all(root);
 }
 
 // While it is written, a bulletin's temporary file is this user's alone,
