@@ -150,6 +150,18 @@ std::string checkWholeRun(std::string_view input) {
 
   const int status = runStatistics(platform);
   if (status != 0 && status != 1) return "exit status " + std::to_string(status);
+  // Standard error: nothing after a clean run, else one line of plain ASCII.
+  const std::string& errors = platform.diagnostics;
+  if (status == 0 && !errors.empty()) return "a diagnostic after a clean run: " + visible(errors);
+  if (status == 1) {
+    if (!startsWith(errors, "kestramo: ") || errors.find('\n') != errors.size() - 1) {
+      return "not one diagnostic line: " + visible(errors);
+    }
+    for (std::size_t i = 0; i + 1 < errors.size(); ++i) {
+      const unsigned char byte = static_cast<unsigned char>(errors[i]);
+      if (byte < 0x20 || byte >= 0x7F) return "a raw byte in the diagnostic: " + visible(errors);
+    }
+  }
   if (platform.files.openHandles() != 0) {
     return std::to_string(platform.files.openHandles()) + " handles left open";
   }

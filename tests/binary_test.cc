@@ -13,6 +13,8 @@ TEST(Binary, MissingConfigurationEndsAfterTheBanner) {
   ScratchDirectory board;
   const BinaryRun run = runBinary(board.path(), {});
   EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors, "kestramo: reading the configuration: KESTRAMO.DAT (" + board.path() +
+                            "/KESTRAMO.DAT): No such file or directory (Critical Error 53)\n");
   EXPECT_EQ(run.output, bannerTranscript() +
                             "\x07"
                             "Critical Error: KESTRAMO.DAT Not Found...Aborting\r\n");
@@ -47,6 +49,7 @@ TEST(Binary, WholeRunWritesBothBulletins) {
   const BinaryRun run = runBinary(board.path(), {"abc"});
   const std::string after = todayText();
   EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.errors, "");
   EXPECT_NE(run.output.find("Processing: logs\\SYSOP.LOG  \x1d... Processing Completed ...\r\n"),
             std::string::npos)
       << run.output;

@@ -50,7 +50,11 @@ TEST_F(DriveMapping, ABoardWhoseDriveCIsADirectory) {
 
 TEST_F(DriveMapping, WithoutTheMappingDriveCIsTheHostRoot) {
   const BinaryRun run = runBinary(drive_.path() + "/board", {"0"});
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.status, 1);
+  // The part of the name that the host could not find.
+  EXPECT_EQ(run.errors,
+            "kestramo: opening the day log: C:\\BOARD\\LOGS\\SYSOP.LOG (/BOARD): No such file or "
+            "directory (Critical Error 76)\n");
   // The board's C:\BOARD does not exist on the host.
   EXPECT_NE(run.output.find("Critical Error: C:\\BOARD\\LOGS\\SYSOP.LOG\r\n"), std::string::npos)
       << run.output;

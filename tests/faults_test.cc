@@ -125,7 +125,15 @@ struct FaultCase {
   bool configurationFails;
   std::string expected;
   Made made;
+  // Standard error: the diagnostic line of a Critical Error, with @ for the
+  // board's directory; nothing after a run that wrote both bulletins.
+  std::string errors = "";
 };
+
+std::string withBoard(std::string text, const std::string& directory) {
+  for (std::size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, directory);
+  return text;
+}
 
 void runCase(const FaultCase& c) {
   SCOPED_TRACE(c.name);
@@ -133,6 +141,7 @@ void runCase(const FaultCase& c) {
   c.prepare(board);
   const BinaryRun run = runBinary(board.dir.path(), {});
   EXPECT_EQ(run.status, c.made == Made::kBoth ? 0 : 1);
+  EXPECT_EQ(run.errors, withBoard(c.errors, board.dir.path()));
   if (c.configurationFails) {
     EXPECT_EQ(run.output, bannerTranscript() + c.expected);
   } else {
@@ -146,24 +155,36 @@ void runCase(const FaultCase& c) {
 TEST(Faults, BulletinsThatCannotBeReplaced) {
   const FaultCase cases[] = {
       {"time bulletin read-only", [](BinaryBoard& b) { chmod(b.path("T.ANS").c_str(), 0444); },
-       false, kProcessed + "\r\n" + general(75), Made::kNone},
+       false, kProcessed + "\r\n" + general(75), Made::kNone,
+       "kestramo: creating the time usage bulletin: T.ANS (@/T.ANS): the file is read-only (no "
+       "write permission bit is set) (Critical Error 75)\n"},
       {"door bulletin read-only", [](BinaryBoard& b) { chmod(b.path("D.ANS").c_str(), 0444); },
-       false, kProcessed + kTimeMade + general(75), Made::kTime},
+       false, kProcessed + kTimeMade + general(75), Made::kTime,
+       "kestramo: creating the door usage bulletin: D.ANS (@/D.ANS): the file is read-only (no "
+       "write permission bit is set) (Critical Error 75)\n"},
       {"time bulletin is a directory", [](BinaryBoard& b) { b.replaceWithDirectory("T.ANS"); },
-       false, kProcessed + "\r\n" + general(75), Made::kNone},
+       false, kProcessed + "\r\n" + general(75), Made::kNone,
+       "kestramo: creating the time usage bulletin: T.ANS (@/T.ANS): Is a directory (Critical "
+       "Error 75)\n"},
       {"door bulletin is a directory", [](BinaryBoard& b) { b.replaceWithDirectory("D.ANS"); },
-       false, kProcessed + kTimeMade + general(75), Made::kTime},
+       false, kProcessed + kTimeMade + general(75), Made::kTime,
+       "kestramo: creating the door usage bulletin: D.ANS (@/D.ANS): Is a directory (Critical "
+       "Error 75)\n"},
       {"time bulletin is a FIFO without a reader",
        [](BinaryBoard& b) {
          fs::remove(b.path("T.ANS"));
          mkfifo(b.path("T.ANS").c_str(), 0644);
        },
-       false, kProcessed + "\r\n" + general(75), Made::kNone},
+       false, kProcessed + "\r\n" + general(75), Made::kNone,
+       "kestramo: creating the time usage bulletin: T.ANS (@/T.ANS): No such device or address "
+       "(Critical Error 75)\n"},
       {"bulletin on drive D:",
        [](BinaryBoard& b) {
          b.dir.write("KESTRAMO.DAT", boardConfiguration("LOGS", "D.ANS", "D:\\T.ANS") + kDoorA);
        },
-       false, kProcessed + "\r\n" + general(68), Made::kNone},
+       false, kProcessed + "\r\n" + general(68), Made::kNone,
+       "kestramo: creating the time usage bulletin: D:\\T.ANS: drive D: is not mapped (Critical "
+       "Error 68)\n"},
   };
   for (const FaultCase& c : cases) runCase(c);
 }
@@ -171,26 +192,36 @@ TEST(Faults, BulletinsThatCannotBeReplaced) {
 TEST(Faults, DayLogsThatCannotBeRead) {
   const FaultCase cases[] = {
       {"log is a directory", [](BinaryBoard& b) { b.replaceWithDirectory("LOGS/SYSOP.LOG"); },
-       false, general(75), Made::kNone},
+       false, general(75), Made::kNone,
+       "kestramo: opening the day log: LOGS\\SYSOP.LOG (@/LOGS/SYSOP.LOG): Is a directory "
+       "(Critical Error 75)\n"},
       {"log is a FIFO without a writer",
        [](BinaryBoard& b) {
          fs::remove(b.path("LOGS/SYSOP.LOG"));
          mkfifo(b.path("LOGS/SYSOP.LOG").c_str(), 0644);
        },
-       false, general(75), Made::kNone},
+       false, general(75), Made::kNone,
+       "kestramo: opening the day log: LOGS\\SYSOP.LOG (@/LOGS/SYSOP.LOG): a FIFO, not a regular "
+       "file (Critical Error 75)\n"},
       {"log directory missing",
        [](BinaryBoard& b) { b.dir.write("KESTRAMO.DAT", boardConfiguration("MISSING") + kDoorA); },
        false,
        "\r\n\x07"
        "Critical Error: MISSING\\SYSOP.LOG\r\n"
        "This File Cannot Be Created...Check Paths...Aborting\r\n",
-       Made::kNone},
+       Made::kNone,
+       "kestramo: opening the day log: MISSING\\SYSOP.LOG (@/MISSING): No such file or directory "
+       "(Critical Error 76)\n"},
       {"log directory on drive D:",
        [](BinaryBoard& b) { b.dir.write("KESTRAMO.DAT", boardConfiguration("D:\\LOGS") + kDoorA); },
-       false, general(68), Made::kNone},
+       false, general(68), Made::kNone,
+       "kestramo: opening the day log: D:\\LOGS\\SYSOP.LOG: drive D: is not mapped (Critical Error "
+       "68)\n"},
       {"KESTRAMO.DAT is a directory",
        [](BinaryBoard& b) { b.replaceWithDirectory("KESTRAMO.DAT"); }, true, general(75),
-       Made::kNone},
+       Made::kNone,
+       "kestramo: reading the configuration: KESTRAMO.DAT (@/KESTRAMO.DAT): Is a directory "
+       "(Critical Error 75)\n"},
   };
   for (const FaultCase& c : cases) runCase(c);
 }
@@ -199,10 +230,14 @@ TEST(Faults, FilesThatMayNotBeRead) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads anything; RefusalsOfTheHostInMemory covers it";
   const FaultCase cases[] = {
       {"log may not be read", [](BinaryBoard& b) { chmod(b.path("LOGS/SYSOP.LOG").c_str(), 0); },
-       false, general(75), Made::kNone},
+       false, general(75), Made::kNone,
+       "kestramo: opening the day log: LOGS\\SYSOP.LOG (@/LOGS/SYSOP.LOG): Permission denied "
+       "(Critical Error 75)\n"},
       {"KESTRAMO.DAT may not be read",
        [](BinaryBoard& b) { chmod(b.path("KESTRAMO.DAT").c_str(), 0); }, true, general(75),
-       Made::kNone},
+       Made::kNone,
+       "kestramo: reading the configuration: KESTRAMO.DAT (@/KESTRAMO.DAT): Permission denied "
+       "(Critical Error 75)\n"},
   };
   for (const FaultCase& c : cases) runCase(c);
 }
@@ -228,12 +263,18 @@ TEST(Faults, LongLinesAndStrayBytesInLogs) {
       {"line of 32766 bytes", log(doorLine + blanks(32766 - 19) + "\r\n"), false,
        kProcessed + kBothMade, Made::kBoth},
       {"line of 32767 bytes", log(std::string(32767, 'x') + "\r\n"), false,
-       kProcessing + general(5), Made::kNone},
+       kProcessing + general(5), Made::kNone,
+       "kestramo: reading the day log at line 1: LOGS\\SYSOP.LOG (@/LOGS/SYSOP.LOG): a line longer "
+       "than 32766 bytes (Critical Error 5)\n"},
       {"line of 100000 bytes", log(std::string(100000, 'x')), false, kProcessing + general(5),
-       Made::kNone},
+       Made::kNone,
+       "kestramo: reading the day log at line 1: LOGS\\SYSOP.LOG (@/LOGS/SYSOP.LOG): a line longer "
+       "than 32766 bytes (Critical Error 5)\n"},
       // The search for the doors would start past the last position a text can have.
       {"keyword at the end of a line of 32766 bytes", log(std::string(32762, 'x') + "door\r\n"),
-       false, kProcessing + general(6), Made::kNone},
+       false, kProcessing + general(6), Made::kNone,
+       "kestramo: reading the day log at line 1: LOGS\\SYSOP.LOG (@/LOGS/SYSOP.LOG): a search "
+       "position beyond the longest line (Critical Error 6)\n"},
       {"zero bytes and byte 26", strayBytes, false, kProcessed + kBothMade, Made::kBoth},
       {"binary garbage", log(garbage), false, "", Made::kBoth},
   };
@@ -244,6 +285,7 @@ TEST(Faults, LongLinesAndStrayBytesInLogs) {
       c.prepare(board);
       const BinaryRun run = runBinary(board.dir.path(), {});
       EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.errors, "");
       EXPECT_TRUE(run.output.ends_with(kBothMade)) << run.output.substr(run.output.size() - 200);
       expectBulletin(board.dir, "T.ANS", true, true);
       expectBulletin(board.dir, "D.ANS", true, false);
@@ -251,6 +293,22 @@ TEST(Faults, LongLinesAndStrayBytesInLogs) {
     }
     runCase(c);
   }
+
+  // Far past the blocks that the workers take, and in the second log: the
+  // failing line is named by its number within its own log.
+  std::string plain;
+  for (int i = 0; i < 20000; ++i) plain += doorLine + blanks(40) + "\r\n";
+  BinaryBoard deep;
+  deep.dir.write("LOGS/SYSOP.LOG", plain);
+  deep.dir.write("LOGS/SYSOP1.LOG", plain + std::string(40000, 'x') + "\r\n" + plain);
+  const BinaryRun deepRun = runBinary(deep.dir.path(), {});
+  EXPECT_EQ(deepRun.status, 1);
+  EXPECT_TRUE(deepRun.output.ends_with(general(5)));
+  EXPECT_EQ(deepRun.errors, withBoard("kestramo: reading the day log at line 20001: "
+                                      "LOGS\\SYSOP1.LOG (@/LOGS/SYSOP1.LOG): a line longer than "
+                                      "32766 bytes (Critical Error 5)\n",
+                                      deep.dir.path()));
+
   BinaryBoard stray;
   strayBytes(stray);
   runBinary(stray.dir.path(), {});
@@ -270,13 +328,21 @@ TEST(Faults, ConfigurationShapes) {
   const auto ninetyNineDoors = config(boardConfiguration() + doorRecords(99));
   const FaultCase cases[] = {
       {"99 doors", ninetyNineDoors, false, kProcessed + kBothMade, Made::kBoth},
-      {"100 doors", config(boardConfiguration() + doorRecords(100)), true, general(9), Made::kNone},
+      {"100 doors", config(boardConfiguration() + doorRecords(100)), true, general(9), Made::kNone,
+       "kestramo: reading the configuration: KESTRAMO.DAT (@/KESTRAMO.DAT): more than 99 door "
+       "records (Critical Error 9)\n"},
       {"LF-only line ends", config(lfOnly), false, kProcessed + kBothMade, Made::kBoth},
       {"a final empty line", config(boardConfiguration() + kDoorA + "\r\n"), true, kInvalid,
-       Made::kNone},
-      {"a comma inside an unquoted title", config(commaTitle), true, kInvalid, Made::kNone},
+       Made::kNone,
+       "kestramo: reading the configuration: KESTRAMO.DAT (@/KESTRAMO.DAT): the file ends inside a "
+       "door record (Critical Error 62)\n"},
+      {"a comma inside an unquoted title", config(commaTitle), true, kInvalid, Made::kNone,
+       "kestramo: reading the configuration: KESTRAMO.DAT (@/KESTRAMO.DAT): the file ends inside a "
+       "door record (Critical Error 62)\n"},
       {"a field of 32767 bytes", config(std::string(32767, 'x') + "\r\n"), true, general(5),
-       Made::kNone},
+       Made::kNone,
+       "kestramo: reading the configuration: KESTRAMO.DAT (@/KESTRAMO.DAT): a field longer than "
+       "32766 bytes (Critical Error 5)\n"},
   };
   for (const FaultCase& c : cases) runCase(c);
 
@@ -314,8 +380,13 @@ TEST(Faults, TooManyOpenFiles) {
     EXPECT_EQ(run.status, enough ? 0 : 1);
     if (enough) {
       EXPECT_TRUE(run.output.ends_with(kBothMade)) << run.output;
+      EXPECT_EQ(run.errors, "");
     } else {
       EXPECT_EQ(run.output, bannerTranscript() + general(67));
+      // The walk from the root finds no descriptor for the first directory.
+      const std::string first = board.dir.path().substr(0, board.dir.path().find('/', 1));
+      EXPECT_EQ(run.errors, "kestramo: reading the configuration: KESTRAMO.DAT (" + first +
+                                "): Too many open files (Critical Error 67)\n");
     }
     expectBulletin(board.dir, "T.ANS", enough, true);
     expectBulletin(board.dir, "D.ANS", enough, false);
@@ -334,23 +405,43 @@ TEST(Faults, RefusalsOfTheHostInMemory) {
     bool configurationFails;
     std::string expected;
     Made made;
+    std::string errors;
   } cases[] = {
-      {"log may not be read", [](Files& f) { f.refuseOpen("/bbs/LOGS/SYSOP.LOG", 75); }, false,
-       general(75), Made::kNone},
+      {"log may not be read",
+       [](Files& f) { f.refuseOpen("/bbs/LOGS/SYSOP.LOG", 75, "Permission denied"); }, false,
+       general(75), Made::kNone,
+       "kestramo: opening the day log: LOGS\\SYSOP.LOG (/bbs/LOGS/SYSOP.LOG): Permission denied "
+       "(Critical Error 75)\n"},
+      // Without a reason of the host's, the failure number in plain words.
       {"log locked by the board", [](Files& f) { f.refuseOpen("/bbs/LOGS/SYSOP.LOG", 70); }, false,
-       general(70), Made::kNone},
+       general(70), Made::kNone,
+       "kestramo: opening the day log: LOGS\\SYSOP.LOG (/bbs/LOGS/SYSOP.LOG): the file is locked "
+       "(Critical Error 70)\n"},
       {"log is a FIFO", [](Files& f) { f.addSpecial("/bbs/LOGS/SYSOP.LOG", Files::Kind::kFifo); },
-       false, general(75), Made::kNone},
+       false, general(75), Made::kNone,
+       "kestramo: opening the day log: LOGS\\SYSOP.LOG (/bbs/LOGS/SYSOP.LOG): not a regular file "
+       "(Critical Error 75)\n"},
       {"log read refused midway", [&](Files& f) { f.failReadsAfter(configSize + 5, 75); }, false,
-       kProcessing + general(75), Made::kNone},
+       kProcessing + general(75), Made::kNone,
+       "kestramo: reading the day log at line 1: LOGS\\SYSOP.LOG (/bbs/LOGS/SYSOP.LOG): "
+       "Input/output error (Critical Error 75)\n"},
       {"KESTRAMO.DAT may not be read", [](Files& f) { f.refuseOpen("/bbs/KESTRAMO.DAT", 75); },
-       true, general(75), Made::kNone},
+       true, general(75), Made::kNone,
+       "kestramo: reading the configuration: KESTRAMO.DAT (/bbs/KESTRAMO.DAT): access refused "
+       "(Critical Error 75)\n"},
       {"no free handle at all", [](Files& f) { f.setHandleLimit(0); }, true, general(67),
-       Made::kNone},
-      {"no handle for the time bulletin", [](Files& f) { f.refuseOpen("/bbs/T.ANS", 67); }, false,
-       kProcessed + "\r\n" + general(67), Made::kNone},
+       Made::kNone,
+       "kestramo: reading the configuration: KESTRAMO.DAT (/bbs/KESTRAMO.DAT): Too many open "
+       "files (Critical Error 67)\n"},
+      {"no handle for the time bulletin",
+       [](Files& f) { f.refuseOpen("/bbs/T.ANS", 67, "Too many open files"); }, false,
+       kProcessed + "\r\n" + general(67), Made::kNone,
+       "kestramo: creating the time usage bulletin: T.ANS (/bbs/T.ANS): Too many open files "
+       "(Critical Error 67)\n"},
       {"door bulletin locked", [](Files& f) { f.refuseOpen("/bbs/D.ANS", 70); }, false,
-       kProcessed + kTimeMade + general(70), Made::kTime},
+       kProcessed + kTimeMade + general(70), Made::kTime,
+       "kestramo: creating the door usage bulletin: D.ANS (/bbs/D.ANS): the file is locked "
+       "(Critical Error 70)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -363,6 +454,7 @@ TEST(Faults, RefusalsOfTheHostInMemory) {
     files.addFile("/bbs/D.ANS", kOldDoor);
     c.prepare(files);
     EXPECT_EQ(runInMemory(platform), c.made == Made::kBoth ? 0 : 1);
+    EXPECT_EQ(platform.diagnostics, c.errors);
     const std::string& output = platform.screenOutput.output;
     if (c.configurationFails) {
       EXPECT_EQ(output, bannerTranscript() + c.expected);
@@ -405,15 +497,21 @@ TEST(Faults, FullDiskWhileEachBulletinIsWritten) {
     const char* size;
     Made made;
     std::string tail;
+    std::string errors;
   } cases[] = {
-      {"8k", Made::kNone, general(61)},
+      {"8k", Made::kNone, general(61),
+       "kestramo: writing the time usage bulletin: DISPLAY\\T.ANS (@/DISPLAY/T.ANS): No space "
+       "left on device (Critical Error 61)\n"},
       {"12k", Made::kTime,
        "Creating Time Usage Bulletin: DISPLAY\\T.ANS\r\n"
        "Creating Door Usage Bulletin: DISPLAY\\D.ANS\r\n" +
-           general(61)},
+           general(61),
+       "kestramo: writing the door usage bulletin: DISPLAY\\D.ANS (@/DISPLAY/D.ANS): No space "
+       "left on device (Critical Error 61)\n"},
       {"16k", Made::kBoth,
        "Creating Time Usage Bulletin: DISPLAY\\T.ANS\r\n"
-       "Creating Door Usage Bulletin: DISPLAY\\D.ANS\r\n"},
+       "Creating Door Usage Bulletin: DISPLAY\\D.ANS\r\n",
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
@@ -426,6 +524,7 @@ TEST(Faults, FullDiskWhileEachBulletinIsWritten) {
     board.dir.write("DISPLAY/D.ANS", kOldDoor);
     const BinaryRun run = runBinary(board.dir.path(), {});
     EXPECT_EQ(run.status, c.made == Made::kBoth ? 0 : 1);
+    EXPECT_EQ(run.errors, withBoard(c.errors, board.dir.path()));
     EXPECT_TRUE(run.output.ends_with(c.tail)) << run.output.substr(run.output.size() - 200);
     expectBulletin(board.dir, "DISPLAY/T.ANS", c.made != Made::kNone, true);
     expectBulletin(board.dir, "DISPLAY/D.ANS", c.made == Made::kBoth, false);

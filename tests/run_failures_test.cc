@@ -1,7 +1,9 @@
 // How a whole run ends for each kind of trouble: the console's message byte
-// for byte, and what happens to the bulletins.
+// for byte, the diagnostic line on standard error, and what happens to the
+// bulletins.
 #include <gtest/gtest.h>
 
+#include "run/run_statistics.h"
 #include "test_support.h"
 
 namespace kestramo::test_support {
@@ -30,28 +32,40 @@ TEST(RunFailures, ConfigurationTrouble) {
     bool exists;
     std::string contents;
     std::string message;
+    std::string diagnostic;
   } cases[] = {
       {"missing", false, "",
        "\x07"
-       "Critical Error: KESTRAMO.DAT Not Found...Aborting\r\n"},
+       "Critical Error: KESTRAMO.DAT Not Found...Aborting\r\n",
+       "kestramo: reading the configuration: KESTRAMO.DAT (/bbs/KESTRAMO.DAT): No such file or "
+       "directory (Critical Error 53)\n"},
       {"empty", true, "",
        "\x07"
-       "Critical Error: KESTRAMO.DAT Invalid...Consult KESTRAMO.DOC...Aborting\r\n"},
+       "Critical Error: KESTRAMO.DAT Invalid...Consult KESTRAMO.DOC...Aborting\r\n",
+       "kestramo: reading the configuration: KESTRAMO.DAT (/bbs/KESTRAMO.DAT): the file ends "
+       "before the door records (Critical Error 62)\n"},
       {"final empty line", true, boardConfiguration() + "A,Alpha\r\n\r\n",
        "\x07"
-       "Critical Error: KESTRAMO.DAT Invalid...Consult KESTRAMO.DOC...Aborting\r\n"},
+       "Critical Error: KESTRAMO.DAT Invalid...Consult KESTRAMO.DOC...Aborting\r\n",
+       "kestramo: reading the configuration: KESTRAMO.DAT (/bbs/KESTRAMO.DAT): the file ends "
+       "inside a door record (Critical Error 62)\n"},
       {"100 doors", true, boardConfiguration() + doorRecords(100),
        "\r\n\x07"
-       "Critical Error  9  has occurred...Aborting\r\n"},
+       "Critical Error  9  has occurred...Aborting\r\n",
+       "kestramo: reading the configuration: KESTRAMO.DAT (/bbs/KESTRAMO.DAT): more than 99 door "
+       "records (Critical Error 9)\n"},
       {"colour beyond the double range", true, crlfLines({"T", "S", "L", "D", "T", "1E999"}),
        "\r\n\x07"
-       "Critical Error  6  has occurred...Aborting\r\n"},
+       "Critical Error  6  has occurred...Aborting\r\n",
+       "kestramo: reading the configuration: KESTRAMO.DAT (/bbs/KESTRAMO.DAT): a number beyond "
+       "the board's range (Critical Error 6)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Board board;
     if (c.exists) board.config(c.contents);
     EXPECT_EQ(board.run(), bannerTranscript() + c.message);
+    EXPECT_EQ(board.platform.diagnostics, c.diagnostic);
   }
 }
 
@@ -64,6 +78,9 @@ TEST(RunFailures, MissingLogDirectoryNamesTheLogAndTouchesNoBulletin) {
                              "\r\n\x07"
                              "Critical Error: C:\\NOWHERE\\SYSOP.LOG\r\n"
                              "This File Cannot Be Created...Check Paths...Aborting\r\n");
+  EXPECT_EQ(board.platform.diagnostics,
+            "kestramo: opening the day log: C:\\NOWHERE\\SYSOP.LOG (/NOWHERE): No such file or "
+            "directory (Critical Error 76)\n");
   EXPECT_EQ(board.platform.files.contents("/bbs/T.ANS"), "old");
   EXPECT_FALSE(board.platform.files.exists("/bbs/D.ANS"));
 }
@@ -79,6 +96,9 @@ TEST(RunFailures, NoDataWhenEveryLogIsMissing) {
                              "LOGS\\SYSOP1.LOG Not Found... Resuming\r\n"
                              "\r\n\x07"
                              "Critical Error: No Data Found to Process...Aborting\r\n");
+  EXPECT_EQ(board.platform.diagnostics,
+            "kestramo: reading the day logs: LOGS\\ (/bbs/LOGS): none of SYSOP.LOG to SYSOP1.LOG "
+            "exists (Critical Error: No Data Found)\n");
   EXPECT_EQ(board.platform.files.contents("/bbs/T.ANS"), "old time");
   EXPECT_FALSE(board.platform.files.exists("/bbs/D.ANS"));
 }
@@ -90,18 +110,44 @@ TEST(RunFailures, BulletinTrouble) {
     std::string doorBulletin;
     std::string timeBulletin;
     std::string message;
+    std::string diagnostic;
   } cases[] = {
       {"missing bulletin directory", "D.ANS", "C:\\NOWHERE\\T.ANS",
        "\r\n\r\n\x07"
        "Critical Error: C:\\NOWHERE\\T.ANS\r\nThis File Cannot Be "
-       "Created...Check Paths...Aborting\r\n"},
+       "Created...Check Paths...Aborting\r\n",
+       "kestramo: creating the time usage bulletin: C:\\NOWHERE\\T.ANS (/NOWHERE): No such file "
+       "or directory (Critical Error 76)\n"},
       {"empty bulletin name", "D.ANS", "",
        "\r\n\r\n\x07"
-       "Critical Error  52  has occurred...Aborting\r\n"},
+       "Critical Error  52  has occurred...Aborting\r\n",
+       "kestramo: creating the time usage bulletin: \"\": an empty file name (Critical Error "
+       "52)\n"},
       {"bad door bulletin name", "D+.ANS", "T.ANS",
        "\r\nCreating Time Usage Bulletin: T.ANS\r\n\r\n\x07"
        "Critical Error: D+.ANSThis File "
-       "Cannot Be Created...Check Paths...Aborting\r\n"},
+       "Cannot Be Created...Check Paths...Aborting\r\n",
+       "kestramo: creating the door usage bulletin: D+.ANS: the character + in a name (Critical "
+       "Error 64)\n"},
+      {"door bulletin's name part too long", "DOORBULLETIN.ANS", "T.ANS",
+       "\r\nCreating Time Usage Bulletin: T.ANS\r\n\r\n\x07"
+       "Critical Error: DOORBULLETIN.ANS\r\nThis File "
+       "Cannot Be Created...Check Paths...Aborting\r\n",
+       "kestramo: creating the door usage bulletin: DOORBULLETIN.ANS: a name part longer than 8 "
+       "characters (Critical Error 64)\n"},
+      {"missing directory with a byte above 127", "D.ANS", "N\xe9\\T.ANS",
+       "\r\n\r\n\x07"
+       "Critical Error: N\xe9\\T.ANSThis File "
+       "Cannot Be Created...Check Paths...Aborting\r\n",
+       "kestramo: creating the time usage bulletin: N\\xE9\\T.ANS (/bbs/N\\xE9): No such file or "
+       "directory (Critical Error 76)\n"},
+      // A name cannot send controls to the terminal through the diagnostic line.
+      {"escape byte in a name", "D.ANS", "T\x1b[2J.ANS",
+       "\r\n\r\n\x07"
+       "Critical Error: T\x1b[2J.ANSThis File "
+       "Cannot Be Created...Check Paths...Aborting\r\n",
+       "kestramo: creating the time usage bulletin: T\\x1B[2J.ANS: the character \\x1B in a name "
+       "(Critical Error 64)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -113,6 +159,30 @@ TEST(RunFailures, BulletinTrouble) {
     EXPECT_EQ(board.run(),
               bannerTranscript() + kNoDoors + processed +
                   "Processing: LOGS\\SYSOP1.LOG  \x1d... Processing Completed ...\r\n" + c.message);
+    EXPECT_EQ(board.platform.diagnostics, c.diagnostic);
+  }
+}
+
+// Each way of reading the logs counts the failing line within its own log.
+TEST(RunFailures, EveryAnalysisNamesTheFailingLine) {
+  std::string plain;
+  for (int i = 0; i < 9000; ++i) plain += "   Opened door C:\\DOORS\\A.BAT 1 at 10:00 pm\r\n";
+  RunOptions alone;
+  alone.threads = AnalysisThreads{};
+  RunOptions workers;
+  workers.threads = AnalysisThreads{2, 3, 64 * 1024 + 1, 1};
+  RunOptions reference;
+  reference.referenceAnalysis = true;
+  for (const RunOptions& options : {alone, workers, reference}) {
+    Board board;
+    board.platform.arguments = "1";
+    board.config(boardConfiguration() + "A,Alpha\r\n");
+    board.platform.files.addFile("/bbs/LOGS/SYSOP.LOG", plain);
+    board.platform.files.addFile("/bbs/LOGS/SYSOP1.LOG", plain + std::string(33000, 'x') + plain);
+    EXPECT_EQ(runStatistics(board.platform, options), 1);
+    EXPECT_EQ(board.platform.diagnostics,
+              "kestramo: reading the day log at line 9001: LOGS\\SYSOP1.LOG "
+              "(/bbs/LOGS/SYSOP1.LOG): a line longer than 32766 bytes (Critical Error 5)\n");
   }
 }
 
@@ -146,6 +216,12 @@ TEST(RunFailures, FullDiskLeavesThePreviousBulletinsIntact) {
         << output;
     const std::string time = board.platform.files.contents("/bbs/T.ANS");
     EXPECT_EQ(time, space > timeSize ? timeBulletin : "old time bulletin");
+    EXPECT_EQ(board.platform.diagnostics,
+              space > timeSize
+                  ? "kestramo: writing the door usage bulletin: D.ANS (/bbs/D.ANS): No "
+                    "space left on device (Critical Error 61)\n"
+                  : "kestramo: writing the time usage bulletin: T.ANS (/bbs/T.ANS): No "
+                    "space left on device (Critical Error 61)\n");
     EXPECT_EQ(board.platform.files.contents("/bbs/D.ANS"), "old door bulletin");
     for (const std::string& path : board.platform.files.paths()) {
       EXPECT_EQ(path.find(".tmp"), std::string::npos) << path;

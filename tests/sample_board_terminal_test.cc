@@ -69,7 +69,20 @@ TEST(SampleBoardTerminal, CriticalErrorRingsTheBell) {
   const auto rows = session.rows();
   const int message = lastRowWith(rows, "Critical Error: KESTRAMO.DAT Not Found...Aborting");
   ASSERT_GE(message, 0);
-  EXPECT_EQ(rows[static_cast<std::size_t>(message) + 1], kPrompt);
+  // The diagnostic line comes below the console's text, where the prompt
+  // would have come, and the prompt follows it.
+  const int prompt = lastRowWith(rows, kPrompt);
+  ASSERT_GT(prompt, message + 1);
+  std::string diagnostic;
+  for (int row = message + 1; row < prompt; ++row)
+    diagnostic += rows[static_cast<std::size_t>(row)];
+  const auto withoutBlanks = [](std::string text) {
+    std::erase(text, ' ');
+    return text;
+  };
+  EXPECT_EQ(withoutBlanks(diagnostic),
+            withoutBlanks("kestramo: reading the configuration: KESTRAMO.DAT (" + board.path() +
+                          "/KESTRAMO.DAT): No such file or directory (Critical Error 53)"));
   EXPECT_EQ(session.query("#{window_bell_flag}"), "1");
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "text/failure.h"
@@ -27,21 +28,25 @@ bool isForbidden(char c) {
   return static_cast<unsigned char>(c) < 32 || kRefused.find(c) != std::string_view::npos;
 }
 
-[[noreturn]] void badName() { throw Failure(kBadFileName); }
+// The reason says which rule the name breaks, for the diagnostic line.
+[[noreturn]] void badName(std::string reason) { throw Failure(kBadFileName, std::move(reason)); }
 
 // The 8.3 form of a component the name itself contributes. Every character
 // is checked, also those of an extension that the cut drops, because the
 // board refuses such a name rather than quietly shortening it.
 std::string shortForm(std::string_view component) {
-  if (component.front() == '.') badName();
+  if (component.front() == '.') badName("a component beginning with a point");
   std::string out;
   std::size_t nameLength = 0;
   std::size_t extensionLength = 0;
   bool point = false;
+  bool cut = false;  // the point was inserted after 8 characters
   for (const char c : component) {
-    if (isForbidden(c)) badName();
+    if (isForbidden(c)) badName(std::string("the character ") + c + " in a name");
     if (c == '.') {
-      if (point) badName();
+      if (point) {
+        badName(cut ? "a name part longer than 8 characters" : "a second point in a component");
+      }
       point = true;
       out += '.';
       continue;
@@ -50,6 +55,7 @@ std::string shortForm(std::string_view component) {
       // The inserted point is the component's point: a real one later is a
       // second point.
       point = true;
+      cut = true;
       out += '.';
     }
     if (!point) {
@@ -124,10 +130,12 @@ Start startOf(char drive, bool relative, const HostPath& workingDirectory, const
 
 BoardName resolve(std::string_view name, const HostPath& workingDirectory, const DriveMap& drives,
                   Direction direction) {
-  if (name.empty()) throw Failure(kBadFileNameOrNumber);
+  if (name.empty()) throw Failure(kBadFileNameOrNumber, "an empty file name");
   std::optional<char> drive;
   if (name.size() >= 2 && name[1] == ':') {
-    if (direction == Direction::kOutput && !isLetter(name[0])) badName();
+    if (direction == Direction::kOutput && !isLetter(name[0])) {
+      badName("a drive that is not a letter");
+    }
     drive = UpperLetter(name[0]);
     name.remove_prefix(2);
   }
@@ -151,7 +159,7 @@ BoardName resolve(std::string_view name, const HostPath& workingDirectory, const
     begin = end + 1;
     if (piece.empty() || piece == ".") continue;
     if (piece == "..") {
-      if (parts.empty()) badName();
+      if (parts.empty()) badName("\"..\" above the root of the drive");
       parts.pop_back();
       continue;
     }
@@ -174,7 +182,7 @@ BoardName resolve(std::string_view name, const HostPath& workingDirectory, const
       firstCounted = false;
     }
   }
-  if (boardLength > kMaxResolvedLength) badName();
+  if (boardLength > kMaxResolvedLength) badName("a full name longer than 129 characters");
   if (!start.mapped) throw unmapped();
   return result;
 }

@@ -39,6 +39,7 @@ void ReportWriter::openForOutput(std::string_view name, int channel) {
   if (int failure = files_.openOutput(board.hostPath, out->file)) throw Failure(failure);
   out->number = channel;
   channels_[channel] = std::move(out);
+  ++opens_;
 }
 
 void ReportWriter::printText(int channel, std::string_view text) {

@@ -40,6 +40,9 @@ class ReportWriter {
   // Drops every open channel's file, leaving each target as it was; used
   // when the run ends after a failure.
   void discardAll() noexcept;
+  // How many opens have succeeded: a failure after an open is one of
+  // writing, not of creating.
+  int openCount() const { return opens_; }
 
  private:
   struct OutputChannel;
@@ -48,6 +51,7 @@ class ReportWriter {
   void fail(int channel, int failure);
   FileSystem& files_;
   std::array<std::unique_ptr<OutputChannel>, 256> channels_;
+  int opens_ = 0;
 };
 
 }  // namespace kestramo

@@ -36,6 +36,7 @@ void readDayLogs(Console& console, InputChannels& inputs, StatsConfig& config, L
       missingLog();
       continue;
     }
+    state.lineCountAtOpen = state.lineCount;
     console.setColour(14, 0);
     state.dataFound = -1;
     console.printText("Processing: ");

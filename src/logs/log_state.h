@@ -19,6 +19,9 @@ struct LogState {
   std::string logFileName;
   float dataFound = 0;  // -1 once any day log was opened
   float lineCount = 0;
+  // lineCount when the day log being read was opened: a failure then names
+  // its line within that log.
+  float lineCountAtOpen = 0;
   float markPosition = 0;
   float markColour = 0;
   float currentHour = 0;

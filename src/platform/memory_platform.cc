@@ -35,7 +35,10 @@ class MemoryInputFile : public InputFile {
     std::size_t n = std::min(size, data.size() - position_);
     if (fs_.readChunk_ > 0) n = std::min(n, fs_.readChunk_);
     if (fs_.readBudget_ >= 0) {
-      if (fs_.readBudget_ == 0) return -fs_.readFailure_;
+      if (fs_.readBudget_ == 0) {
+        fs_.last_ = HostRefusal{path_, "Input/output error"};
+        return -fs_.readFailure_;
+      }
       n = std::min<std::size_t>(n, static_cast<std::size_t>(fs_.readBudget_));
       fs_.readBudget_ -= static_cast<long long>(n);
     }
@@ -62,14 +65,19 @@ class MemoryOutputFile : public OutputFile {
       : fs_(fs), target_(std::move(target)), temporary_(std::move(temporary)), device_(device) {}
   ~MemoryOutputFile() override { discard(); }
   int write(const char* bytes, std::size_t size) override {
-    if (done_) return kPathFileAccessError;
+    if (done_) {
+      fs_.last_ = HostRefusal{target_, "Bad file descriptor"};
+      return kPathFileAccessError;
+    }
     std::size_t take = size;
     if (fs_.diskSpace_ >= 0) {
       take = std::min<std::size_t>(size, static_cast<std::size_t>(fs_.diskSpace_));
       fs_.diskSpace_ -= static_cast<long long>(take);
     }
     fs_.entries_[device_ ? target_ : temporary_].contents.append(bytes, take);
-    return take == size ? 0 : kDiskFull;
+    if (take == size) return 0;
+    fs_.last_ = HostRefusal{target_, "No space left on device"};
+    return kDiskFull;
   }
   int commit() override {
     if (done_) return 0;
@@ -157,8 +165,13 @@ std::vector<std::string> MemoryFileSystem::paths() const {
   return result;
 }
 
-void MemoryFileSystem::refuseOpen(const std::string& path, int failure) {
-  refusals_[normalise(path)] = failure;
+void MemoryFileSystem::refuseOpen(const std::string& path, int failure, std::string reason) {
+  refusals_[normalise(path)] = {failure, std::move(reason)};
+}
+
+int MemoryFileSystem::refuse(std::string hostPath, int failure, std::string reason) {
+  last_ = HostRefusal{std::move(hostPath), std::move(reason)};
+  return failure;
 }
 
 void MemoryFileSystem::failReadsAfter(long long bytes, int failure) {
@@ -195,7 +208,10 @@ int MemoryFileSystem::lookup(const HostPath& path, std::string& found, bool want
   for (std::size_t i = 0; i < walk; ++i) {
     const bool last = i + 1 == path.size();
     auto dir = entries_.find(current);
-    if (dir == entries_.end() || dir->second.kind != Kind::kDirectory) return kPathNotFound;
+    if (dir == entries_.end() || dir->second.kind != Kind::kDirectory) {
+      found = current;
+      return kPathNotFound;
+    }
     std::string next = join(current, path[i]);
     if (entries_.count(next) == 0) {
       next.clear();
@@ -207,7 +223,10 @@ int MemoryFileSystem::lookup(const HostPath& path, std::string& found, bool want
           break;
         }
       }
-      if (next.empty()) return last ? kFileNotFound : kPathNotFound;
+      if (next.empty()) {
+        found = join(current, path[i]);
+        return last ? kFileNotFound : kPathNotFound;
+      }
     }
     current = next;
   }
@@ -216,29 +235,56 @@ int MemoryFileSystem::lookup(const HostPath& path, std::string& found, bool want
 }
 
 int MemoryFileSystem::openInput(const HostPath& path, std::unique_ptr<InputFile>& file) {
+  last_ = HostRefusal();
   std::string found;
-  if (int failure = lookup(path, found, false)) return failure;
-  if (auto refusal = refusals_.find(found); refusal != refusals_.end()) return refusal->second;
-  if (handleLimit_ >= 0 && openHandles_ >= handleLimit_) return kTooManyFiles;
-  if (entries_.at(found).kind != Kind::kRegular) return kPathFileAccessError;
+  if (int failure = lookup(path, found, false)) {
+    return refuse(found, failure,
+                  failure == kPathNotFound && entries_.count(found) != 0
+                      ? "Not a directory"
+                      : "No such file or directory");
+  }
+  if (auto refusal = refusals_.find(found); refusal != refusals_.end()) {
+    return refuse(found, refusal->second.first, refusal->second.second);
+  }
+  if (handleLimit_ >= 0 && openHandles_ >= handleLimit_) {
+    return refuse(found, kTooManyFiles, "Too many open files");
+  }
+  const Kind kind = entries_.at(found).kind;
+  if (kind != Kind::kRegular) {
+    return refuse(found, kPathFileAccessError,
+                  kind == Kind::kDirectory ? "Is a directory" : "not a regular file");
+  }
   ++openHandles_;
   openLog_.push_back("in " + found);
   file = std::make_unique<MemoryInputFile>(*this, found);
+  last_.hostPath = found;
   return 0;
 }
 
 int MemoryFileSystem::openOutput(const HostPath& path, std::unique_ptr<OutputFile>& file) {
-  if (path.empty()) return kPathFileAccessError;
+  last_ = HostRefusal();
+  if (path.empty()) return refuse("/", kPathFileAccessError, "Is a directory");
   std::string parent;
-  if (lookup(path, parent, true) != 0) return kPathNotFound;
-  if (entries_.at(parent).kind != Kind::kDirectory) return kPathNotFound;
+  if (lookup(path, parent, true) != 0) {
+    return refuse(parent, kPathNotFound, "No such file or directory");
+  }
+  if (entries_.at(parent).kind != Kind::kDirectory) {
+    return refuse(parent, kPathNotFound, "Not a directory");
+  }
   std::string target;
   if (lookup(path, target, false) != 0) target = join(parent, path.back());
-  if (auto refusal = refusals_.find(target); refusal != refusals_.end()) return refusal->second;
-  if (handleLimit_ >= 0 && openHandles_ >= handleLimit_) return kTooManyFiles;
+  if (auto refusal = refusals_.find(target); refusal != refusals_.end()) {
+    return refuse(target, refusal->second.first, refusal->second.second);
+  }
+  if (handleLimit_ >= 0 && openHandles_ >= handleLimit_) {
+    return refuse(target, kTooManyFiles, "Too many open files");
+  }
   bool device = false;
   if (auto it = entries_.find(target); it != entries_.end()) {
-    if (it->second.kind == Kind::kDirectory || it->second.readOnly) return kPathFileAccessError;
+    if (it->second.kind == Kind::kDirectory) {
+      return refuse(target, kPathFileAccessError, "Is a directory");
+    }
+    if (it->second.readOnly) return refuse(target, kPathFileAccessError, "Permission denied");
     device = it->second.kind != Kind::kRegular;
   }
   const std::string temporary = join(parent, ".kestramo-" + path.back() + ".tmp");
@@ -246,6 +292,7 @@ int MemoryFileSystem::openOutput(const HostPath& path, std::unique_ptr<OutputFil
   ++openHandles_;
   openLog_.push_back("out " + target);
   file = std::make_unique<MemoryOutputFile>(*this, target, temporary, device);
+  last_.hostPath = target;
   return 0;
 }
 

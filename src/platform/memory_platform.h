@@ -8,6 +8,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -44,8 +46,9 @@ class MemoryFileSystem : public FileSystem {
   // Every path currently present, spelled exactly.
   std::vector<std::string> paths() const;
 
-  // The next opens of this exact host path fail with the given number.
-  void refuseOpen(const std::string& path, int failure);
+  // The next opens of this exact host path fail with the given number, and
+  // lastRefusal gives the reason.
+  void refuseOpen(const std::string& path, int failure, std::string reason = "");
   // Output writes stop taking bytes once this many bytes were written in all
   // (a full disk); negative means no limit.
   void setDiskSpace(long long bytes) { diskSpace_ = bytes; }
@@ -65,6 +68,8 @@ class MemoryFileSystem : public FileSystem {
   const DriveMap& driveMap() const override { return drives_; }
   int openInput(const HostPath& path, std::unique_ptr<InputFile>& file) override;
   int openOutput(const HostPath& path, std::unique_ptr<OutputFile>& file) override;
+  // Reasons as the POSIX host gives them ("No such file or directory").
+  HostRefusal lastRefusal() const override { return last_; }
 
  private:
   friend class MemoryInputFile;
@@ -77,7 +82,10 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::string, Entry> entries_;  // "/" joined, exact spelling
   std::string workingDirectory_ = "/";
   DriveMap drives_;
-  std::map<std::string, int> refusals_;
+  int refuse(std::string hostPath, int failure, std::string reason);
+
+  std::map<std::string, std::pair<int, std::string>> refusals_;
+  HostRefusal last_;
   long long diskSpace_ = -1;
   long long readBudget_ = -1;
   int readFailure_ = 75;
@@ -106,12 +114,18 @@ class MemoryPlatform : public Platform {
   CalendarDate date{1996, 3, 14};
   std::string arguments;
   std::uint64_t clock = 0;
+  // Standard error, each line with its line end.
+  std::string diagnostics;
 
   FileSystem& fileSystem() override { return files; }
   Screen& screen() override { return screenOutput; }
   CalendarDate today() override { return date; }
   std::string argumentText() override { return arguments; }
   std::uint64_t monotonicMilliseconds() override { return clock += 1; }
+  void writeDiagnostic(std::string_view line) override {
+    diagnostics.append(line);
+    diagnostics += '\n';
+  }
 };
 
 }  // namespace kestramo

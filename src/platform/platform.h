@@ -130,6 +130,9 @@ class Platform {
   virtual std::string argumentText() = 0;
   // A monotonic clock, used only to pace terminal refreshes.
   virtual std::uint64_t monotonicMilliseconds() = 0;
+  // One line to standard error; the line end is added here. Called once at
+  // most, after the console has finished.
+  virtual void writeDiagnostic(std::string_view line) = 0;
 };
 
 }  // namespace kestramo

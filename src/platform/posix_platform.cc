@@ -1,7 +1,9 @@
 #include "platform/posix_platform.h"
 
 #include <time.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -60,6 +62,22 @@ std::uint64_t PosixPlatform::monotonicMilliseconds() {
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
          static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+void PosixPlatform::writeDiagnostic(std::string_view line) {
+  std::string text(line);
+  text += '\n';
+  // One write in the usual case, so the line arrives whole; a standard
+  // error that refuses it has nobody to tell.
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());
+    if (n > 0) {
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      return;
+    }
+  }
 }
 
 }  // namespace kestramo

@@ -17,7 +17,8 @@ std::string usageText() {
          "      --version    show the version and exit\n"
          "\n"
          "The exit status is 0 when both bulletins were written, and 1 when a problem\n"
-         "reported on the screen ended the run.\n"
+         "reported on the screen ended the run; one line on standard error then says\n"
+         "what failed, on which file and why.\n"
          "See KESTRAMO.DOC and kestramo(1) for the configuration file.\n";
 }
 

@@ -1,6 +1,7 @@
 #include "run/run_statistics.h"
 
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "io/report_writer.h"
 #include "logs/day_logs.h"
 #include "logs/log_state.h"
+#include "run/diagnostic.h"
 #include "run/failure_handlers.h"
 #include "text/failure.h"
 #include "text/numbers.h"
@@ -48,13 +50,100 @@ bool runPhase(Phase&& phase, Handler&& handler) {
   try {
     return phase();
   } catch (const Failure& failure) {
-    handler(failure.number());
+    handler(failure);
   } catch (const std::bad_alloc&) {
-    handler(kOutOfStringSpace);
+    handler(Failure(kOutOfStringSpace));
   } catch (const std::length_error&) {
-    handler(kOutOfStringSpace);
+    handler(Failure(kOutOfStringSpace));
   }
   return false;
+}
+
+// Where the run stands, so that the diagnostic line can say what failed.
+struct Progress {
+  enum class Step { kConfiguration, kDayLogs, kTimeBulletin, kDoorBulletin };
+  Step step = Step::kConfiguration;
+  bool doorRecords = false;  // the configuration's fixed entries are read
+  int opensBefore = 0;       // the writer's opens when the bulletin step began
+};
+
+// From 2^24 on, lineCount no longer grows and names no line.
+constexpr float kExactLineCounts = 16777216;
+
+std::string whatFailed(const Progress& progress, const LogState& state, const InputChannels& inputs,
+                       const ReportWriter& writer) {
+  using Step = Progress::Step;
+  const bool opened = writer.openCount() > progress.opensBefore;
+  switch (progress.step) {
+    case Step::kConfiguration:
+      return "reading the configuration";
+    case Step::kDayLogs:
+      if (!inputs.isOpen(kLogChannel)) return "opening the day log";
+      if (!(state.lineCount < kExactLineCounts)) return "reading the day log";
+      return "reading the day log at line " +
+             std::to_string(static_cast<long>(state.lineCount) -
+                            static_cast<long>(state.lineCountAtOpen));
+    case Step::kTimeBulletin:
+      return opened ? "writing the time usage bulletin" : "creating the time usage bulletin";
+    case Step::kDoorBulletin:
+      return opened ? "writing the door usage bulletin" : "creating the door usage bulletin";
+  }
+  return std::string();
+}
+
+// A failure the host gave no reason for, in plain words where the step
+// tells more than the number alone.
+std::string plainReason(int failure, const Progress& progress) {
+  const bool configuration = progress.step == Progress::Step::kConfiguration;
+  if (failure == kIllegalFunctionCall && configuration) return "a field longer than 32766 bytes";
+  if (progress.step == Progress::Step::kDayLogs) {
+    if (failure == kIllegalFunctionCall) return "a line longer than 32766 bytes";
+    // The search for the doors starts after the keyword; near the end of
+    // the longest line that start lies past the last position of a text.
+    if (failure == kOverflow) return "a search position beyond the longest line";
+  }
+  if (failure == kInputPastEnd && configuration) {
+    return progress.doorRecords ? "the file ends inside a door record"
+                                : "the file ends before the door records";
+  }
+  if (failure == kSubscriptOutOfRange && configuration) return "more than 99 door records";
+  return failureMeaning(failure);
+}
+
+// A failure that comes with a reason of its own was found in the name,
+// before the host was asked; any other is what the host said about the
+// most recent open or its file.
+Diagnostic describeFailure(const Failure& failure, const Progress& progress,
+                           const std::string& currentFileName, const LogState& state,
+                           const InputChannels& inputs, const ReportWriter& writer,
+                           const HostRefusal& host) {
+  Diagnostic d;
+  d.whatFailed = whatFailed(progress, state, inputs, writer);
+  d.boardName = currentFileName;
+  if (!failure.reason().empty()) {
+    d.reason = failure.reason();
+  } else {
+    d.hostPath = host.hostPath;
+    d.reason = host.reason.empty() ? plainReason(failure.number(), progress) : host.reason;
+  }
+  d.error = "Critical Error " + std::to_string(failure.number());
+  return d;
+}
+
+// No day log of the period could be opened: the directory and the logs
+// that were looked for.
+Diagnostic describeNoData(const StatsConfig& config, const LogState& state,
+                          const HostRefusal& host) {
+  Diagnostic d;
+  d.whatFailed = "reading the day logs";
+  d.boardName = config.logDirectory;
+  const std::size_t slash = host.hostPath.rfind('/');
+  if (slash != std::string::npos) d.hostPath = slash == 0 ? "/" : host.hostPath.substr(0, slash);
+  const std::string last = state.logFileName.substr(config.logDirectory.size());
+  d.reason =
+      state.dayIndex > 1 ? "none of SYSOP.LOG to " + last + " exists" : last + " does not exist";
+  d.error = "Critical Error: No Data Found";
+  return d;
 }
 
 }  // namespace
@@ -78,6 +167,12 @@ int runStatistics(Platform& platform, const RunOptions& options) {
   LogState state;
   BulletinHeader header;
   std::string currentFileName;
+  Progress progress;
+  std::optional<Diagnostic> diagnostic;
+  const auto noteFailure = [&](const Failure& failure) {
+    diagnostic = describeFailure(failure, progress, currentFileName, state, inputs, writer,
+                                 platform.fileSystem().lastRefusal());
+  };
 
   console.clearScreen();
   showBanner(console);
@@ -87,16 +182,21 @@ int runStatistics(Platform& platform, const RunOptions& options) {
       [&] {
         readConfiguration(inputs, config, currentFileName, [&] {
           header = prepareBulletinHeader(config, dayCount, platform.today());
+          progress.doorRecords = true;
         });
         showDoorList(console, inputs, config);
         return true;
       },
-      [&](int failure) { configFailureHandler(console, failure, currentFileName); });
+      [&](const Failure& failure) {
+        configFailureHandler(console, failure.number(), currentFileName);
+        noteFailure(failure);
+      });
 
   bool bulletinsWritten = false;
   if (configured) {
     bulletinsWritten = runPhase(
         [&] {
+          progress.step = Progress::Step::kDayLogs;
           readDayLogs(
               console, inputs, config, state, dayCount, currentFileName,
               [&] {
@@ -105,13 +205,21 @@ int runStatistics(Platform& platform, const RunOptions& options) {
               },
               options.referenceAnalysis ? AnalysisPath::kReference : AnalysisPath::kFast,
               options.threads);
+          progress.step = Progress::Step::kTimeBulletin;
+          progress.opensBefore = writer.openCount();
           if (!writeTimeBulletin(console, writer, config, state, header, currentFileName)) {
+            diagnostic = describeNoData(config, state, platform.fileSystem().lastRefusal());
             return false;
           }
+          progress.step = Progress::Step::kDoorBulletin;
+          progress.opensBefore = writer.openCount();
           writeDoorBulletin(console, writer, config, state, header, currentFileName);
           return true;
         },
-        [&](int failure) { logFailureHandler(console, failure, currentFileName); });
+        [&](const Failure& failure) {
+          logFailureHandler(console, failure.number(), currentFileName);
+          noteFailure(failure);
+        });
   }
 
   // The end of every run: whatever is still open is closed, and a bulletin
@@ -119,6 +227,9 @@ int runStatistics(Platform& platform, const RunOptions& options) {
   inputs.closeAll();
   writer.discardAll();
   console.finish();
+  // Written once the terminal is sane again, so it stands where the
+  // shell's prompt would.
+  if (diagnostic) platform.writeDiagnostic(diagnosticLine(*diagnostic));
   // A scheduler must be able to tell a run that replaced both bulletins
   // from one that ended in a Critical Error and replaced none.
   return bulletinsWritten ? 0 : 1;
