@@ -15,8 +15,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Linked statically, the programs need no aarch64 libraries at run time, so
-# qemu runs them without -L: that option would also redirect the programs'
-# own absolute paths ("/" itself among them) into the cross sysroot.
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# The programs find their loader and libraries in the cross sysroot by
+# absolute paths, so qemu runs them without -L: that option would also
+# redirect the programs' own absolute paths ("/" itself among them) into the
+# sysroot. An RPATH rather than a RUNPATH, so that it serves the libraries'
+# own dependencies too. (A static link would not do: a static C library
+# reports an ASCII character set for the user's UTF-8 locale.)
+set(CMAKE_EXE_LINKER_FLAGS_INIT
+    "-Wl,--dynamic-linker=/usr/aarch64-linux-gnu/lib/ld-linux-aarch64.so.1 \
+-Wl,-rpath,/usr/aarch64-linux-gnu/lib -Wl,--disable-new-dtags")
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64)

@@ -203,7 +203,13 @@ std::vector<std::string> wrapperWords() {
 
 }  // namespace
 
-bool binaryIsWrapped() { return !wrapperWords().empty(); }
+bool binaryIsWrapped() {
+#ifdef KESTRAMO_EMULATED
+  return true;
+#else
+  return !wrapperWords().empty();
+#endif
+}
 
 BinaryRun runBinary(const std::string& directory, const std::vector<std::string>& arguments,
                     const BinaryOptions& options) {

@@ -121,7 +121,9 @@ struct BinaryOptions {
 BinaryRun runBinary(const std::string& directory, const std::vector<std::string>& arguments,
                     const BinaryOptions& options = {});
 
-// True when the binary runs under a wrapper such as valgrind.
+// True when the binary runs under a wrapper such as valgrind, or under the
+// emulator of a cross build (which opens descriptors and starts threads of
+// its own as well).
 bool binaryIsWrapped();
 
 }  // namespace kestramo::test_support
