@@ -3,12 +3,11 @@
 #include "bulletins/bulletin_reader.h"
 #include "platform/cp437.h"
 #include "platform/pc_palette.h"
+#include "text/text_ops.h"
 
 namespace kestramo {
 
 namespace {
-
-constexpr char kEndOfFileMark = 26;
 
 // What a terminal does with these is not what the board's screen shows:
 // NUL vanishes, the others ring, move the cursor, clear the screen or start

@@ -1,19 +1,13 @@
 #include "bulletins/bulletin_reader.h"
 
+#include "text/text_ops.h"
+
 namespace kestramo {
 
-namespace {
-
-constexpr char kEndOfFileMark = 26;
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-}  // namespace
-
 std::optional<PipeCode> readPipeCode(std::string_view text) {
-  if (text.size() < 2 || text[0] != '|' || !isDigit(text[1])) return std::nullopt;
+  if (text.size() < 2 || text[0] != '|' || !IsDigit(text[1])) return std::nullopt;
   const int first = text[1] - '0';
-  if (text.size() >= 3 && isDigit(text[2])) {
+  if (text.size() >= 3 && IsDigit(text[2])) {
     const int both = first * 10 + (text[2] - '0');
     if (both <= kLastPipeCode) return PipeCode{both, 3};
   }

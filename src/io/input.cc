@@ -15,7 +15,6 @@ namespace kestramo {
 namespace {
 
 constexpr int kEnd = -1;
-constexpr int kEndOfFileMark = 26;
 // A field or line must leave room for one terminating byte in a text.
 constexpr std::size_t kMaxItemLength = kMaxTextLength - 1;
 

@@ -8,11 +8,11 @@
 #include <immintrin.h>
 #endif
 
+#include "text/text_ops.h"
+
 namespace kestramo {
 
 namespace {
-
-constexpr char kEndOfFileMark = 26;
 
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 

@@ -1,6 +1,5 @@
 #include "logs/block_pipeline.h"
 
-#include <algorithm>
 #include <cassert>
 
 namespace kestramo {
@@ -8,9 +7,13 @@ namespace kestramo {
 BlockPipeline::BlockPipeline(std::size_t workers, std::size_t blocks, std::size_t blockBytes,
                              std::size_t blockLines, Work work)
     : work_(std::move(work)) {
-  for (std::size_t i = 0; i < blocks; ++i) {
-    blocks_.push_back(std::make_unique<Block>(blockBytes, blockLines));
-    free_.push_back(blocks_.back().get());
+  {
+    MutexLock lock(mutex_);
+    for (std::size_t i = 0; i < blocks; ++i) {
+      blocks_.push_back(std::make_unique<Block>(blockBytes, blockLines, i));
+      free_.push_back(blocks_.back().get());
+    }
+    done_.assign(blocks, false);
   }
   try {
     for (std::size_t worker = 0; worker < workers; ++worker) {
@@ -28,7 +31,7 @@ BlockPipeline::~BlockPipeline() { stop(); }
 
 void BlockPipeline::stop() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     stopping_ = true;
   }
   workToDo_.notify_all();
@@ -37,9 +40,9 @@ void BlockPipeline::stop() {
 }
 
 void BlockPipeline::run(std::size_t worker) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   for (;;) {
-    workToDo_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    while (!stopping_ && queue_.empty()) lock.wait(workToDo_);
     // Blocks already queued are still worked on, so that nobody waits for
     // a block that never gets done.
     if (queue_.empty()) return;
@@ -51,18 +54,19 @@ void BlockPipeline::run(std::size_t worker) {
       work_(worker, *block);
     } catch (...) {
       // A worker must not end the process (memory running out, say): the
-      // block's summary stays incomplete and its lines are read again, one
-      // by one, by the thread that owns the run, where a failure is handled.
+      // block's lines are read again, one by one, by the thread that owns
+      // the run, where a failure is handled.
+      block->summary.complete = false;
     }
     lock.lock();
-    block->done = true;
+    done_[block->number] = true;
     --busy_;
     workDone_.notify_all();
   }
 }
 
 BlockPipeline::Block* BlockPipeline::acquire() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   if (free_.empty()) return nullptr;
   Block* block = free_.back();
   free_.pop_back();
@@ -70,15 +74,15 @@ BlockPipeline::Block* BlockPipeline::acquire() {
 }
 
 void BlockPipeline::release(Block* block) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   block->lines.clear();
   free_.push_back(block);
 }
 
 void BlockPipeline::submit(Block* block) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    block->done = false;
+    MutexLock lock(mutex_);
+    done_[block->number] = false;
     submitted_.push_back(block);
     queue_.push_back(block);
   }
@@ -86,20 +90,17 @@ void BlockPipeline::submit(Block* block) {
 }
 
 BlockPipeline::Block* BlockPipeline::oldest(bool wait) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   if (submitted_.empty()) return nullptr;
   Block* block = submitted_.front();
-  if (wait) {
-    workDone_.wait(lock, [block] { return block->done; });
-  } else if (!block->done) {
-    return nullptr;
-  }
+  if (!wait && !done_[block->number]) return nullptr;
+  while (!done_[block->number]) lock.wait(workDone_);
   return block;
 }
 
 void BlockPipeline::retire() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  assert(!submitted_.empty() && submitted_.front()->done);
+  MutexLock lock(mutex_);
+  assert(!submitted_.empty() && done_[submitted_.front()->number]);
   Block* block = submitted_.front();
   submitted_.pop_front();
   block->lines.clear();
@@ -107,8 +108,8 @@ void BlockPipeline::retire() {
 }
 
 void BlockPipeline::reset() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  workDone_.wait(lock, [this] { return queue_.empty() && busy_ == 0; });
+  MutexLock lock(mutex_);
+  while (!queue_.empty() || busy_ != 0) lock.wait(workDone_);
   submitted_.clear();
   free_.clear();
   for (const auto& block : blocks_) {

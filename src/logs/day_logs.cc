@@ -20,13 +20,11 @@ void readDayLogs(Console& console, InputChannels& inputs, StatsConfig& config, L
                  const AnalysisThreads& threads) {
   LineAnalyser analyser(config, state, threads);
   ReferenceLineAnalyser reference(config, state);
-  state.dayIndex = 0;
-  // Only the first pass could change the directory; later ones find it
-  // ending in a backslash already.
   if (!TextEquals(RightPart(config.logDirectory, 1), "\\")) {
     config.logDirectory = Concat(config.logDirectory, "\\");
   }
-  while (state.dayIndex < dayCount) {
+  for (state.dayIndex = 0; state.dayIndex < dayCount;
+       state.dayIndex = ToSingle(static_cast<long double>(state.dayIndex) + 1)) {
     state.logFileName = dayLogName(config.logDirectory, state.dayIndex);
     currentFileName = state.logFileName;
     try {
@@ -53,7 +51,6 @@ void readDayLogs(Console& console, InputChannels& inputs, StatsConfig& config, L
     console.printText(CharText(29));
     console.printText("... Processing Completed ...");
     console.endLine();
-    state.dayIndex = ToSingle(static_cast<long double>(state.dayIndex) + 1);
   }
 }
 

@@ -8,7 +8,7 @@
 #include "config/stats_config.h"
 #include "io/console.h"
 #include "io/input.h"
-#include "logs/line_analysis.h"
+#include "logs/analysis_threads.h"
 #include "logs/log_state.h"
 
 namespace kestramo {
@@ -21,9 +21,9 @@ std::string dayLogName(const std::string& directory, float dayIndex);
 // it is checked against (same output, one line and one door at a time).
 enum class AnalysisPath { kFast, kReference };
 
-// Walks the day logs for dayCount days. A log that does not exist is handed
-// to missingLog (which reports it and advances dayIndex); every other
-// failure leaves through the exception.
+// Walks the day logs for dayCount days, advancing state.dayIndex. A log that
+// does not exist is reported by missingLog and skipped; every other failure
+// leaves through the exception.
 void readDayLogs(Console& console, InputChannels& inputs, StatsConfig& config, LogState& state,
                  float dayCount, std::string& currentFileName,
                  const std::function<void()>& missingLog, AnalysisPath path = AnalysisPath::kFast,

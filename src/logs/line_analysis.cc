@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cassert>
-#include <exception>
 #include <system_error>
-#include <thread>
 
+#include "logs/block_pipeline.h"
+#include "logs/block_summary.h"
+#include "logs/keywords.h"
+#include "logs/line_block.h"
 #include "text/failure.h"
 #include "text/numbers.h"
 #include "text/text_ops.h"
@@ -16,26 +18,24 @@ namespace {
 
 constexpr std::string_view kMark = "-|/|\\";
 constexpr std::string_view kCursorLeft = "\x1d";
-constexpr int kLastCell = 24;
 // From 2^24 on, adding one to a single no longer changes it: lineCount stops
 // there, and so would a count.
 constexpr double kCountLimit = 16777216.0;
-// More workers than this wait more than they work: the reading thread sets
-// the pace, and every wake-up costs it a system call.
-constexpr std::size_t kMaxWorkers = 4;
+
+// RoundToInt(hour) when the hour is a whole cell of the table, else -1.
+int knownCell(float hour) {
+  return hour >= 0 && hour <= kLastCell && hour == static_cast<float>(static_cast<int>(hour))
+             ? static_cast<int>(hour)
+             : -1;
+}
+
+const char* keywordIn(std::string_view line) {
+  const char* const end = line.data() + line.size();
+  const char* keyword = findKeyword(line.data(), end);
+  return keyword == end ? nullptr : keyword;
+}
 
 }  // namespace
-
-AnalysisThreads defaultAnalysisThreads() {
-  AnalysisThreads threads;
-  const unsigned processors = std::thread::hardware_concurrency();
-  if (processors < 2) return threads;
-  threads.workers = std::min<std::size_t>(processors - 1, kMaxWorkers);
-  threads.blocks = 2 * threads.workers;
-  threads.blockBytes = 256 * 1024;
-  threads.blockSegments = 256;
-  return threads;
-}
 
 LineAnalyser::LineAnalyser(StatsConfig& config, LogState& state, const AnalysisThreads& threads)
     : config_(config), state_(state), threads_(threads) {
@@ -57,26 +57,20 @@ void LineAnalyser::prepare() {
     }
   }
   topDoor_ = -1;
-  const float hour = state_.currentHour;
-  currentCell_ =
-      hour >= 0 && hour <= kLastCell && hour == static_cast<float>(static_cast<int>(hour))
-          ? static_cast<int>(hour)
-          : -1;
+  currentCell_ = knownCell(state_.currentHour);
 }
 
 void LineAnalyser::analyseLine(std::string_view line) {
   prepare();
-  const char* const end = line.data() + line.size();
-  const char* keyword = findKeyword(line.data(), end);
-  countLine(line.data(), line.size(), keyword == end ? nullptr : keyword);
+  countLine(line.data(), line.size(), keywordIn(line));
 }
 
 void LineAnalyser::analyseDayLog(Console& console, InputChannels& inputs) {
   prepare();
-  if (threads_.workers == 0) {
-    readAlone(console, inputs);
-  } else {
+  if (startWorkers()) {
     readWithWorkers(console, inputs);
+  } else {
+    readAlone(console, inputs);
   }
 }
 
@@ -85,119 +79,114 @@ void LineAnalyser::readAlone(Console& console, InputChannels& inputs) {
     const std::string_view text = inputs.takeBufferedText(kLogChannel);
     if (!text.empty()) {
       analyseText(console, text);
-      continue;
-    }
-    // A line the buffer does not hold whole, or one with bytes that need
-    // the reader's decisions: the line reader proper.
-    if (inputs.atEndOfData(kLogChannel)) return;
-    state_.lineCount += 1;  // counted before the read, which may fail
-    inputs.readLine(kLogChannel, line_);
-    showMark(console);
-    const char* const end = line_.data() + line_.size();
-    const char* keyword = findKeyword(line_.data(), end);
-    countLine(line_.data(), line_.size(), keyword == end ? nullptr : keyword);
-  }
-}
-
-void LineAnalyser::readWithWorkers(Console& console, InputChannels& inputs) {
-  if (!pipeline_) {
-    for (std::size_t i = 0; i < threads_.workers; ++i) {
-      workerExaminers_.push_back(std::make_unique<LineExaminer>());
-    }
-    try {
-      pipeline_ = std::make_unique<BlockPipeline>(
-          threads_.workers, threads_.blocks, threads_.blockBytes, threads_.blockSegments,
-          [this](std::size_t worker, BlockPipeline::Block& block) {
-            summariseBlock(*workerExaminers_[worker], block.lines, block.summary);
-          });
-    } catch (const std::system_error&) {
-      // No threads to be had (a process limit): the same result, alone.
-      workerExaminers_.clear();
-      threads_.workers = 0;
-      readAlone(console, inputs);
+    } else if (readSlowLine(inputs, [] {})) {
+      readLineInOrder(console, line_.data(), line_.size(), keywordIn(line_));
+    } else {
       return;
     }
   }
-  pipeline_->reset();  // no worker is busy from here until the first submit
-  for (const auto& examiner : workerExaminers_) examiner->useDoors(config_);
+}
 
-  BlockPipeline::Block* block = nullptr;
-  const auto acquire = [&] {
-    for (;;) {
-      if (BlockPipeline::Block* free = pipeline_->acquire()) return free;
-      retire(console, *pipeline_->oldest(true));
-    }
-  };
-  const auto add = [&](std::string_view bytes, bool text) {
-    const auto addTo = [&] {
-      return text ? block->lines.addText(bytes) : block->lines.addLine(bytes);
-    };
-    if (block == nullptr) block = acquire();
-    if (addTo()) return;
-    pipeline_->submit(block);
-    block = acquire();
-    [[maybe_unused]] const bool added = addTo();
-    assert(added);
-  };
-  const auto finishBlocks = [&] {
-    if (block != nullptr) {
-      if (block->lines.empty()) {
-        pipeline_->release(block);
-      } else {
-        pipeline_->submit(block);
-      }
-      block = nullptr;
-    }
-    retireAll(console);
-  };
-
-  for (;;) {
-    const std::string_view text = inputs.takeBufferedText(kLogChannel);
-    if (!text.empty()) {
-      add(text, true);
-    } else {
-      // The line reader proper, as in readAlone; a failure of the read must
-      // come after everything the lines before it showed or raised.
-      bool inLine = false;
-      bool atEnd = false;
-      std::exception_ptr failure;
-      try {
-        atEnd = inputs.atEndOfData(kLogChannel);
-        if (!atEnd) {
-          inLine = true;
-          inputs.readLine(kLogChannel, line_);
-        }
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      if (atEnd || failure) {
-        finishBlocks();
-        if (failure) {
-          if (inLine) state_.lineCount += 1;
-          std::rethrow_exception(failure);
-        }
-        return;
-      }
-      add(line_, false);
-    }
-    while (BlockPipeline::Block* done = pipeline_->oldest(false)) retire(console, *done);
+// A line the buffer does not hold whole, or one with bytes that need the
+// reader's decisions: the line reader proper, into line_. False at the end
+// of the log. A failure of the read comes after everything the lines before
+// it showed or raised (finishEarlierLines), and the line it was reading
+// counts, as lineCount grows before each read.
+template <typename FinishEarlierLines>
+bool LineAnalyser::readSlowLine(InputChannels& inputs, FinishEarlierLines&& finishEarlierLines) {
+  bool inLine = false;
+  try {
+    if (inputs.atEndOfData(kLogChannel)) return false;
+    inLine = true;
+    inputs.readLine(kLogChannel, line_);
+    return true;
+  } catch (...) {
+    finishEarlierLines();
+    if (inLine) state_.lineCount += 1;
+    throw;
   }
 }
 
-void LineAnalyser::retire(Console& console, BlockPipeline::Block& block) {
-  const LineBlock& lines = block.lines;
+// Without threads to be had (a process limit) the same result comes alone.
+bool LineAnalyser::startWorkers() {
+  if (threads_.workers == 0) return false;
+  if (pipeline_) return true;
+  for (std::size_t i = 0; i < threads_.workers; ++i) {
+    workerExaminers_.push_back(std::make_unique<LineExaminer>());
+  }
+  try {
+    pipeline_ = std::make_unique<BlockPipeline>(
+        threads_.workers, threads_.blocks, threads_.blockBytes, threads_.blockSegments,
+        [this](std::size_t worker, PipelineBlock& block) {
+          summariseBlock(*workerExaminers_[worker], block.lines, block.summary);
+        });
+  } catch (const std::system_error&) {
+    workerExaminers_.clear();
+    threads_.workers = 0;
+    return false;
+  }
+  return true;
+}
+
+void LineAnalyser::readWithWorkers(Console& console, InputChannels& inputs) {
+  pipeline_->reset();  // no worker is busy from here until the first submit
+  filling_ = nullptr;
+  for (const auto& examiner : workerExaminers_) examiner->useDoors(config_);
+  for (;;) {
+    const std::string_view text = inputs.takeBufferedText(kLogChannel);
+    if (!text.empty()) {
+      addToBlock(console, text, true);
+    } else if (readSlowLine(inputs, [&] { finishBlocks(console); })) {
+      addToBlock(console, line_, false);
+    } else {
+      finishBlocks(console);
+      return;
+    }
+    while (PipelineBlock* done = pipeline_->oldest(false)) retire(console, *done);
+  }
+}
+
+void LineAnalyser::addToBlock(Console& console, std::string_view bytes, bool text) {
+  const auto add = [&] {
+    return text ? filling_->lines.addText(bytes) : filling_->lines.addLine(bytes);
+  };
+  if (filling_ == nullptr) filling_ = freeBlock(console);
+  if (add()) return;
+  pipeline_->submit(filling_);
+  filling_ = freeBlock(console);
+  [[maybe_unused]] const bool added = add();
+  assert(added);
+}
+
+// Waits for the oldest block when every block is taken.
+PipelineBlock* LineAnalyser::freeBlock(Console& console) {
+  for (;;) {
+    if (PipelineBlock* block = pipeline_->acquire()) return block;
+    retire(console, *pipeline_->oldest(true));
+  }
+}
+
+void LineAnalyser::finishBlocks(Console& console) {
+  if (filling_ != nullptr) {
+    if (filling_->lines.empty()) {
+      pipeline_->release(filling_);
+    } else {
+      pipeline_->submit(filling_);
+    }
+    filling_ = nullptr;
+  }
+  while (PipelineBlock* done = pipeline_->oldest(true)) retire(console, *done);
+}
+
+void LineAnalyser::retire(Console& console, PipelineBlock& block) {
   if (summaryFits(block.summary)) {
     // No line of the block fails, so its marks may all be drawn first.
     advanceLines(console, block.summary.lines);
     addSummary(block.summary);
   } else {
-    analyseBlock(console, lines);
+    analyseBlock(console, block.lines);
   }
   pipeline_->retire();
-}
-
-void LineAnalyser::retireAll(Console& console) {
-  while (BlockPipeline::Block* done = pipeline_->oldest(true)) retire(console, *done);
 }
 
 // A summary adds up to what the lines would have done one by one unless a
@@ -214,7 +203,7 @@ bool LineAnalyser::summaryFits(const BlockSummary& summary) const {
   std::array<double, 25> added{};
   for (std::size_t cell = 0; cell < added.size(); ++cell) added[cell] = summary.cells[cell];
   if (summary.leadingCarried > 0) {
-    const int cell = state_.currentHour == 0 ? kLastCell : currentCell_;
+    const int cell = knownCell(countedHour(state_.currentHour));
     if (cell < 0) return false;
     added[static_cast<std::size_t>(cell)] += summary.leadingCarried;
   }
@@ -249,10 +238,7 @@ void LineAnalyser::addSummary(const BlockSummary& summary) {
     }
   }
   if (summary.leadingCarried > 0) {
-    if (state_.currentHour == 0) {
-      state_.currentHour = kLastCell;
-      currentCell_ = kLastCell;
-    }
+    carryHour();
     addToCell(currentCell_, static_cast<float>(summary.leadingCarried));
   }
   for (std::size_t cell = 0; cell < summary.cells.size(); ++cell) {
@@ -356,10 +342,7 @@ void LineAnalyser::apply(const LineFacts& facts) {
       addToCell(currentCell_, 1);
       break;
     case LineFacts::Hour::kCarried:
-      if (state_.currentHour == 0) {
-        state_.currentHour = kLastCell;
-        currentCell_ = kLastCell;
-      }
+      carryHour();
       if (currentCell_ >= 0) {
         addToCell(currentCell_, 1);
       } else {
@@ -371,6 +354,13 @@ void LineAnalyser::apply(const LineFacts& facts) {
     case LineFacts::Hour::kNone:
       break;
   }
+}
+
+void LineAnalyser::carryHour() {
+  const float hour = countedHour(state_.currentHour);
+  if (hour == state_.currentHour) return;
+  state_.currentHour = hour;
+  currentCell_ = knownCell(hour);
 }
 
 // Adding one to a single rounds exactly as ToSingle of the exact sum does;

@@ -17,23 +17,16 @@
 #include "config/stats_config.h"
 #include "io/console.h"
 #include "io/input.h"
-#include "logs/block_pipeline.h"
+#include "logs/analysis_threads.h"
 #include "logs/line_examiner.h"
 #include "logs/log_state.h"
 
 namespace kestramo {
 
-// How the day logs are read: workers 0 reads on the calling thread alone.
-struct AnalysisThreads {
-  std::size_t workers = 0;
-  std::size_t blocks = 0;         // blocks in flight; at least workers + 1
-  std::size_t blockBytes = 0;     // at least kInputReadSize + 1
-  std::size_t blockSegments = 0;  // at least 1
-};
-
-// Workers for the processors of this machine, with a memory bound that does
-// not depend on the logs.
-AnalysisThreads defaultAnalysisThreads();
+class BlockPipeline;
+class LineBlock;
+struct BlockSummary;
+struct PipelineBlock;
 
 class LineAnalyser {
  public:
@@ -54,9 +47,17 @@ class LineAnalyser {
  private:
   void prepare();
   void readAlone(Console& console, InputChannels& inputs);
+  bool startWorkers();
   void readWithWorkers(Console& console, InputChannels& inputs);
-  void retire(Console& console, BlockPipeline::Block& block);
-  void retireAll(Console& console);
+  template <typename FinishEarlierLines>
+  bool readSlowLine(InputChannels& inputs, FinishEarlierLines&& finishEarlierLines);
+
+  // The reading thread's side of the workers: filling blocks in the order
+  // of the lines, and retiring them in the same order.
+  void addToBlock(Console& console, std::string_view bytes, bool text);
+  PipelineBlock* freeBlock(Console& console);
+  void finishBlocks(Console& console);
+  void retire(Console& console, PipelineBlock& block);
   bool summaryFits(const BlockSummary& summary) const;
   void addSummary(const BlockSummary& summary);
 
@@ -70,6 +71,7 @@ class LineAnalyser {
   void resetMarks();
   void drawMark(Console& console);
   void apply(const LineFacts& facts);
+  void carryHour();
   void credit(int door);
   void addToCell(int cell, float lines);
 
@@ -87,6 +89,7 @@ class LineAnalyser {
   std::string line_;      // a line that readLine had to assemble
   std::vector<std::unique_ptr<LineExaminer>> workerExaminers_;
   std::unique_ptr<BlockPipeline> pipeline_;
+  PipelineBlock* filling_ = nullptr;  // the block the next lines go to
 };
 
 }  // namespace kestramo

@@ -3,10 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
+#include "logs/keywords.h"
+#include "logs/log_state.h"
 #include "text/byte_scan.h"
 #include "text/failure.h"
 #include "text/numbers.h"
@@ -15,12 +13,6 @@
 namespace kestramo {
 
 namespace {
-
-constexpr std::string_view kKeyword = "door";
-constexpr std::string_view kPrefix = "Opened";
-constexpr int kLastCell = 24;
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool endsWithLetters(const char* line, std::size_t length, char first, char second) {
   return length >= 2 && UpperLetter(line[length - 2]) == first &&
@@ -40,7 +32,7 @@ bool startsWithPrefix(const char* line, std::size_t length) {
 bool readPlainHour(const char* begin, const char* end, int& value) {
   value = 0;
   for (const char* p = begin; p < end; ++p) {
-    if (isDigit(*p)) {
+    if (IsDigit(*p)) {
       value = value * 10 + (*p - '0');
     } else if (*p != ' ') {
       return false;
@@ -49,44 +41,7 @@ bool readPlainHour(const char* begin, const char* end, int& value) {
   return true;
 }
 
-#if defined(__x86_64__)
-// The block is read next on a worker's core: stores that bypass this core's
-// cache spare the copy from taking each line away from the core that read
-// it last.
-__attribute__((target("avx2"))) void copyStreamingAvx2(char* target, const char* source,
-                                                       std::size_t n) {
-  const std::size_t head = (32 - reinterpret_cast<std::uintptr_t>(target) % 32) % 32;
-  if (n < head + 64) {
-    std::memcpy(target, source, n);
-    return;
-  }
-  std::memcpy(target, source, head);
-  std::size_t i = head;
-  for (; n - i >= 32; i += 32) {
-    _mm256_stream_si256(reinterpret_cast<__m256i*>(target + i),
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i)));
-  }
-  std::memcpy(target + i, source + i, n - i);
-  _mm_sfence();
-}
-#endif
-
-void copyForAnotherCore(char* target, const char* source, std::size_t n) {
-#if defined(__x86_64__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) {
-    copyStreamingAvx2(target, source, n);
-    return;
-  }
-#endif
-  std::memcpy(target, source, n);
-}
-
 }  // namespace
-
-const char* findKeyword(const char* begin, const char* end) {
-  return findPattern(begin, end, kKeyword);
-}
 
 void LineExaminer::useDoors(const StatsConfig& config) {
   if (!matcher_.builtFor(config)) matcher_.build(config);
@@ -125,7 +80,7 @@ void LineExaminer::examineHour(const char* line, std::size_t length, LineFacts& 
   // colon (C:\DOORS) is followed by a backslash and is passed over.
   const char* const end = line + length;
   const char* colon = findByte(line, end, ':');
-  while (colon != end && !(end - colon > 1 && isDigit(colon[1]))) {
+  while (colon != end && !(end - colon > 1 && IsDigit(colon[1]))) {
     colon = findByte(colon + 1, end, ':');
   }
   if (colon == end) {
@@ -158,85 +113,13 @@ void LineExaminer::examineHour(const char* line, std::size_t length, LineFacts& 
     } else if (am && reading == 12) {
       hour = 0;
     }
-    float candidate = ToSingle(hour);
-    if (candidate == 0) candidate = kLastCell;
+    const float candidate = countedHour(ToSingle(hour));
     const std::int16_t cell = RoundToInt(candidate);
     if (cell < 0 || cell > kLastCell) return;
     facts.value = candidate;
     facts.cell = cell;
   }
   facts.hour = LineFacts::Hour::kTime;
-}
-
-LineBlock::LineBlock(std::size_t byteCapacity, std::size_t segmentCapacity)
-    : byteCapacity_(byteCapacity),
-      segmentCapacity_(segmentCapacity),
-      bytes_(std::make_unique<char[]>(byteCapacity)),
-      segments_(std::make_unique<Segment[]>(segmentCapacity)) {}
-
-bool LineBlock::addText(std::string_view text) { return add(text, true); }
-
-bool LineBlock::addLine(std::string_view line) { return add(line, false); }
-
-bool LineBlock::add(std::string_view bytes, bool text) {
-  if (byteCapacity_ - size_ < bytes.size() + 1 || segmentCount_ == segmentCapacity_) return false;
-  if (!bytes.empty()) copyForAnotherCore(bytes_.get() + size_, bytes.data(), bytes.size());
-  segments_[segmentCount_++] = {static_cast<std::uint32_t>(size_),
-                                static_cast<std::uint32_t>(bytes.size()), text};
-  size_ += bytes.size();
-  bytes_[size_++] = '\r';
-  return true;
-}
-
-void LineBlock::clear() {
-  size_ = 0;
-  segmentCount_ = 0;
-}
-
-void summariseBlock(LineExaminer& examiner, const LineBlock& block, BlockSummary& summary) {
-  summary = BlockSummary();
-  LineFacts facts;
-  std::uint32_t number = 0;
-  bool failed = false;
-  block.forEachLine([&](const char* line, std::size_t length, const char* keyword) {
-    if (failed) return;
-    try {
-      examiner.examine(line, length, keyword, facts);
-    } catch (const Failure&) {
-      failed = true;  // summary.complete stays false
-      return;
-    }
-    const std::uint32_t current = number++;
-    if (!facts.counted) return;
-    if (facts.hourFailure != 0) {
-      failed = true;
-      return;
-    }
-    facts.doors.forEach([&](int door) {
-      ++summary.credits[static_cast<std::size_t>(door)];
-      summary.lastCredit[static_cast<std::size_t>(door)] = current;
-    });
-    summary.credited.addAll(facts.doors);
-    switch (facts.hour) {
-      case LineFacts::Hour::kTime:
-        summary.timed = true;
-        summary.lastHour = facts.value;
-        summary.lastCell = facts.cell;
-        ++summary.cells[static_cast<std::size_t>(facts.cell)];
-        break;
-      case LineFacts::Hour::kCarried:
-        if (summary.timed) {
-          ++summary.cells[static_cast<std::size_t>(summary.lastCell)];
-        } else {
-          ++summary.leadingCarried;
-        }
-        break;
-      case LineFacts::Hour::kNone:
-        break;
-    }
-  });
-  summary.lines = number;
-  summary.complete = !failed;
 }
 
 }  // namespace kestramo

@@ -13,6 +13,12 @@ inline constexpr int kLogChannel = 1;
 // Cells 1 to 24 are the hours of the day (24 is the hour from midnight);
 // cell 0 only takes readings that round to 0 without being 0.
 using HourTable = std::array<float, 25>;
+inline constexpr int kLastCell = 24;
+
+// The hour a counted line stands in, from the hour its time names or the
+// current one it carries on: 0 (a reading of 0, or no time yet in the run)
+// is the hour from midnight, kept as 24.
+inline float countedHour(float hour) { return hour == 0 ? static_cast<float>(kLastCell) : hour; }
 
 struct LogState {
   float dayIndex = 0;

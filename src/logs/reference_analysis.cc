@@ -1,5 +1,6 @@
 #include "logs/reference_analysis.h"
 
+#include "logs/keywords.h"
 #include "text/numbers.h"
 #include "text/text_ops.h"
 
@@ -7,12 +8,8 @@ namespace kestramo {
 
 namespace {
 
-constexpr std::string_view kKeyword = "door";
-constexpr std::string_view kPrefix = "Opened";
 constexpr std::string_view kMark = "-|/|\\";
 constexpr std::string_view kCursorLeft = "\x1d";
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 float increment(float value) { return ToSingle(static_cast<long double>(value) + 1); }
 
@@ -50,7 +47,7 @@ void ReferenceLineAnalyser::countHour(std::string_view line) {
   // colon (C:\DOORS) is followed by a backslash and is passed over.
   std::size_t colon = line.find(':');
   while (colon != std::string_view::npos &&
-         !(colon + 1 < line.size() && isDigit(line[colon + 1]))) {
+         !(colon + 1 < line.size() && IsDigit(line[colon + 1]))) {
     colon = line.find(':', colon + 1);
   }
   if (colon != std::string_view::npos) {
@@ -66,14 +63,14 @@ void ReferenceLineAnalyser::countHour(std::string_view line) {
       hour = 0;  // 12 am is the hour from midnight
     }
     float candidate = ToSingle(hour);
-    if (candidate == 0) candidate = 24;
+    candidate = countedHour(candidate);
     const std::int16_t cell = RoundToInt(candidate);
     // A time that names no hour of the day still credited its doors, but
     // counts in no hour and leaves the hour of the last good line in place.
-    if (cell < 0 || cell > 24) return;
+    if (cell < 0 || cell > kLastCell) return;
     state_.currentHour = candidate;
-  } else if (state_.currentHour == 0) {
-    state_.currentHour = 24;
+  } else {
+    state_.currentHour = countedHour(state_.currentHour);
   }
   float& count = CheckedIndex(state_.hours, state_.currentHour);
   count = increment(count);

@@ -199,10 +199,7 @@ int runStatistics(Platform& platform, const RunOptions& options) {
           progress.step = Progress::Step::kDayLogs;
           readDayLogs(
               console, inputs, config, state, dayCount, currentFileName,
-              [&] {
-                missingLogMessage(console, state.logFileName);
-                state.dayIndex = ToSingle(static_cast<long double>(state.dayIndex) + 1);
-              },
+              [&] { missingLogMessage(console, state.logFileName); },
               options.referenceAnalysis ? AnalysisPath::kReference : AnalysisPath::kFast,
               options.threads);
           progress.step = Progress::Step::kTimeBulletin;

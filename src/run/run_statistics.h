@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "logs/line_analysis.h"
+#include "logs/analysis_threads.h"
 #include "platform/platform.h"
 
 namespace kestramo {

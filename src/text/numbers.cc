@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "text/failure.h"
+#include "text/text_ops.h"
 
 namespace kestramo {
 namespace {
@@ -183,8 +184,6 @@ std::string FloatingText(double value, int length, char exponent_letter) {
 // Reading a number.
 
 bool IsIgnoredInNumber(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 int RadixDigit(char c, int radix) {
   int digit = radix;

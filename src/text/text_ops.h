@@ -17,6 +17,12 @@ namespace kestramo {
 
 inline constexpr std::size_t kMaxTextLength = 32767;
 
+// Byte 26 (Ctrl-Z) ends the text of a file: nothing after it is read.
+inline constexpr char kEndOfFileMark = 26;
+
+// The digits 0 to 9, and nothing else.
+inline bool IsDigit(char byte) { return byte >= '0' && byte <= '9'; }
+
 // The board's upper-casing of one byte: only a to z change.
 inline char UpperLetter(char byte) {
   return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 32) : byte;

@@ -1,0 +1,23 @@
+// How many worker threads read the day logs, and the blocks they share.
+#ifndef KESTRAMO_LOGS_ANALYSIS_THREADS_H_
+#define KESTRAMO_LOGS_ANALYSIS_THREADS_H_
+
+#include <cstddef>
+
+namespace kestramo {
+
+// workers 0 reads on the calling thread alone.
+struct AnalysisThreads {
+  std::size_t workers = 0;
+  std::size_t blocks = 0;         // blocks in flight; at least workers + 1
+  std::size_t blockBytes = 0;     // at least kInputReadSize + 1
+  std::size_t blockSegments = 0;  // at least 1
+};
+
+// Workers for the processors of this machine, with a memory bound that does
+// not depend on the logs.
+AnalysisThreads defaultAnalysisThreads();
+
+}  // namespace kestramo
+
+#endif  // KESTRAMO_LOGS_ANALYSIS_THREADS_H_

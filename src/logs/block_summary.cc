@@ -1,0 +1,53 @@
+#include "logs/block_summary.h"
+
+#include "text/failure.h"
+
+namespace kestramo {
+
+void summariseBlock(LineExaminer& examiner, const LineBlock& block, BlockSummary& summary) {
+  summary = BlockSummary();
+  LineFacts facts;
+  std::uint32_t number = 0;
+  bool failed = false;
+  block.forEachLine([&](const char* line, std::size_t length, const char* keyword) {
+    if (failed) return;
+    try {
+      examiner.examine(line, length, keyword, facts);
+    } catch (const Failure&) {
+      failed = true;  // summary.complete stays false
+      return;
+    }
+    const std::uint32_t current = number++;
+    if (!facts.counted) return;
+    if (facts.hourFailure != 0) {
+      failed = true;
+      return;
+    }
+    facts.doors.forEach([&](int door) {
+      ++summary.credits[static_cast<std::size_t>(door)];
+      summary.lastCredit[static_cast<std::size_t>(door)] = current;
+    });
+    summary.credited.addAll(facts.doors);
+    switch (facts.hour) {
+      case LineFacts::Hour::kTime:
+        summary.timed = true;
+        summary.lastHour = facts.value;
+        summary.lastCell = facts.cell;
+        ++summary.cells[static_cast<std::size_t>(facts.cell)];
+        break;
+      case LineFacts::Hour::kCarried:
+        if (summary.timed) {
+          ++summary.cells[static_cast<std::size_t>(summary.lastCell)];
+        } else {
+          ++summary.leadingCarried;
+        }
+        break;
+      case LineFacts::Hour::kNone:
+        break;
+    }
+  });
+  summary.lines = number;
+  summary.complete = !failed;
+}
+
+}  // namespace kestramo

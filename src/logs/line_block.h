@@ -1,0 +1,95 @@
+// Lines copied out of the reader's buffer, for a worker to examine, and the
+// walk over a run of plain lines that finds each line and its keyword.
+#ifndef KESTRAMO_LOGS_LINE_BLOCK_H_
+#define KESTRAMO_LOGS_LINE_BLOCK_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "logs/keywords.h"
+#include "text/byte_scan.h"
+
+namespace kestramo {
+
+// Calls visit(line, length, keyword) for each line of text, a run of plain
+// lines as InputChannels::takeBufferedText gives it; keyword is where "door"
+// first starts in the line, or nullptr. keyword carries the last search on
+// to the next call: it must start at or before the text, and the search
+// looks as far as searchEnd.
+template <typename Visit>
+void forEachPlainLine(std::string_view text, const char*& keyword, const char* searchEnd,
+                      Visit&& visit);
+
+// One segment after another: runs of plain lines with their line ends, and
+// single lines as readLine assembled them (which hold no line end). Each
+// segment is followed by a carriage return, so that no keyword found in the
+// bytes reaches past the end of its line.
+class LineBlock {
+ public:
+  LineBlock(std::size_t byteCapacity, std::size_t segmentCapacity);
+  // False, leaving the block as it was, when there is no room.
+  bool addText(std::string_view text);
+  bool addLine(std::string_view line);
+  void clear();
+  bool empty() const { return segmentCount_ == 0; }
+
+  // Calls visit(line, length, keyword) for every line, in order (see
+  // forEachPlainLine).
+  template <typename Visit>
+  void forEachLine(Visit&& visit) const;
+
+ private:
+  struct Segment {
+    std::uint32_t begin;
+    std::uint32_t length;  // without the carriage return that follows
+    bool text;
+  };
+  bool add(std::string_view bytes, bool text);
+
+  std::size_t byteCapacity_;
+  std::size_t segmentCapacity_;
+  std::unique_ptr<char[]> bytes_;
+  std::unique_ptr<Segment[]> segments_;
+  std::size_t size_ = 0;
+  std::size_t segmentCount_ = 0;
+};
+
+template <typename Visit>
+void forEachPlainLine(std::string_view text, const char*& keyword, const char* searchEnd,
+                      Visit&& visit) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const char* lineEnd = findEither(p, end, '\r', '\n');
+    if (keyword < p) keyword = findKeyword(p, searchEnd);
+    visit(p, static_cast<std::size_t>(lineEnd - p), keyword < lineEnd ? keyword : nullptr);
+    // CR LF and LF CR are one line end each.
+    const char partner = *lineEnd == '\r' ? '\n' : '\r';
+    p = lineEnd + 1;
+    if (p < end && *p == partner) ++p;
+  }
+}
+
+template <typename Visit>
+void LineBlock::forEachLine(Visit&& visit) const {
+  if (segmentCount_ == 0) return;
+  const char* const end = bytes_.get() + size_;
+  const char* keyword = findKeyword(bytes_.get(), end);
+  for (std::size_t i = 0; i < segmentCount_; ++i) {
+    const Segment& segment = segments_[i];
+    const char* begin = bytes_.get() + segment.begin;
+    if (segment.text) {
+      forEachPlainLine(std::string_view(begin, segment.length), keyword, end, visit);
+      continue;
+    }
+    if (keyword < begin) keyword = findKeyword(begin, end);
+    const char* lineEnd = begin + segment.length;
+    visit(begin, static_cast<std::size_t>(segment.length), keyword < lineEnd ? keyword : nullptr);
+  }
+}
+
+}  // namespace kestramo
+
+#endif  // KESTRAMO_LOGS_LINE_BLOCK_H_
