@@ -4,13 +4,22 @@
 
 #include <vector>
 
+#include "logs/reference_analysis.h"
 #include "text/failure.h"
 
 namespace kestramo {
 namespace {
 
-class LineAnalysisTest : public ::testing::Test {
+// Every case runs on the program's analysis and on the reference one.
+class LineAnalysisTest : public ::testing::TestWithParam<bool> {
  protected:
+  void analyseLine(std::string_view line) {
+    if (GetParam()) {
+      reference_.analyseLine(line);
+    } else {
+      analyser_.analyseLine(line);
+    }
+  }
   void setDoors(const std::vector<std::string>& programs) {
     config_.doorCount = 0;
     for (const std::string& program : programs) {
@@ -34,9 +43,15 @@ class LineAnalysisTest : public ::testing::Test {
   StatsConfig config_;
   LogState state_;
   LineAnalyser analyser_{config_, state_};
+  ReferenceLineAnalyser reference_{config_, state_};
 };
 
-TEST_F(LineAnalysisTest, ClassifiesCreditsAndFindsTheHour) {
+INSTANTIATE_TEST_SUITE_P(BothAnalysers, LineAnalysisTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Reference" : "Program";
+                         });
+
+TEST_P(LineAnalysisTest, ClassifiesCreditsAndFindsTheHour) {
   struct Case {
     const char* line;
     float gameCredits;  // door 1, GAME.BAT
@@ -72,21 +87,21 @@ TEST_F(LineAnalysisTest, ClassifiesCreditsAndFindsTheHour) {
     SCOPED_TRACE(c.line);
     setDoors({"GAME.BAT", "AME.BAT"});
     state_ = LogState{};
-    analyser_.analyseLine(c.line);
+    analyseLine(c.line);
     EXPECT_EQ(credits(1), c.gameCredits);
     EXPECT_EQ(credits(2), c.ameCredits);
     EXPECT_EQ(countedCell(), c.cell);
   }
 }
 
-TEST_F(LineAnalysisTest, TimesThatNameNoHourStillCreditTheirDoors) {
+TEST_P(LineAnalysisTest, TimesThatNameNoHourStillCreditTheirDoors) {
   setDoors({"GAME.BAT"});
-  analyser_.analyseLine("door GAME.BAT at 05:10");
+  analyseLine("door GAME.BAT at 05:10");
   ASSERT_EQ(state_.currentHour, 5);
   for (const char* line : {"door GAME.BAT at 13:05pm", "door GAME.BAT at 25:00",
                            "door GAME.BAT -5:00", "x:15 door GAME.BAT"}) {
     SCOPED_TRACE(line);
-    EXPECT_NO_THROW(analyser_.analyseLine(line));
+    EXPECT_NO_THROW(analyseLine(line));
   }
   EXPECT_EQ(credits(1), 5);
   // x:15 reads "x" as 0, which is the hour from midnight.
@@ -95,35 +110,35 @@ TEST_F(LineAnalysisTest, TimesThatNameNoHourStillCreditTheirDoors) {
   EXPECT_EQ(state_.currentHour, 24);
 }
 
-TEST_F(LineAnalysisTest, HourCarriesOverToLinesWithoutATime) {
+TEST_P(LineAnalysisTest, HourCarriesOverToLinesWithoutATime) {
   setDoors({});
-  analyser_.analyseLine("door without any time");
+  analyseLine("door without any time");
   EXPECT_EQ(state_.hours[24], 1);
-  analyser_.analyseLine("door at 07:45");
-  analyser_.analyseLine("door C:\\ only a drive");
+  analyseLine("door at 07:45");
+  analyseLine("door C:\\ only a drive");
   EXPECT_EQ(state_.hours[7], 2);
   EXPECT_EQ(state_.topHourCount, 2);
 }
 
-TEST_F(LineAnalysisTest, TopDoorIsTheFirstToReachTheTopCount) {
+TEST_P(LineAnalysisTest, TopDoorIsTheFirstToReachTheTopCount) {
   setDoors({"A.BAT", "B.BAT"});
   for (const char* line : {"door  A.BAT", "door  B.BAT", "door  B.BAT", "door  A.BAT"}) {
-    analyser_.analyseLine(line);
+    analyseLine(line);
   }
   EXPECT_EQ(state_.topDoorCount, 2);
   EXPECT_EQ(state_.topDoorName, "Door B.BAT");
   // Within one line the lower door number wins.
   setDoors({"A.BAT", "B.BAT"});
   state_ = LogState{};
-  analyser_.analyseLine("door  B.BAT A.BAT");
+  analyseLine("door  B.BAT A.BAT");
   EXPECT_EQ(state_.topDoorName, "Door A.BAT");
 }
 
-TEST_F(LineAnalysisTest, KeywordAtTheVeryEndOfALongLineOverflowsTheSearchStart) {
+TEST_P(LineAnalysisTest, KeywordAtTheVeryEndOfALongLineOverflowsTheSearchStart) {
   setDoors({"GAME.BAT"});
   const std::string line = std::string(32762, 'x') + "door";
   try {
-    analyser_.analyseLine(line);
+    analyseLine(line);
     FAIL() << "expected failure 6";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.number(), kOverflow);
