@@ -332,11 +332,16 @@ void Console::updateTerminal() {
 
 void Console::prepareInterruptReset() {
   // Should a signal end the run before the next update, these bytes leave
-  // the terminal as after a finished run. On the full screen the prompt's
-  // line is also cleared: the terminal echoes the interrupt key (^C) where
-  // the cursor stands.
+  // the terminal as after a finished run. The terminal echoes the interrupt
+  // key (^C) where the cursor stands, so the prompt's line is cleared on
+  // the full screen; in the line mode, at the start of a line, the prompt
+  // is written over it (a dumb terminal knows no erase).
   std::string bytes = terminalResetBytes();
-  if (!streamed_) bytes += "\x1b[K";
+  if (!streamed_) {
+    bytes += "\x1b[K";
+  } else if (streamColumn_ == 1) {
+    bytes += '\r';
+  }
   platform_.screen().prepareReset(bytes);
 }
 
