@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -117,6 +118,7 @@ TEST(Interruptions, SignalBetweenWritingAndRenaming) {
       const ChildEnd end = run.finish();
       EXPECT_TRUE(end.signalled);
       EXPECT_EQ(end.shellStatus(), 128 + signal);
+      EXPECT_EQ(end.errors, "");
       EXPECT_EQ(board.strays(), std::vector<std::string>{});
       EXPECT_EQ(board.time(), moment.timeIsNew ? fresh.time : kOldTime);
       EXPECT_EQ(board.door(), kOldDoor);
@@ -198,6 +200,9 @@ TEST(Interruptions, FileSizeLimitReadsAsAFullDisk) {
   const ChildEnd end = run.finish();
   EXPECT_EQ(end.shellStatus(), 1);
   EXPECT_TRUE(end.output.ends_with(generalFailure(61))) << end.output;
+  EXPECT_EQ(end.errors, "kestramo: writing the time usage bulletin: BULLETIN\\T.ANS (" +
+                            fs::canonical(board.dir.path()).string() +
+                            "/BULLETIN/T.ANS): " + std::strerror(EFBIG) + " (Critical Error 61)\n");
   EXPECT_EQ(board.time(), kOldTime);
   EXPECT_EQ(board.door(), kOldDoor);
   EXPECT_EQ(board.strays(), std::vector<std::string>{});

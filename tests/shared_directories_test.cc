@@ -97,6 +97,7 @@ void checkLinkRule(uid_t runner, const std::string& binary) {
           << end.output;
       EXPECT_NE(board.dir.read("HOME/precious"), kPrecious);
       EXPECT_NE(board.dir.read("SHARED/D.ANS"), kOldDoor);
+      EXPECT_EQ(end.errors, "");
     } else {
       EXPECT_TRUE(end.output.ends_with(kLastLog +
                                        "\r\n\r\n\x07"
@@ -104,6 +105,10 @@ void checkLinkRule(uid_t runner, const std::string& binary) {
           << end.output;
       EXPECT_EQ(board.dir.read("HOME/precious"), kPrecious);
       EXPECT_EQ(board.dir.read("SHARED/D.ANS"), kOldDoor);
+      EXPECT_EQ(end.errors, "kestramo: creating the time usage bulletin: SHARED\\T.ANS (" +
+                                fs::canonical(board.dir.path()).string() +
+                                "/SHARED/T.ANS): refusing to follow a symbolic link owned by "
+                                "another user in a shared directory (Critical Error 75)\n");
     }
     EXPECT_EQ(fs::read_symlink(board.path("SHARED/T.ANS")), board.victim);
     EXPECT_EQ(board.dir.list("SHARED"), (std::vector<std::string>{"D.ANS", "T.ANS"}));
