@@ -264,17 +264,17 @@ TEST(Faults, LongLinesAndStrayBytesInLogs) {
        kProcessed + kBothMade, Made::kBoth},
       {"line of 32767 bytes", log(std::string(32767, 'x') + "\r\n"), false,
        kProcessing + general(5), Made::kNone,
-       "kestramo: reading the day log at line 1: LOGS\\SYSOP.LOG (@/LOGS/SYSOP.LOG): a line longer "
-       "than 32766 bytes (Critical Error 5)\n"},
+       "kestramo: reading day log LOGS\\SYSOP.LOG at line 1: LOGS\\SYSOP.LOG (@/LOGS/SYSOP.LOG): a "
+       "line longer than 32766 bytes (Critical Error 5)\n"},
       {"line of 100000 bytes", log(std::string(100000, 'x')), false, kProcessing + general(5),
        Made::kNone,
-       "kestramo: reading the day log at line 1: LOGS\\SYSOP.LOG (@/LOGS/SYSOP.LOG): a line longer "
-       "than 32766 bytes (Critical Error 5)\n"},
+       "kestramo: reading day log LOGS\\SYSOP.LOG at line 1: LOGS\\SYSOP.LOG (@/LOGS/SYSOP.LOG): a "
+       "line longer than 32766 bytes (Critical Error 5)\n"},
       // The search for the doors would start past the last position a text can have.
       {"keyword at the end of a line of 32766 bytes", log(std::string(32762, 'x') + "door\r\n"),
        false, kProcessing + general(6), Made::kNone,
-       "kestramo: reading the day log at line 1: LOGS\\SYSOP.LOG (@/LOGS/SYSOP.LOG): a search "
-       "position beyond the longest line (Critical Error 6)\n"},
+       "kestramo: reading day log LOGS\\SYSOP.LOG at line 1: LOGS\\SYSOP.LOG (@/LOGS/SYSOP.LOG): a "
+       "search position beyond the longest line (Critical Error 6)\n"},
       {"zero bytes and byte 26", strayBytes, false, kProcessed + kBothMade, Made::kBoth},
       {"binary garbage", log(garbage), false, "", Made::kBoth},
   };
@@ -304,7 +304,7 @@ TEST(Faults, LongLinesAndStrayBytesInLogs) {
   const BinaryRun deepRun = runBinary(deep.dir.path(), {});
   EXPECT_EQ(deepRun.status, 1);
   EXPECT_TRUE(deepRun.output.ends_with(general(5)));
-  EXPECT_EQ(deepRun.errors, withBoard("kestramo: reading the day log at line 20001: "
+  EXPECT_EQ(deepRun.errors, withBoard("kestramo: reading day log LOGS\\SYSOP1.LOG at line 20001: "
                                       "LOGS\\SYSOP1.LOG (@/LOGS/SYSOP1.LOG): a line longer than "
                                       "32766 bytes (Critical Error 5)\n",
                                       deep.dir.path()));
@@ -423,7 +423,8 @@ TEST(Faults, RefusalsOfTheHostInMemory) {
        "(Critical Error 75)\n"},
       {"log read refused midway", [&](Files& f) { f.failReadsAfter(configSize + 5, 75); }, false,
        kProcessing + general(75), Made::kNone,
-       "kestramo: reading the day log at line 1: LOGS\\SYSOP.LOG (/bbs/LOGS/SYSOP.LOG): "
+       "kestramo: reading day log LOGS\\SYSOP.LOG at line 1: LOGS\\SYSOP.LOG "
+       "(/bbs/LOGS/SYSOP.LOG): "
        "Input/output error (Critical Error 75)\n"},
       {"KESTRAMO.DAT may not be read", [](Files& f) { f.refuseOpen("/bbs/KESTRAMO.DAT", 75); },
        true, general(75), Made::kNone,

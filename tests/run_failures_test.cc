@@ -181,7 +181,7 @@ TEST(RunFailures, EveryAnalysisNamesTheFailingLine) {
     board.platform.files.addFile("/bbs/LOGS/SYSOP1.LOG", plain + std::string(33000, 'x') + plain);
     EXPECT_EQ(runStatistics(board.platform, options), 1);
     EXPECT_EQ(board.platform.diagnostics,
-              "kestramo: reading the day log at line 9001: LOGS\\SYSOP1.LOG "
+              "kestramo: reading day log LOGS\\SYSOP1.LOG at line 9001: LOGS\\SYSOP1.LOG "
               "(/bbs/LOGS/SYSOP1.LOG): a line longer than 32766 bytes (Critical Error 5)\n");
   }
 }

@@ -79,8 +79,10 @@ std::string whatFailed(const Progress& progress, const LogState& state, const In
       return "reading the configuration";
     case Step::kDayLogs:
       if (!inputs.isOpen(kLogChannel)) return "opening the day log";
-      if (!(state.lineCount < kExactLineCounts)) return "reading the day log";
-      return "reading the day log at line " +
+      if (!(state.lineCount < kExactLineCounts)) return "reading day log " + state.logFileName;
+      // The line number belongs to one log of several, so the log is named
+      // with it as well as in the board-name field.
+      return "reading day log " + state.logFileName + " at line " +
              std::to_string(static_cast<long>(state.lineCount) -
                             static_cast<long>(state.lineCountAtOpen));
     case Step::kTimeBulletin:
