@@ -394,13 +394,15 @@ TEST_F(PosixFileSystemTest, LinksInSharedDirectories) {
 // when it is old enough not to be another run's, and this user's.
 TEST_F(PosixFileSystemTest, StaleTemporaryFilesAreRemoved) {
   const time_t now = std::time(nullptr);
+  // clang-format off
   const struct {
     const char* name;
     long age;
     bool othersFile;
     bool removed;
   } cases[] = {
-      {".doors.bbs.a1b2c3", 600, false, true},   {".doors.bbs.zzzzzz", 86400, false, true},
+      {".doors.bbs.a1b2c3", 600, false, true},
+      {".doors.bbs.zzzzzz", 86400, false, true},
       {".doors.bbs.d4e5f6", 10, false, false},    // a run writing now
       {".doors.bbs.g7h8i9", 600, true, false},    // another user's
       {".doors.bbs.backup1", 600, false, false},  // not the pattern
@@ -408,6 +410,7 @@ TEST_F(PosixFileSystemTest, StaleTemporaryFilesAreRemoved) {
       {".times.bbs.a1b2c3", 600, false, false},   // another bulletin's
       {"doors.bbs.a1b2c3", 600, false, false},    // not hidden
   };
+  // clang-format on
   for (const auto& c : cases) {
     if (c.othersFile && ::geteuid() != 0) continue;  // only root can give a file away
     write(c.name, "left");
