@@ -148,6 +148,13 @@ class BoardMaker {
       if (chance(1)) {
         text += std::string(static_cast<std::size_t>(below(10)), '\0');
       }
+      if (chance(1)) {
+        // A run of empty lines, or a hole of zero bytes, long enough to be
+        // taken in bulk.
+        const char runBytes[] = {'\r', '\n', '\0'};
+        text += std::string(static_cast<std::size_t>(below(3000)), pick(runBytes));
+        if (chance(30)) text += lineEnd(3);
+      }
       if (chance(1) && chance(20)) {
         // A line at the length limit, or past it.
         const std::size_t length = chance(50) ? 32766 : 32767 + static_cast<std::size_t>(below(3));
@@ -232,7 +239,12 @@ std::vector<AnalysisThreads> fastSettings(unsigned seed) {
   small.workers = 2 + seed % 2;
   small.blocks = 3 + seed % 3;
   small.blockSegments = 2 + seed % 3;
-  return {alone, small, defaultAnalysisThreads()};
+  // The workers taking over in the middle of a log, after a line or a run
+  // of lines read alone.
+  AnalysisThreads late = small;
+  late.workers = 1;
+  late.aloneBytes = 1 + (seed * 7919) % 20000;
+  return {alone, small, late, defaultAnalysisThreads()};
 }
 
 TEST(AnalysisDifferential, WholeRunsMatchTheReference) {

@@ -49,7 +49,7 @@ std::string cleanUnquoted(std::string_view field) {
 struct InputChannels::FileChannel {
   std::string resolvedName;
   std::unique_ptr<InputFile> file;
-  std::unique_ptr<char[]> buffer = std::make_unique<char[]>(kInputReadSize);
+  std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kInputReadSize);
   std::size_t valid = 0;
   std::size_t position = 0;
   bool endOfData = false;
@@ -158,6 +158,10 @@ struct InputChannels::FileChannel {
         consumeLineEnd(c);
         return;
       }
+      // A zero byte is dropped, and so is the run it begins (a sparse
+      // file's hole) in one step.
+      position =
+          static_cast<std::size_t>(skipByte(buffer.get() + position, end, '\0') - buffer.get());
     }
   }
 

@@ -1,7 +1,8 @@
 #include "logs/analysis_threads.h"
 
 #include <algorithm>
-#include <thread>
+
+#include "platform/posix_processors.h"
 
 namespace kestramo {
 
@@ -15,12 +16,16 @@ constexpr std::size_t kMaxWorkers = 4;
 
 AnalysisThreads defaultAnalysisThreads() {
   AnalysisThreads threads;
-  const unsigned processors = std::thread::hardware_concurrency();
+  const unsigned processors = usableProcessors();
   if (processors < 2) return threads;
   threads.workers = std::min<std::size_t>(processors - 1, kMaxWorkers);
-  threads.blocks = 2 * threads.workers;
+  // Two blocks a worker keep every worker busy while the reader fills the
+  // next; two more let the reader summarise blocks itself while they are.
+  threads.blocks = 2 * threads.workers + 2;
   threads.blockBytes = 256 * 1024;
   threads.blockSegments = 256;
+  // Below this a run ends sooner than the threads and blocks are set up.
+  threads.aloneBytes = 4 * threads.blockBytes;
   return threads;
 }
 

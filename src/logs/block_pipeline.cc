@@ -18,6 +18,8 @@ BlockPipeline::BlockPipeline(std::size_t workers, std::size_t blocks, std::size_
   try {
     for (std::size_t worker = 0; worker < workers; ++worker) {
       threads_.emplace_back([this, worker] { run(worker); });
+      MutexLock lock(mutex_);
+      ++workers_;
     }
   } catch (...) {
     // The host gave fewer threads than asked for: the ones already running
@@ -87,6 +89,17 @@ void BlockPipeline::submit(Block* block) {
     queue_.push_back(block);
   }
   workToDo_.notify_one();
+}
+
+void BlockPipeline::submitDone(Block* block) {
+  MutexLock lock(mutex_);
+  done_[block->number] = true;
+  submitted_.push_back(block);
+}
+
+bool BlockPipeline::workerWaiting() {
+  MutexLock lock(mutex_);
+  return queue_.empty() && busy_ < workers_;
 }
 
 BlockPipeline::Block* BlockPipeline::oldest(bool wait) {

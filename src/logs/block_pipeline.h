@@ -49,6 +49,11 @@ class BlockPipeline {
   // Gives back an acquired block that is not to be submitted.
   void release(Block* block) KESTRAMO_EXCLUDES(mutex_);
   void submit(Block* block) KESTRAMO_EXCLUDES(mutex_);
+  // Submits a block whose work the reading thread did itself.
+  void submitDone(Block* block) KESTRAMO_EXCLUDES(mutex_);
+  // True when some worker waits for work (it may have found some by the
+  // time the caller acts on the answer).
+  bool workerWaiting() KESTRAMO_EXCLUDES(mutex_);
   // The oldest submitted block once its work is done (waiting for it when
   // wait is set), or nullptr: none submitted, or (not waiting) not done.
   Block* oldest(bool wait) KESTRAMO_EXCLUDES(mutex_);
@@ -73,7 +78,8 @@ class BlockPipeline {
   std::vector<bool> done_ KESTRAMO_GUARDED_BY(mutex_);        // by block number
   std::size_t busy_ KESTRAMO_GUARDED_BY(mutex_) = 0;          // taken by a worker, not done
   bool stopping_ KESTRAMO_GUARDED_BY(mutex_) = false;
-  std::vector<std::thread> threads_;  // touched by the reading thread only
+  std::size_t workers_ KESTRAMO_GUARDED_BY(mutex_) = 0;  // running
+  std::vector<std::thread> threads_;                     // touched by the reading thread only
 };
 
 }  // namespace kestramo

@@ -9,7 +9,7 @@ void summariseBlock(LineExaminer& examiner, const LineBlock& block, BlockSummary
   LineFacts facts;
   std::uint32_t number = 0;
   bool failed = false;
-  block.forEachLine([&](const char* line, std::size_t length, const char* keyword) {
+  const auto visit = [&](const char* line, std::size_t length, const char* keyword) {
     if (failed) return;
     try {
       examiner.examine(line, length, keyword, facts);
@@ -45,6 +45,9 @@ void summariseBlock(LineExaminer& examiner, const LineBlock& block, BlockSummary
       case LineFacts::Hour::kNone:
         break;
     }
+  };
+  block.forEachLine(visit, [&](std::size_t emptyLines) {
+    if (!failed) number += static_cast<std::uint32_t>(emptyLines);
   });
   summary.lines = number;
   summary.complete = !failed;

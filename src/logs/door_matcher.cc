@@ -13,7 +13,7 @@ namespace kestramo {
 // the names whose byte before the point matches the text's are compared.
 // Upper-casing never makes or moves a point.
 
-DoorMatcher::DoorMatcher() : upper_(std::make_unique<char[]>(kMaxTextLength)) {}
+DoorMatcher::DoorMatcher() : upper_(std::make_unique_for_overwrite<char[]>(kMaxTextLength)) {}
 
 DoorMatcher::~DoorMatcher() = default;
 

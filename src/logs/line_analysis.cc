@@ -67,6 +67,7 @@ void LineAnalyser::analyseLine(std::string_view line) {
 
 void LineAnalyser::analyseDayLog(Console& console, InputChannels& inputs) {
   prepare();
+  if (!pipeline_ && !readAlone(console, inputs)) return;
   if (startWorkers()) {
     readWithWorkers(console, inputs);
   } else {
@@ -74,17 +75,26 @@ void LineAnalyser::analyseDayLog(Console& console, InputChannels& inputs) {
   }
 }
 
-void LineAnalyser::readAlone(Console& console, InputChannels& inputs) {
-  for (;;) {
+bool LineAnalyser::workersWanted() const {
+  return threads_.workers > 0 && bytesAlone_ >= threads_.aloneBytes;
+}
+
+// True when it stopped for the workers to take over, false at the end of
+// the log.
+bool LineAnalyser::readAlone(Console& console, InputChannels& inputs) {
+  while (!workersWanted()) {
     const std::string_view text = inputs.takeBufferedText(kLogChannel);
     if (!text.empty()) {
       analyseText(console, text);
+      bytesAlone_ += text.size();
     } else if (readSlowLine(inputs, [] {})) {
       readLineInOrder(console, line_.data(), line_.size(), keywordIn(line_));
+      bytesAlone_ += line_.size() + 1;
     } else {
-      return;
+      return false;
     }
   }
+  return true;
 }
 
 // A line the buffer does not hold whole, or one with bytes that need the
@@ -152,10 +162,21 @@ void LineAnalyser::addToBlock(Console& console, std::string_view bytes, bool tex
   };
   if (filling_ == nullptr) filling_ = freeBlock(console);
   if (add()) return;
-  pipeline_->submit(filling_);
+  submit(filling_);
   filling_ = freeBlock(console);
   [[maybe_unused]] const bool added = add();
   assert(added);
+}
+
+// When every worker is busy, the reading thread examines the block itself
+// rather than wait for one.
+void LineAnalyser::submit(PipelineBlock* block) {
+  if (pipeline_->workerWaiting()) {
+    pipeline_->submit(block);
+    return;
+  }
+  summariseBlock(examiner_, block->lines, block->summary);
+  pipeline_->submitDone(block);
 }
 
 // Waits for the oldest block when every block is taken.
@@ -171,7 +192,7 @@ void LineAnalyser::finishBlocks(Console& console) {
     if (filling_->lines.empty()) {
       pipeline_->release(filling_);
     } else {
-      pipeline_->submit(filling_);
+      submit(filling_);
     }
     filling_ = nullptr;
   }
@@ -255,15 +276,18 @@ void LineAnalyser::addSummary(const BlockSummary& summary) {
 void LineAnalyser::analyseText(Console& console, std::string_view text) {
   const char* const end = text.data() + text.size();
   const char* keyword = findKeyword(text.data(), end);
-  forEachPlainLine(text, keyword, end, [&](const char* line, std::size_t length, const char* at) {
-    readLineInOrder(console, line, length, at);
-  });
+  forEachPlainLine(
+      text, keyword, end,
+      [&](const char* line, std::size_t length, const char* at) {
+        readLineInOrder(console, line, length, at);
+      },
+      [&](std::size_t emptyLines) { advanceLines(console, emptyLines); });
 }
 
 void LineAnalyser::analyseBlock(Console& console, const LineBlock& block) {
-  block.forEachLine([&](const char* line, std::size_t length, const char* keyword) {
-    readLineInOrder(console, line, length, keyword);
-  });
+  block.forEachLine([&](const char* line, std::size_t length,
+                        const char* keyword) { readLineInOrder(console, line, length, keyword); },
+                    [&](std::size_t emptyLines) { advanceLines(console, emptyLines); });
 }
 
 void LineAnalyser::readLineInOrder(Console& console, const char* line, std::size_t length,

@@ -46,7 +46,8 @@ class LineAnalyser {
 
  private:
   void prepare();
-  void readAlone(Console& console, InputChannels& inputs);
+  bool readAlone(Console& console, InputChannels& inputs);
+  bool workersWanted() const;
   bool startWorkers();
   void readWithWorkers(Console& console, InputChannels& inputs);
   template <typename FinishEarlierLines>
@@ -55,6 +56,7 @@ class LineAnalyser {
   // The reading thread's side of the workers: filling blocks in the order
   // of the lines, and retiring them in the same order.
   void addToBlock(Console& console, std::string_view bytes, bool text);
+  void submit(PipelineBlock* block);
   PipelineBlock* freeBlock(Console& console);
   void finishBlocks(Console& console);
   void retire(Console& console, PipelineBlock& block);
@@ -84,9 +86,10 @@ class LineAnalyser {
   // largest of them; only when a caller set them otherwise must a line look
   // at every door.
   bool checkEveryDoor_ = false;
-  int topDoor_ = -1;      // the door whose display name topDoorName holds; -1: not known
-  int currentCell_ = -1;  // RoundToInt(currentHour) when it is a cell; -1: not known
-  std::string line_;      // a line that readLine had to assemble
+  int topDoor_ = -1;            // the door whose display name topDoorName holds; -1: not known
+  int currentCell_ = -1;        // RoundToInt(currentHour) when it is a cell; -1: not known
+  std::string line_;            // a line that readLine had to assemble
+  std::size_t bytesAlone_ = 0;  // of the run's logs, read before the workers started
   std::vector<std::unique_ptr<LineExaminer>> workerExaminers_;
   std::unique_ptr<BlockPipeline> pipeline_;
   PipelineBlock* filling_ = nullptr;  // the block the next lines go to

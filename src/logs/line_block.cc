@@ -46,11 +46,25 @@ void copyForAnotherCore(char* target, const char* source, std::size_t n) {
 
 }  // namespace
 
+// A run of one line end byte makes as many empty lines as it is long; the
+// other byte right after it pairs with its last one.
+std::size_t skipEmptyLines(const char*& p, const char* end) {
+  std::size_t lines = 0;
+  while (p < end && endsLine(*p)) {
+    const char c = *p;
+    const char* after = skipByte(p, end, c);
+    lines += static_cast<std::size_t>(after - p);
+    p = after;
+    if (p < end && *p == (c == '\r' ? '\n' : '\r')) ++p;
+  }
+  return lines;
+}
+
 LineBlock::LineBlock(std::size_t byteCapacity, std::size_t segmentCapacity)
     : byteCapacity_(byteCapacity),
       segmentCapacity_(segmentCapacity),
-      bytes_(std::make_unique<char[]>(byteCapacity)),
-      segments_(std::make_unique<Segment[]>(segmentCapacity)) {}
+      bytes_(std::make_unique_for_overwrite<char[]>(byteCapacity)),
+      segments_(std::make_unique_for_overwrite<Segment[]>(segmentCapacity)) {}
 
 bool LineBlock::addText(std::string_view text) { return add(text, true); }
 

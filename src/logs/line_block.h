@@ -17,10 +17,15 @@ namespace kestramo {
 // lines as InputChannels::takeBufferedText gives it; keyword is where "door"
 // first starts in the line, or nullptr. keyword carries the last search on
 // to the next call: it must start at or before the text, and the search
-// looks as far as searchEnd.
-template <typename Visit>
+// looks as far as searchEnd. Runs of empty lines go to visitEmpty(count)
+// instead, in one call: nothing in them counts but the lines themselves.
+template <typename Visit, typename VisitEmpty>
 void forEachPlainLine(std::string_view text, const char*& keyword, const char* searchEnd,
-                      Visit&& visit);
+                      Visit&& visit, VisitEmpty&& visitEmpty);
+
+// The empty lines that the line end bytes from p make, each CR LF or LF CR
+// one of them; p moves past them.
+std::size_t skipEmptyLines(const char*& p, const char* end);
 
 // One segment after another: runs of plain lines with their line ends, and
 // single lines as readLine assembled them (which hold no line end). Each
@@ -35,10 +40,11 @@ class LineBlock {
   void clear();
   bool empty() const { return segmentCount_ == 0; }
 
-  // Calls visit(line, length, keyword) for every line, in order (see
+  // Calls visit(line, length, keyword) for every line, and
+  // visitEmpty(count) for runs of empty lines, in order (see
   // forEachPlainLine).
-  template <typename Visit>
-  void forEachLine(Visit&& visit) const;
+  template <typename Visit, typename VisitEmpty>
+  void forEachLine(Visit&& visit, VisitEmpty&& visitEmpty) const;
 
  private:
   struct Segment {
@@ -56,12 +62,18 @@ class LineBlock {
   std::size_t segmentCount_ = 0;
 };
 
-template <typename Visit>
+inline bool endsLine(char c) { return c == '\r' || c == '\n'; }
+
+template <typename Visit, typename VisitEmpty>
 void forEachPlainLine(std::string_view text, const char*& keyword, const char* searchEnd,
-                      Visit&& visit) {
+                      Visit&& visit, VisitEmpty&& visitEmpty) {
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p < end) {
+    if (endsLine(*p)) {
+      visitEmpty(skipEmptyLines(p, end));
+      continue;
+    }
     const char* lineEnd = findEither(p, end, '\r', '\n');
     if (keyword < p) keyword = findKeyword(p, searchEnd);
     visit(p, static_cast<std::size_t>(lineEnd - p), keyword < lineEnd ? keyword : nullptr);
@@ -72,8 +84,8 @@ void forEachPlainLine(std::string_view text, const char*& keyword, const char* s
   }
 }
 
-template <typename Visit>
-void LineBlock::forEachLine(Visit&& visit) const {
+template <typename Visit, typename VisitEmpty>
+void LineBlock::forEachLine(Visit&& visit, VisitEmpty&& visitEmpty) const {
   if (segmentCount_ == 0) return;
   const char* const end = bytes_.get() + size_;
   const char* keyword = findKeyword(bytes_.get(), end);
@@ -81,7 +93,7 @@ void LineBlock::forEachLine(Visit&& visit) const {
     const Segment& segment = segments_[i];
     const char* begin = bytes_.get() + segment.begin;
     if (segment.text) {
-      forEachPlainLine(std::string_view(begin, segment.length), keyword, end, visit);
+      forEachPlainLine(std::string_view(begin, segment.length), keyword, end, visit, visitEmpty);
       continue;
     }
     if (keyword < begin) keyword = findKeyword(begin, end);

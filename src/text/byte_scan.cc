@@ -67,6 +67,21 @@ const char* findByte(const char* begin, const char* end, char a) {
   return found == nullptr ? end : static_cast<const char*>(found);
 }
 
+const char* skipByte(const char* begin, const char* end, char a) {
+  const char* p = begin;
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(a);
+  for (; end - p >= kLanes; p += kLanes) {
+    const unsigned mask = maskOf(_mm_cmpeq_epi8(load(p), va)) ^ 0xffffu;
+    if (mask != 0) return p + std::countr_zero(mask);
+  }
+#endif
+  for (; p < end; ++p) {
+    if (*p != a) return p;
+  }
+  return end;
+}
+
 const char* findPattern(const char* begin, const char* end, std::string_view pattern) {
   const auto m = static_cast<std::ptrdiff_t>(pattern.size());
   if (m == 1) return findByte(begin, end, pattern[0]);

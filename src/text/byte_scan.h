@@ -20,6 +20,9 @@ const char* findAnyOf(const char* begin, const char* end, char a, char b, char c
 // The first byte equal to a.
 const char* findByte(const char* begin, const char* end, char a);
 
+// The first byte other than a.
+const char* skipByte(const char* begin, const char* end, char a);
+
 // The first position at which pattern (not empty) starts and lies whole
 // inside the range.
 const char* findPattern(const char* begin, const char* end, std::string_view pattern);

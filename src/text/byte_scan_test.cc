@@ -36,6 +36,10 @@ TEST(ByteScan, AgreesWithTheStandardLibrary) {
     EXPECT_EQ(findAnyOf(begin, end, '\r', '\n', '\0', '\x1a') - begin,
               foundAt(rest.find_first_of(std::string_view("\r\n\0\x1a", 4))));
     EXPECT_EQ(findEither(begin, end, '\r', '\n') - begin, foundAt(rest.find_first_of("\r\n")));
+    EXPECT_EQ(skipByte(begin, end, rest.empty() ? 'a' : rest[0]) - begin,
+              foundAt(rest.find_first_not_of(rest.empty() ? 'a' : rest[0])));
+    EXPECT_EQ(skipByte(begin, end, '\0') - begin,
+              foundAt(rest.find_first_not_of(std::string_view("\0", 1))));
     const std::size_t point = rest.find('.');
     EXPECT_EQ(findByte(begin, end, '.') - begin,
               static_cast<std::ptrdiff_t>(point == std::string_view::npos ? rest.size() : point));
