@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "logs/reference_analysis.h"
+#include "test_support.h"
 #include "text/failure.h"
 
 namespace kestramo {
@@ -137,12 +138,7 @@ TEST_P(LineAnalysisTest, TopDoorIsTheFirstToReachTheTopCount) {
 TEST_P(LineAnalysisTest, KeywordAtTheVeryEndOfALongLineOverflowsTheSearchStart) {
   setDoors({"GAME.BAT"});
   const std::string line = std::string(32762, 'x') + "door";
-  try {
-    analyseLine(line);
-    FAIL() << "expected failure 6";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number(), kOverflow);
-  }
+  EXPECT_EQ(test_support::FailureOf([&] { analyseLine(line); }), kOverflow);
 }
 
 }  // namespace
