@@ -252,8 +252,12 @@ class Day:
             text = CRLF.join(head) + CRLF
             f.write(text)
             written += len(text)
+            due = 0
             for hour, weight in enumerate(HOUR_WEIGHTS):
-                goal = size * weight // total_weight
+                # What the hours so far should hold in all, so that one
+                # hour's last session does not push the whole day over.
+                due += size * weight
+                goal = due // total_weight - written
                 # A session is about 560 bytes; the pool is sized for the goal.
                 pool = self.hour_pool(hour, goal // 560 + 1)
                 got = 0
