@@ -6,6 +6,8 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#elif defined(__aarch64__)
+#include <arm_neon.h>
 #endif
 
 #include "text/text_ops.h"
@@ -67,9 +69,9 @@ struct Scan {
   }
 };
 
-// The masks of one vector, and the bytes before it that the next one needs.
+// The bytes before a round that the next one needs.
 struct Carry {
-  std::uint64_t returns = 0;  // bit 0: the byte before the vector
+  std::uint64_t returns = 0;  // bit 0: the byte before the round
   std::uint64_t feeds = 0;
 };
 
@@ -81,36 +83,51 @@ inline std::uint64_t lineStarts(std::uint64_t returns, std::uint64_t feeds, Carr
   return (returnBefore | feedBefore) & ~partner;
 }
 
-#if defined(__x86_64__)
-// The same pass 16 bytes at a time (SSE2 is always there), or 64 with AVX2.
-std::size_t scanSse2(Scan scan) {
+// One round of 64 bytes: bit k of each mask stands for byte k.
+struct Masks {
+  std::uint64_t returns;
+  std::uint64_t feeds;
+  std::uint64_t odd;  // zero bytes and bytes 26
+};
+
+// The pass itself, the same for every instruction set: kMasks finds the
+// bytes of a round, the rest is arithmetic on the masks.
+template <Masks (*kMasks)(const char*)>
+[[gnu::always_inline]] inline std::size_t scanRounds(Scan scan) {
   std::ptrdiff_t i = 0;
-  const __m128i vReturn = _mm_set1_epi8('\r');
-  const __m128i vFeed = _mm_set1_epi8('\n');
-  const __m128i vZero = _mm_setzero_si128();
-  const __m128i vMark = _mm_set1_epi8(kEndOfFileMark);
   Carry carry;
-  for (; scan.size - i >= 16; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scan.begin + i));
-    const auto returns = static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vReturn)));
-    const auto feeds = static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vFeed)));
-    const auto odd = static_cast<std::uint64_t>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, vZero), _mm_cmpeq_epi8(v, vMark))));
-    const std::uint64_t starts = lineStarts(returns, feeds, carry) & 0xffff;
-    if (odd != 0) return scan.stopAt(i, returns | feeds, starts, std::countr_zero(odd));
-    if (!scan.endLines(i, returns | feeds, starts)) return static_cast<std::size_t>(scan.taken);
-    carry = {(returns >> 15) & 1, (feeds >> 15) & 1};
+  for (; scan.size - i >= 64; i += 64) {
+    const Masks m = kMasks(scan.begin + i);
+    const std::uint64_t starts = lineStarts(m.returns, m.feeds, carry);
+    if (m.odd != 0) return scan.stopAt(i, m.returns | m.feeds, starts, std::countr_zero(m.odd));
+    if (!scan.endLines(i, m.returns | m.feeds, starts)) return static_cast<std::size_t>(scan.taken);
+    carry = {m.returns >> 63, m.feeds >> 63};
   }
   return scan.finish(i);
 }
 
-// 64 bytes a round: two vectors give 64-bit masks, so the mask work is
-// shared by twice the bytes.
-struct Masks {
-  std::uint64_t returns;
-  std::uint64_t feeds;
-  std::uint64_t odd;
-};
+#if defined(__x86_64__)
+// SSE2 is always there; AVX2 takes a round in two loads instead of four.
+inline std::uint64_t maskOf(__m128i a, __m128i b, __m128i c, __m128i d) {
+  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(a))) |
+         static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(b))) << 16 |
+         static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(c))) << 32 |
+         static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(d))) << 48;
+}
+
+inline Masks masksSse2(const char* p) {
+  const __m128i vReturn = _mm_set1_epi8('\r');
+  const __m128i vFeed = _mm_set1_epi8('\n');
+  const __m128i vZero = _mm_setzero_si128();
+  const __m128i vMark = _mm_set1_epi8(kEndOfFileMark);
+  __m128i v[4];
+  for (int k = 0; k < 4; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+  const auto equal = [&](int k, __m128i x) { return _mm_cmpeq_epi8(v[k], x); };
+  const auto odd = [&](int k) { return _mm_or_si128(equal(k, vZero), equal(k, vMark)); };
+  return {maskOf(equal(0, vReturn), equal(1, vReturn), equal(2, vReturn), equal(3, vReturn)),
+          maskOf(equal(0, vFeed), equal(1, vFeed), equal(2, vFeed), equal(3, vFeed)),
+          maskOf(odd(0), odd(1), odd(2), odd(3))};
+}
 
 __attribute__((target("avx2"))) inline std::uint64_t maskOf(__m256i low, __m256i high) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
@@ -132,20 +149,37 @@ __attribute__((target("avx2"))) inline Masks masksAvx2(const char* p) {
   return m;
 }
 
-__attribute__((target("avx2"))) std::size_t scanAvx2(Scan scan) {
-  std::ptrdiff_t i = 0;
-  Carry carry;
-  for (; scan.size - i >= 64; i += 64) {
-    const Masks m = masksAvx2(scan.begin + i);
-    const std::uint64_t starts = lineStarts(m.returns, m.feeds, carry);
-    if (m.odd != 0) {
-      return scan.stopAt(i, m.returns | m.feeds, starts, std::countr_zero(m.odd));
-    }
-    if (!scan.endLines(i, m.returns | m.feeds, starts)) return static_cast<std::size_t>(scan.taken);
-    carry = {m.returns >> 63, m.feeds >> 63};
-  }
-  return scan.finish(i);
+std::size_t scanBaseline(Scan scan) { return scanRounds<masksSse2>(scan); }
+
+__attribute__((target("avx2"), flatten)) std::size_t scanAvx2(Scan scan) {
+  return scanRounds<masksAvx2>(scan);
 }
+#elif defined(__aarch64__)
+// NEON has no byte mask instruction: each lane keeps its own bit of a
+// weight, and three pairwise additions fold 64 lanes into 64 bits.
+inline std::uint64_t maskOf(uint8x16_t a, uint8x16_t b, uint8x16_t c, uint8x16_t d) {
+  const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+  const uint8x16_t ab = vpaddq_u8(vandq_u8(a, weights), vandq_u8(b, weights));
+  const uint8x16_t cd = vpaddq_u8(vandq_u8(c, weights), vandq_u8(d, weights));
+  const uint8x16_t all = vpaddq_u8(vpaddq_u8(ab, cd), vpaddq_u8(ab, cd));
+  return vgetq_lane_u64(vreinterpretq_u64_u8(all), 0);
+}
+
+inline Masks masksNeon(const char* p) {
+  const uint8x16_t vReturn = vdupq_n_u8('\r');
+  const uint8x16_t vFeed = vdupq_n_u8('\n');
+  const uint8x16_t vZero = vdupq_n_u8(0);
+  const uint8x16_t vMark = vdupq_n_u8(kEndOfFileMark);
+  uint8x16_t v[4];
+  for (int k = 0; k < 4; ++k) v[k] = vld1q_u8(reinterpret_cast<const std::uint8_t*>(p + 16 * k));
+  const auto equal = [&](int k, uint8x16_t x) { return vceqq_u8(v[k], x); };
+  const auto odd = [&](int k) { return vorrq_u8(equal(k, vZero), equal(k, vMark)); };
+  return {maskOf(equal(0, vReturn), equal(1, vReturn), equal(2, vReturn), equal(3, vReturn)),
+          maskOf(equal(0, vFeed), equal(1, vFeed), equal(2, vFeed), equal(3, vFeed)),
+          maskOf(odd(0), odd(1), odd(2), odd(3))};
+}
+
+std::size_t scanBaseline(Scan scan) { return scanRounds<masksNeon>(scan); }
 #endif
 
 }  // namespace
@@ -157,7 +191,9 @@ std::size_t plainLinesLength(const char* begin, const char* end, std::size_t max
 #if defined(__x86_64__)
   static const bool avx2 = __builtin_cpu_supports("avx2");
   if (instructions == ScanInstructions::kBest && avx2) return scanAvx2(scan);
-  if (instructions != ScanInstructions::kScalar) return scanSse2(scan);
+#endif
+#if defined(__x86_64__) || defined(__aarch64__)
+  if (instructions != ScanInstructions::kScalar) return scanBaseline(scan);
 #else
   (void)instructions;
 #endif

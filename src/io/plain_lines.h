@@ -19,8 +19,10 @@ namespace kestramo {
 inline constexpr std::size_t kMinPlainLineLimit = 64;
 
 // The instructions the pass may use; the result never depends on them.
-// kBest picks the widest the processor has.
-enum class ScanInstructions { kBest, kSse2, kScalar };
+// kBest picks the widest the processor has (AVX2 where there is one);
+// kBaseline the vectors every processor of its kind has (SSE2, NEON);
+// kScalar plain C++, the reference and the fallback elsewhere.
+enum class ScanInstructions { kBest, kBaseline, kScalar };
 
 std::size_t plainLinesLength(const char* begin, const char* end, std::size_t maxLine,
                              ScanInstructions instructions = ScanInstructions::kBest);

@@ -44,7 +44,7 @@ TEST(PlainLines, AgreesWithTheLineByLineRule) {
     SCOPED_TRACE(testing::PrintToString(bytes) + " max " + std::to_string(maxLine));
     const std::size_t expected = modelLength(bytes, maxLine);
     for (const ScanInstructions instructions :
-         {ScanInstructions::kBest, ScanInstructions::kSse2, ScanInstructions::kScalar}) {
+         {ScanInstructions::kBest, ScanInstructions::kBaseline, ScanInstructions::kScalar}) {
       ASSERT_EQ(plainLinesLength(bytes.data(), bytes.data() + bytes.size(), maxLine, instructions),
                 expected)
           << static_cast<int>(instructions);

@@ -8,31 +8,78 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#define KESTRAMO_BYTE_VECTORS 1
+#elif defined(__aarch64__)
+#include <arm_neon.h>
+#define KESTRAMO_BYTE_VECTORS 1
 #endif
 
 namespace kestramo {
 
 namespace {
 
-#if defined(__SSE2__)
+#if defined(KESTRAMO_BYTE_VECTORS)
+// 16 bytes at a time, on SSE2 or NEON alike. A comparison gives a vector of
+// 0xff or 0 lanes; lanes() turns it into kLaneBits bits a byte, lowest byte
+// first, so that countr_zero / kLaneBits is the index of the first match.
 constexpr std::ptrdiff_t kLanes = 16;
 
-__m128i load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+#if defined(__SSE2__)
+using Vector = __m128i;
+constexpr int kLaneBits = 1;
+inline Vector load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void store(char* p, Vector v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline Vector splat(char c) { return _mm_set1_epi8(c); }
+inline Vector equal(Vector a, Vector b) { return _mm_cmpeq_epi8(a, b); }
+inline Vector either(Vector a, Vector b) { return _mm_or_si128(a, b); }
+inline Vector both(Vector a, Vector b) { return _mm_and_si128(a, b); }
+inline Vector minus(Vector a, Vector b) { return _mm_sub_epi8(a, b); }
+inline std::uint64_t lanes(Vector v) { return static_cast<std::uint32_t>(_mm_movemask_epi8(v)); }
+// Bytes are signed in SSE2's comparisons, so a..z is tested as two signed
+// bounds; bytes from 128 on are negative and stay outside.
+inline Vector lowerLetters(Vector v) {
+  return _mm_and_si128(_mm_cmpgt_epi8(v, splat('a' - 1)), _mm_cmplt_epi8(v, splat('z' + 1)));
+}
+#else
+using Vector = uint8x16_t;
+constexpr int kLaneBits = 4;
+inline Vector load(const char* p) { return vld1q_u8(reinterpret_cast<const std::uint8_t*>(p)); }
+inline void store(char* p, Vector v) { vst1q_u8(reinterpret_cast<std::uint8_t*>(p), v); }
+inline Vector splat(char c) { return vdupq_n_u8(static_cast<std::uint8_t>(c)); }
+inline Vector equal(Vector a, Vector b) { return vceqq_u8(a, b); }
+inline Vector either(Vector a, Vector b) { return vorrq_u8(a, b); }
+inline Vector both(Vector a, Vector b) { return vandq_u8(a, b); }
+inline Vector minus(Vector a, Vector b) { return vsubq_u8(a, b); }
+// Narrowing each pair of lanes by four bits keeps four bits of each byte.
+inline std::uint64_t lanes(Vector v) {
+  return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(v), 4)), 0);
+}
+inline Vector lowerLetters(Vector v) {
+  return vandq_u8(vcgeq_u8(v, splat('a')), vcleq_u8(v, splat('z')));
+}
+#endif
 
-unsigned maskOf(__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
+inline std::ptrdiff_t firstLane(std::uint64_t mask) { return std::countr_zero(mask) / kLaneBits; }
+
+inline std::uint64_t withoutFirstLane(std::uint64_t mask) {
+  constexpr std::uint64_t kLane = (std::uint64_t{1} << kLaneBits) - 1;
+  return mask & ~(kLane << (std::countr_zero(mask) & ~(kLaneBits - 1)));
+}
+
+constexpr std::uint64_t kAllLanes = kLaneBits == 1 ? 0xffff : ~std::uint64_t{0};
 #endif
 
 }  // namespace
 
 const char* findEither(const char* begin, const char* end, char a, char b) {
   const char* p = begin;
-#if defined(__SSE2__)
-  const __m128i va = _mm_set1_epi8(a);
-  const __m128i vb = _mm_set1_epi8(b);
+#if defined(KESTRAMO_BYTE_VECTORS)
+  const Vector va = splat(a);
+  const Vector vb = splat(b);
   for (; end - p >= kLanes; p += kLanes) {
-    const __m128i v = load(p);
-    const unsigned mask = maskOf(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)));
-    if (mask != 0) return p + std::countr_zero(mask);
+    const Vector v = load(p);
+    const std::uint64_t mask = lanes(either(equal(v, va), equal(v, vb)));
+    if (mask != 0) return p + firstLane(mask);
   }
 #endif
   for (; p < end; ++p) {
@@ -43,17 +90,16 @@ const char* findEither(const char* begin, const char* end, char a, char b) {
 
 const char* findAnyOf(const char* begin, const char* end, char a, char b, char c, char d) {
   const char* p = begin;
-#if defined(__SSE2__)
-  const __m128i va = _mm_set1_epi8(a);
-  const __m128i vb = _mm_set1_epi8(b);
-  const __m128i vc = _mm_set1_epi8(c);
-  const __m128i vd = _mm_set1_epi8(d);
+#if defined(KESTRAMO_BYTE_VECTORS)
+  const Vector va = splat(a);
+  const Vector vb = splat(b);
+  const Vector vc = splat(c);
+  const Vector vd = splat(d);
   for (; end - p >= kLanes; p += kLanes) {
-    const __m128i v = load(p);
-    const unsigned mask =
-        maskOf(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)),
-                            _mm_or_si128(_mm_cmpeq_epi8(v, vc), _mm_cmpeq_epi8(v, vd))));
-    if (mask != 0) return p + std::countr_zero(mask);
+    const Vector v = load(p);
+    const std::uint64_t mask =
+        lanes(either(either(equal(v, va), equal(v, vb)), either(equal(v, vc), equal(v, vd))));
+    if (mask != 0) return p + firstLane(mask);
   }
 #endif
   for (; p < end; ++p) {
@@ -69,11 +115,11 @@ const char* findByte(const char* begin, const char* end, char a) {
 
 const char* skipByte(const char* begin, const char* end, char a) {
   const char* p = begin;
-#if defined(__SSE2__)
-  const __m128i va = _mm_set1_epi8(a);
+#if defined(KESTRAMO_BYTE_VECTORS)
+  const Vector va = splat(a);
   for (; end - p >= kLanes; p += kLanes) {
-    const unsigned mask = maskOf(_mm_cmpeq_epi8(load(p), va)) ^ 0xffffu;
-    if (mask != 0) return p + std::countr_zero(mask);
+    const std::uint64_t mask = lanes(equal(load(p), va)) ^ kAllLanes;
+    if (mask != 0) return p + firstLane(mask);
   }
 #endif
   for (; p < end; ++p) {
@@ -89,20 +135,18 @@ const char* findPattern(const char* begin, const char* end, std::string_view pat
   const char first = pattern[0];
   const char last = pattern[static_cast<std::size_t>(m - 1)];
   const char* p = begin;
-#if defined(__SSE2__)
+#if defined(KESTRAMO_BYTE_VECTORS)
   // Candidates must match both the first and the last byte; only those are
   // compared in full.
-  const __m128i vFirst = _mm_set1_epi8(first);
-  const __m128i vLast = _mm_set1_epi8(last);
+  const Vector vFirst = splat(first);
+  const Vector vLast = splat(last);
   for (; end - p >= kLanes + m - 1; p += kLanes) {
-    unsigned mask = maskOf(
-        _mm_and_si128(_mm_cmpeq_epi8(load(p), vFirst), _mm_cmpeq_epi8(load(p + m - 1), vLast)));
-    while (mask != 0) {
-      const char* candidate = p + std::countr_zero(mask);
+    std::uint64_t mask = lanes(both(equal(load(p), vFirst), equal(load(p + m - 1), vLast)));
+    for (; mask != 0; mask = withoutFirstLane(mask)) {
+      const char* candidate = p + firstLane(mask);
       if (std::memcmp(candidate + 1, pattern.data() + 1, static_cast<std::size_t>(m - 2)) == 0) {
         return candidate;
       }
-      mask &= mask - 1;
     }
   }
 #endif
@@ -117,17 +161,11 @@ const char* findPattern(const char* begin, const char* end, std::string_view pat
 
 void upperCaseInto(const char* source, std::size_t n, char* target) {
   std::size_t i = 0;
-#if defined(__SSE2__)
-  // Bytes are signed in the comparisons, so 'a'..'z' is tested as two
-  // signed bounds; bytes from 128 on are negative and stay as they are.
-  const __m128i below = _mm_set1_epi8('a' - 1);
-  const __m128i above = _mm_set1_epi8('z' + 1);
-  const __m128i caseBit = _mm_set1_epi8(0x20);
+#if defined(KESTRAMO_BYTE_VECTORS)
+  const Vector caseBit = splat(0x20);
   for (; n - i >= static_cast<std::size_t>(kLanes); i += kLanes) {
-    const __m128i v = load(source + i);
-    const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i),
-                     _mm_sub_epi8(v, _mm_and_si128(lower, caseBit)));
+    const Vector v = load(source + i);
+    store(target + i, minus(v, both(lowerLetters(v), caseBit)));
   }
 #endif
   for (; i < n; ++i) target[i] = UpperLetter(source[i]);
