@@ -57,12 +57,18 @@ bool DoorMatcher::builtFor(const StatsConfig& config) const {
   return true;
 }
 
-bool DoorMatcher::matchesAt(const Entry& entry, std::size_t dotIndex,
+// The text is compared as it stands, upper-casing each byte as it goes:
+// the names are short, and most comparisons end at their first bytes.
+bool DoorMatcher::matchesAt(const Entry& entry, const char* text, std::size_t dotIndex,
                             std::size_t textLength) const {
   if (dotIndex < entry.dot) return false;
   const std::size_t start = dotIndex - entry.dot;
-  return textLength - start >= entry.length &&
-         std::memcmp(upper_.get() + start, names_.data() + entry.nameOffset, entry.length) == 0;
+  if (textLength - start < entry.length) return false;
+  const char* name = names_.data() + entry.nameOffset;
+  for (std::size_t i = 0; i < entry.length; ++i) {
+    if (UpperLetter(text[start + i]) != name[i]) return false;
+  }
+  return true;
 }
 
 void DoorMatcher::match(std::string_view text, DoorSet& found) {
@@ -71,24 +77,21 @@ void DoorMatcher::match(std::string_view text, DoorSet& found) {
   if (n == 0 || sourceNames_.empty()) return;
   const char* const begin = text.data();
   const char* const end = begin + n;
-  bool upperCased = false;
   for (const char* dot = findByte(begin, end, '.'); dot != end; dot = findByte(dot + 1, end, '.')) {
-    if (!upperCased) {
-      upperCaseInto(begin, n, upper_.get());
-      upperCased = true;
-    }
     const auto at = static_cast<std::size_t>(dot - begin);
     for (const Entry& entry : dotFirst_) {
-      if (matchesAt(entry, at, n)) found.add(entry.door);
+      if (matchesAt(entry, begin, at, n)) found.add(entry.door);
     }
     if (at == 0) continue;
-    const auto previous = static_cast<unsigned char>(upper_[at - 1]);
+    const auto previous = static_cast<unsigned char>(UpperLetter(begin[at - 1]));
     for (std::uint32_t i = bucketStart_[previous]; i < bucketStart_[previous + 1]; ++i) {
-      if (matchesAt(buckets_[i], at, n)) found.add(buckets_[i].door);
+      if (matchesAt(buckets_[i], begin, at, n)) found.add(buckets_[i].door);
     }
   }
+  // Names without a point cannot come from KESTRAMO.DAT (".BAT" is added to
+  // them), so the upper-cased copy they need is rarely made.
   if (dotless_.empty()) return;
-  if (!upperCased) upperCaseInto(begin, n, upper_.get());
+  upperCaseInto(begin, n, upper_.get());
   const std::string_view upper(upper_.get(), n);
   for (const Entry& entry : dotless_) {
     if (upper.find(std::string_view(names_).substr(entry.nameOffset, entry.length)) !=

@@ -55,7 +55,8 @@ class DoorMatcher {
     std::uint16_t dot;  // index of the name's first "."
     std::uint8_t door;
   };
-  bool matchesAt(const Entry& entry, std::size_t dotIndex, std::size_t textLength) const;
+  bool matchesAt(const Entry& entry, const char* text, std::size_t dotIndex,
+                 std::size_t textLength) const;
 
   std::vector<std::string> sourceNames_;  // as given to build, door 1 first
   std::string names_;
@@ -65,7 +66,7 @@ class DoorMatcher {
   std::vector<Entry> buckets_;
   std::vector<Entry> dotFirst_;    // names that begin with "."
   std::vector<Entry> dotless_;     // names without any "."
-  std::unique_ptr<char[]> upper_;  // the upper-cased text, one line at a time
+  std::unique_ptr<char[]> upper_;  // the upper-cased text, for the names without a point
 };
 
 template <typename Visit>

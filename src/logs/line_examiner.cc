@@ -19,11 +19,16 @@ bool endsWithLetters(const char* line, std::size_t length, char first, char seco
          UpperLetter(line[length - 1]) == second;
 }
 
+// Most lines fail at their first byte after the blanks, so the comparison
+// is written out rather than called.
 bool startsWithPrefix(const char* line, std::size_t length) {
   std::size_t first = 0;
   while (first < length && line[first] == ' ') ++first;
-  return length - first >= kPrefix.size() &&
-         std::memcmp(line + first, kPrefix.data(), kPrefix.size()) == 0;
+  if (length - first < kPrefix.size()) return false;
+  for (std::size_t i = 0; i < kPrefix.size(); ++i) {
+    if (line[first + i] != kPrefix[i]) return false;
+  }
+  return true;
 }
 
 // The reading in front of the time's colon when it is digits and blanks
