@@ -3,6 +3,7 @@
 #ifndef KESTRAMO_LOGS_LINE_BLOCK_H_
 #define KESTRAMO_LOGS_LINE_BLOCK_H_
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -64,17 +65,48 @@ class LineBlock {
 
 inline bool endsLine(char c) { return c == '\r' || c == '\n'; }
 
+// The line ends of a run of text, found 64 bytes at a time: one mask serves
+// every line that ends inside its bytes.
+class LineEnds {
+ public:
+  LineEnds(const char* begin, const char* end) : end_(end) { moveTo(begin); }
+  // The first CR or LF at or after p, or end; p never goes back.
+  const char* next(const char* p) {
+    if (p - window_ >= 64) moveTo(p);
+    for (;;) {
+      if (!full_) return findEither(p, end_, '\r', '\n');
+      const std::uint64_t ends = mask_ >> (p - window_);
+      if (ends != 0) return p + std::countr_zero(ends);
+      moveTo(window_ + 64);
+      p = window_;
+    }
+  }
+
+ private:
+  void moveTo(const char* window) {
+    window_ = window;
+    full_ = end_ - window >= 64;
+    if (full_) mask_ = maskOfEither64(window, '\r', '\n');
+  }
+
+  const char* end_;
+  const char* window_ = nullptr;
+  bool full_ = false;
+  std::uint64_t mask_ = 0;
+};
+
 template <typename Visit, typename VisitEmpty>
 void forEachPlainLine(std::string_view text, const char*& keyword, const char* searchEnd,
                       Visit&& visit, VisitEmpty&& visitEmpty) {
   const char* p = text.data();
   const char* const end = p + text.size();
+  LineEnds lineEnds(p, end);
   while (p < end) {
     if (endsLine(*p)) {
       visitEmpty(skipEmptyLines(p, end));
       continue;
     }
-    const char* lineEnd = findEither(p, end, '\r', '\n');
+    const char* lineEnd = lineEnds.next(p);
     if (keyword < p) keyword = findKeyword(p, searchEnd);
     visit(p, static_cast<std::size_t>(lineEnd - p), keyword < lineEnd ? keyword : nullptr);
     // CR LF and LF CR are one line end each.

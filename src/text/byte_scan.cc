@@ -71,6 +71,19 @@ constexpr std::uint64_t kAllLanes = kLaneBits == 1 ? 0xffff : ~std::uint64_t{0};
 
 }  // namespace
 
+namespace {
+
+// The bytes between a candidate's first and last, compared in place: for a
+// pattern as short as "door" a call to memcmp costs more than the bytes.
+inline bool middleMatches(const char* candidate, std::string_view pattern) {
+  for (std::size_t i = 1; i + 1 < pattern.size(); ++i) {
+    if (candidate[i] != pattern[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 const char* findEither(const char* begin, const char* end, char a, char b) {
   const char* p = begin;
 #if defined(KESTRAMO_BYTE_VECTORS)
@@ -86,6 +99,38 @@ const char* findEither(const char* begin, const char* end, char a, char b) {
     if (*p == a || *p == b) return p;
   }
   return end;
+}
+
+std::uint64_t maskOfEither64(const char* p, char a, char b) {
+  std::uint64_t mask = 0;
+#if defined(__SSE2__)
+  const Vector va = splat(a);
+  const Vector vb = splat(b);
+  for (int k = 0; k < 4; ++k) {
+    const Vector v = load(p + 16 * k);
+    mask |= lanes(either(equal(v, va), equal(v, vb))) << (16 * k);
+  }
+#elif defined(__aarch64__)
+  // Each lane keeps its own bit of a weight, and pairwise additions fold 64
+  // lanes into 64 bits.
+  const Vector va = splat(a);
+  const Vector vb = splat(b);
+  const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+  uint8x16_t weighted[4];
+  for (int k = 0; k < 4; ++k) {
+    const Vector v = load(p + 16 * k);
+    weighted[k] = vandq_u8(either(equal(v, va), equal(v, vb)), weights);
+  }
+  const uint8x16_t low = vpaddq_u8(weighted[0], weighted[1]);
+  const uint8x16_t high = vpaddq_u8(weighted[2], weighted[3]);
+  const uint8x16_t all = vpaddq_u8(vpaddq_u8(low, high), vpaddq_u8(low, high));
+  mask = vgetq_lane_u64(vreinterpretq_u64_u8(all), 0);
+#else
+  for (int k = 0; k < 64; ++k) {
+    mask |= static_cast<std::uint64_t>(p[k] == a || p[k] == b) << k;
+  }
+#endif
+  return mask;
 }
 
 const char* findAnyOf(const char* begin, const char* end, char a, char b, char c, char d) {
@@ -144,17 +189,12 @@ const char* findPattern(const char* begin, const char* end, std::string_view pat
     std::uint64_t mask = lanes(both(equal(load(p), vFirst), equal(load(p + m - 1), vLast)));
     for (; mask != 0; mask = withoutFirstLane(mask)) {
       const char* candidate = p + firstLane(mask);
-      if (std::memcmp(candidate + 1, pattern.data() + 1, static_cast<std::size_t>(m - 2)) == 0) {
-        return candidate;
-      }
+      if (middleMatches(candidate, pattern)) return candidate;
     }
   }
 #endif
   for (; end - p >= m; ++p) {
-    if (*p == first && p[m - 1] == last &&
-        std::memcmp(p + 1, pattern.data() + 1, static_cast<std::size_t>(m - 2)) == 0) {
-      return p;
-    }
+    if (*p == first && p[m - 1] == last && middleMatches(p, pattern)) return p;
   }
   return end;
 }

@@ -7,6 +7,7 @@
 #define KESTRAMO_TEXT_BYTE_SCAN_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace kestramo {
@@ -19,6 +20,9 @@ const char* findAnyOf(const char* begin, const char* end, char a, char b, char c
 
 // The first byte equal to a.
 const char* findByte(const char* begin, const char* end, char a);
+
+// The 64 bytes at p (all readable) as a mask: bit k set when p[k] is a or b.
+std::uint64_t maskOfEither64(const char* p, char a, char b);
 
 // The first byte other than a.
 const char* skipByte(const char* begin, const char* end, char a);

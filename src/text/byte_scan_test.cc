@@ -40,6 +40,15 @@ TEST(ByteScan, AgreesWithTheStandardLibrary) {
               foundAt(rest.find_first_not_of(rest.empty() ? 'a' : rest[0])));
     EXPECT_EQ(skipByte(begin, end, '\0') - begin,
               foundAt(rest.find_first_not_of(std::string_view("\0", 1))));
+    if (rest.size() >= 64) {
+      std::uint64_t expected = 0;
+      for (int k = 0; k < 64; ++k) {
+        if (rest[static_cast<std::size_t>(k)] == '\r' || rest[static_cast<std::size_t>(k)] == '.') {
+          expected |= std::uint64_t{1} << k;
+        }
+      }
+      EXPECT_EQ(maskOfEither64(begin, '\r', '.'), expected);
+    }
     const std::size_t point = rest.find('.');
     EXPECT_EQ(findByte(begin, end, '.') - begin,
               static_cast<std::ptrdiff_t>(point == std::string_view::npos ? rest.size() : point));
