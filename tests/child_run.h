@@ -20,10 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 namespace kestramo::test_support {
 
 struct ChildOptions {
-  std::vector<std::string> environment;  // NAME=value, added to the test's own
+  std::vector<std::string> environment;  // NAME=value, added (programSettingNames)
   int user = -1;                         // a user id to run as (needs root)
   long fileSizeLimit = -1;               // RLIMIT_FSIZE in bytes
   int ignoredSignal = 0;                 // ignored when the program starts
@@ -52,6 +54,7 @@ class ChildRun {
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     std::vector<std::string> environment = options.environment;
+    const std::vector<std::string> unset = programSettingNames();
     int output[2];
     if (::pipe2(output, O_CLOEXEC) != 0) return;
     pid_ = ::fork();
@@ -67,6 +70,7 @@ class ChildRun {
       if (::chdir(directory.c_str()) != 0) _exit(126);
       if (::dup2(output[1], STDOUT_FILENO) < 0) _exit(126);
       if (errors_ < 0 || ::dup2(errors_, STDERR_FILENO) < 0) _exit(126);
+      for (const std::string& name : unset) ::unsetenv(name.c_str());
       for (std::string& entry : environment) ::putenv(entry.data());
       if (options.user >= 0) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(options.user)) != 0 ||

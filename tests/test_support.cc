@@ -203,6 +203,25 @@ std::vector<std::string> wrapperWords() {
 
 }  // namespace
 
+std::vector<std::string> programSettingNames() {
+  std::vector<std::string> names{"NO_COLOR"};
+  for (char drive = 'A'; drive <= 'Z'; ++drive)
+    names.push_back(std::string("KESTRAMO_DRIVE_") + drive);
+  return names;
+}
+
+bool isProgramSetting(std::string_view variable) {
+  const std::vector<std::string> names = programSettingNames();
+  return std::find(names.begin(), names.end(), variable.substr(0, variable.find('='))) !=
+         names.end();
+}
+
+std::string unsetProgramSettings() {
+  std::string options;
+  for (const std::string& name : programSettingNames()) options += "-u " + name + " ";
+  return options;
+}
+
 bool binaryIsWrapped() {
 #ifdef KESTRAMO_EMULATED
   return true;
@@ -244,7 +263,7 @@ BinaryRun runBinary(const std::string& directory, const std::vector<std::string>
           const std::size_t equals = extra.find('=');
           return variable.substr(0, variable.find('=')) == extra.substr(0, equals);
         });
-    if (!replaced) variables.emplace_back(variable);
+    if (!replaced && !isProgramSetting(variable)) variables.emplace_back(variable);
   }
   variables.insert(variables.end(), options.environment.begin(), options.environment.end());
   std::vector<char*> envp;

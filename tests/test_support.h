@@ -110,7 +110,8 @@ struct BinaryOptions {
   // The child is killed by SIGALRM after this long, so a run that blocks
   // (on a FIFO, say) fails its test instead of hanging the suite.
   unsigned timeoutSeconds = 120;
-  // NAME=value entries added to (or replacing in) the inherited environment.
+  // NAME=value entries added to (or replacing in) the inherited environment,
+  // which has none of the programs' settings (see programSettingNames).
   std::vector<std::string> environment;
 };
 
@@ -120,6 +121,17 @@ struct BinaryOptions {
 // to "valgrind --error-exitcode=1"), the binary runs under that command.
 BinaryRun runBinary(const std::string& directory, const std::vector<std::string>& arguments,
                     const BinaryOptions& options = {});
+
+// The environment variables that change what the programs do: NO_COLOR and
+// KESTRAMO_DRIVE_A to KESTRAMO_DRIVE_Z. Every child of a test starts without
+// the test runner's own values of them, so a caller's NO_COLOR or drive
+// mapping cannot change what a test sees; a test that needs one sets it for
+// its child.
+std::vector<std::string> programSettingNames();
+// Whether NAME=value sets one of them.
+bool isProgramSetting(std::string_view variable);
+// env(1) options that unset them all, for a shell command line.
+std::string unsetProgramSettings();
 
 // True when the binary runs under a wrapper such as valgrind, or under the
 // emulator of a cross build (which opens descriptors and starts threads of

@@ -7,6 +7,8 @@
 #include <random>
 #include <thread>
 
+#include "test_support.h"
+
 namespace kestramo {
 
 namespace {
@@ -63,9 +65,10 @@ TmuxSession::~TmuxSession() {
 }
 
 std::string TmuxSession::tmux(const std::string& arguments) const {
-  // A tmux around the test run must not be taken for this one's server.
-  return capture("env -u TMUX tmux -u -L " + socket_ + " -f /dev/null " + arguments +
-                 " 2>/dev/null");
+  // A tmux around the test run must not be taken for this one's server, and
+  // the panes start without the caller's settings for the programs.
+  return capture("env -u TMUX " + test_support::unsetProgramSettings() + "tmux -u -L " + socket_ +
+                 " -f /dev/null " + arguments + " 2>/dev/null");
 }
 
 std::string TmuxSession::query(const std::string& format) const {

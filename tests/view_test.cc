@@ -35,7 +35,9 @@ ViewRun runView(const ScratchDirectory& directory, const std::string& locale,
   // -Wrestrict in GCC 12 Release builds.
   std::string command = "cd ";
   command += shellQuote(directory.path());
-  command += " && LC_ALL=";
+  command += " && env ";
+  command += unsetProgramSettings();
+  command += "LC_ALL=";
   command += locale;
   command += ' ';
   command += shellQuote(KESTRAMO_VIEW_BINARY);
