@@ -1,6 +1,10 @@
 // The built program run as a sysop runs it, with standard output redirected
 // to a file: the transcript and the bulletins byte for byte.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <ctime>
 
@@ -67,6 +71,87 @@ TEST(Binary, WholeRunWritesBothBulletins) {
                        bytes(43, 254) + "\r\n"),
             std::string::npos);
   EXPECT_EQ(board.list("display"), (std::vector<std::string>{"doors.ans", "keep", "times.ans"}));
+}
+
+// The status, as a shell reports it, of a run whose standard output or
+// standard error is a pipe that nobody reads any more (a reader that quit
+// early); the other one goes to /dev/null.
+int runIntoClosedPipes(const std::string& directory, const std::vector<std::string>& arguments,
+                       const std::vector<std::string>& environment, bool closedOutput,
+                       bool closedErrors) {
+  std::vector<std::string> words{KESTRAMO_BINARY};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (!isProgramSetting(*entry)) variables.emplace_back(*entry);
+  }
+  variables.insert(variables.end(), environment.begin(), environment.end());
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  int pipe[2];
+  if (::pipe2(pipe, O_CLOEXEC) != 0) return -1;
+  ::close(pipe[0]);
+  const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGPIPE, SIG_DFL);
+    if (::chdir(directory.c_str()) != 0) _exit(126);
+    if (::dup2(closedOutput ? pipe[1] : nowhere, STDOUT_FILENO) < 0) _exit(126);
+    if (::dup2(closedErrors ? pipe[1] : nowhere, STDERR_FILENO) < 0) _exit(126);
+    ::alarm(120);
+    ::execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  ::close(pipe[1]);
+  ::close(nowhere);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+  }
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+// Nobody listening is no reason to stop early: the bulletins are still
+// written and the status still tells how the run went, never SIGPIPE's 141.
+TEST(Binary, ClosedPipesEndTheRunWithItsOwnStatus) {
+  if (binaryIsWrapped()) GTEST_SKIP() << "a wrapper reports on the closed pipes itself";
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    bool configured, closedOutput, closedErrors;
+    int status;
+  } cases[] = {
+      {"whole run", {"1"}, {}, true, true, true, 0},
+      // The complaint about a drive setting comes before anything else.
+      {"bad drive setting, seven days", {}, {"KESTRAMO_DRIVE_D=dos/d"}, true, false, true, 0},
+      {"bad drive setting, two arguments",
+       {"1", "2"},
+       {"KESTRAMO_DRIVE_D=dos/d"},
+       true,
+       true,
+       true,
+       0},
+      {"Critical Error", {}, {}, false, false, true, 1},
+      {"Critical Error, both closed", {"6"}, {}, false, true, true, 1},
+      {"help", {"--help"}, {}, false, true, false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory board;
+    if (c.configured) {
+      board.write("KESTRAMO.DAT", boardConfiguration() + "A,Alpha\r\n");
+      board.write("LOGS/SYSOP.LOG", "door A.BAT at 10:00\r\n");
+    }
+    EXPECT_EQ(runIntoClosedPipes(board.path(), c.arguments, c.environment, c.closedOutput,
+                                 c.closedErrors),
+              c.status);
+    EXPECT_EQ(board.exists("T.ANS"), c.configured);
+    EXPECT_EQ(board.exists("D.ANS"), c.configured);
+  }
 }
 
 }  // namespace

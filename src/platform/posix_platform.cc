@@ -1,5 +1,6 @@
 #include "platform/posix_platform.h"
 
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -19,8 +20,11 @@ namespace kestramo {
 namespace {
 
 // Bad drive settings are told once, before anything else is shown; the run
-// goes on without those drives.
+// goes on without those drives. This comes before the screen, so a standard
+// error that is a closed pipe is made harmless here already: the run must
+// not end by SIGPIPE for a message nobody reads.
 DriveMap driveMapFromEnvironment() {
+  signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> complaints;
   DriveMap drives =
       readDriveMap([](const std::string& name) { return std::getenv(name.c_str()); }, complaints);

@@ -51,8 +51,9 @@ PosixScreen::PosixScreen()
       utf8_(userLocaleIsUtf8()),
       traits_(readTerminalTraits()) {
   // Output piped into a reader that quits early must not kill the run: the
-  // bulletins are still to be written and the exit status is always 0. A
-  // closed pipe then shows as EPIPE, and the output is simply dropped.
+  // bulletins are still to be written and the exit status must still tell
+  // how the run went. A closed pipe then shows as EPIPE, and the output is
+  // simply dropped.
   signal(SIGPIPE, SIG_IGN);
 }
 
