@@ -30,11 +30,11 @@ class PausingSteps : public kestramo::ReplacementSteps {
     const char* pause = std::getenv("KESTRAMO_PAUSE");
     const char* note = std::getenv("KESTRAMO_PAUSE_NOTE");
     if (pause == nullptr || note == nullptr) return;
-    const std::string spec = pause;
-    const std::size_t blank = spec.find(' ');
+    const std::string moment = pause;
+    const std::size_t blank = moment.find(' ');
     if (blank == std::string::npos) return;
-    beforeRename_ = spec.substr(0, blank) == "before-rename";
-    bulletin_ = std::atoi(spec.c_str() + blank + 1);
+    beforeRename_ = moment.substr(0, blank) == "before-rename";
+    bulletin_ = std::atoi(moment.c_str() + blank + 1);
     note_ = note;
   }
 
