@@ -27,9 +27,10 @@ struct ViewRun {
   std::string errors;
 };
 
-// Runs the viewer in directory under the locale, its output into files.
+// Runs the viewer in directory under the locale and the settings
+// (NAME=value ...), its output into files.
 ViewRun runView(const ScratchDirectory& directory, const std::string& locale,
-                const std::vector<std::string>& arguments) {
+                const std::vector<std::string>& arguments, const std::string& settings = "") {
   ScratchDirectory capture;
   // Appended piece by piece: a short literal plus a string trips a false
   // -Wrestrict in GCC 12 Release builds.
@@ -39,6 +40,8 @@ ViewRun runView(const ScratchDirectory& directory, const std::string& locale,
   command += unsetProgramSettings();
   command += "LC_ALL=";
   command += locale;
+  command += ' ';
+  command += settings;
   command += ' ';
   command += shellQuote(KESTRAMO_VIEW_BINARY);
   for (const std::string& argument : arguments) {
@@ -66,6 +69,7 @@ TEST(ViewBinary, StatusOutputAndMessages) {
     int status;
     std::string output;  // expected exactly, or "*..." to be found in it
     std::string errors;  // to be found in the messages; empty: none expected
+    std::string settings = "";
   };
   const std::string plainUtf8 =
       " Night Owl Board \n────────\nStar Merchant ( 3 ) ■■■\npipe | and 100%\n";
@@ -80,6 +84,12 @@ TEST(ViewBinary, StatusOutputAndMessages) {
       {{"--plain", "B.ANS", "TWO.ANS"}, "C.UTF-8", 0, plainUtf8 + "two\n", ""},
       // Redirected output keeps its colours, for an image renderer or less -R.
       {{"TWO.ANS"}, "C.UTF-8", 0, "\x1b[0;93;40mtwo\x1b[0m\n", ""},
+      // NO_COLOR takes the colours off the screen; the exports keep theirs,
+      // as they are what the file says.
+      {{"TWO.ANS"}, "C.UTF-8", 0, "two\n", "", "NO_COLOR=1"},
+      {{"TWO.ANS"}, "C.UTF-8", 0, "\x1b[0;93;40mtwo\x1b[0m\n", "", "NO_COLOR="},
+      {{"--ansi", "TWO.ANS"}, "C", 0, "\x1b[0;1;33;40mtwo\r\n\x1b[0m\x1a", "", "NO_COLOR=1"},
+      {{"--html", "TWO.ANS"}, "C", 0, "*<span class=\"f14\">two</span>", "", "NO_COLOR=1"},
       // The ANSI file keeps code page 437 whatever the locale.
       {{"--ansi", "TWO.ANS", "B.ANS"},
        "C",
@@ -107,10 +117,10 @@ TEST(ViewBinary, StatusOutputAndMessages) {
       {{"--colour"}, "C.UTF-8", 1, "", "kestramo-view: unknown option '--colour'"},
   };
   for (const Case& c : cases) {
-    std::string trace = c.locale;
+    std::string trace = c.locale + " " + c.settings;
     for (const std::string& argument : c.arguments) trace += " " + argument;
     SCOPED_TRACE(trace);
-    const ViewRun run = runView(board, c.locale, c.arguments);
+    const ViewRun run = runView(board, c.locale, c.arguments, c.settings);
     EXPECT_EQ(run.status, c.status);
     if (!c.output.empty() && c.output[0] == '*') {
       EXPECT_NE(run.output.find(c.output.substr(1)), std::string::npos) << run.output;
