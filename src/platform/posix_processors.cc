@@ -74,7 +74,8 @@ unsigned usableProcessors() {
   unsigned processors = 0;
   cpu_set_t set;
   CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) processors = static_cast<unsigned>(CPU_COUNT(&set));
+  if (sched_getaffinity(0, sizeof set, &set) == 0)
+    processors = static_cast<unsigned>(CPU_COUNT(&set));
   if (processors == 0) processors = std::thread::hardware_concurrency();
   const unsigned quota = quotaProcessors();
   if (quota != 0) processors = std::min(processors, quota);
