@@ -81,17 +81,9 @@ int runIntoClosedPipes(const std::string& directory, const std::vector<std::stri
                        bool closedErrors) {
   std::vector<std::string> words{KESTRAMO_BINARY};
   words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> variables;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (!isProgramSetting(*entry)) variables.emplace_back(*entry);
-  }
-  variables.insert(variables.end(), environment.begin(), environment.end());
-  std::vector<char*> envp;
-  for (std::string& variable : variables) envp.push_back(variable.data());
-  envp.push_back(nullptr);
+  const std::vector<char*> argv = execWords(words);
+  std::vector<std::string> variables = childEnvironment(environment);
+  const std::vector<char*> envp = execWords(variables);
   int pipe[2];
   if (::pipe2(pipe, O_CLOEXEC) != 0) return -1;
   ::close(pipe[0]);

@@ -50,9 +50,7 @@ class ChildRun {
     errorsPath_ = errorsPath;
     std::vector<std::string> words{binary};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = execWords(words);
     std::vector<std::string> environment = options.environment;
     const std::vector<std::string> unset = programSettingNames();
     int output[2];

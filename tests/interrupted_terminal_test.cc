@@ -15,13 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int lastRowWith(const std::vector<std::string>& rows, const std::string& text) {
-  for (int row = static_cast<int>(rows.size()) - 1; row >= 0; --row) {
-    if (rows[static_cast<std::size_t>(row)].find(text) != std::string::npos) return row;
-  }
-  return -1;
-}
-
 // On the full 80x25 screen and in the line mode of a smaller terminal.
 TEST(InterruptedTerminal, CtrlCLeavesTheTerminalReadyForTheShell) {
   if (!TmuxSession::available()) GTEST_SKIP() << "no tmux";

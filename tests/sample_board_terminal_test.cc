@@ -20,13 +20,6 @@ std::string runCommand(const std::string& directory, const std::string& argument
          arguments + "; printf '" + kPrompt + "'";
 }
 
-int lastRowWith(const std::vector<std::string>& rows, const std::string& text) {
-  for (int row = static_cast<int>(rows.size()) - 1; row >= 0; --row) {
-    if (rows[static_cast<std::size_t>(row)].find(text) != std::string::npos) return row;
-  }
-  return -1;
-}
-
 TEST(SampleBoardTerminal, ScreenAfterTheRunAndThePromptBelowIt) {
   if (!TmuxSession::available()) GTEST_SKIP() << "no tmux";
   ScratchDirectory board;

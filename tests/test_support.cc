@@ -222,6 +222,29 @@ std::string unsetProgramSettings() {
   return options;
 }
 
+std::vector<std::string> childEnvironment(const std::vector<std::string>& extra) {
+  const auto nameOf = [](std::string_view variable) {
+    return variable.substr(0, variable.find('='));
+  };
+  std::vector<std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view variable(*entry);
+    const bool replaced = std::any_of(extra.begin(), extra.end(), [&](const std::string& added) {
+      return nameOf(added) == nameOf(variable);
+    });
+    if (!replaced && !isProgramSetting(variable)) variables.emplace_back(variable);
+  }
+  variables.insert(variables.end(), extra.begin(), extra.end());
+  return variables;
+}
+
+std::vector<char*> execWords(std::vector<std::string>& words) {
+  std::vector<char*> pointers;
+  for (std::string& word : words) pointers.push_back(word.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 bool binaryIsWrapped() {
 #ifdef KESTRAMO_EMULATED
   return true;
@@ -252,23 +275,9 @@ BinaryRun runBinary(const std::string& directory, const std::vector<std::string>
   std::vector<std::string> words = wrapperWords();
   words.push_back(binary);
   words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> variables;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string_view variable(*entry);
-    const bool replaced =
-        std::any_of(options.environment.begin(), options.environment.end(), [&](const auto& extra) {
-          const std::size_t equals = extra.find('=');
-          return variable.substr(0, variable.find('=')) == extra.substr(0, equals);
-        });
-    if (!replaced && !isProgramSetting(variable)) variables.emplace_back(variable);
-  }
-  variables.insert(variables.end(), options.environment.begin(), options.environment.end());
-  std::vector<char*> envp;
-  for (std::string& variable : variables) envp.push_back(variable.data());
-  envp.push_back(nullptr);
+  const std::vector<char*> argv = execWords(words);
+  std::vector<std::string> variables = childEnvironment(options.environment);
+  const std::vector<char*> envp = execWords(variables);
   BinaryRun run;
   const pid_t child = fork();
   if (child == 0) {

@@ -133,6 +133,14 @@ bool isProgramSetting(std::string_view variable);
 // env(1) options that unset them all, for a shell command line.
 std::string unsetProgramSettings();
 
+// A child's environment: this process's without the programs' settings and
+// without the names that extra sets, then the NAME=value entries of extra.
+std::vector<std::string> childEnvironment(const std::vector<std::string>& extra);
+
+// The words as exec takes them (an argv or an envp): pointers into the
+// strings, which must outlive the result, then a null.
+std::vector<char*> execWords(std::vector<std::string>& words);
+
 // True when the binary runs under a wrapper such as valgrind, or under the
 // emulator of a cross build (which opens descriptors and starts threads of
 // its own as well).

@@ -145,4 +145,11 @@ std::vector<std::string> TmuxSession::joinedLines(bool withEscapes) const {
   return result;
 }
 
+int lastRowWith(const std::vector<std::string>& rows, const std::string& text) {
+  for (int row = static_cast<int>(rows.size()) - 1; row >= 0; --row) {
+    if (rows[static_cast<std::size_t>(row)].find(text) != std::string::npos) return row;
+  }
+  return -1;
+}
+
 }  // namespace kestramo

@@ -61,6 +61,9 @@ class TmuxSession {
 // The text quoted for a POSIX shell.
 std::string shellQuote(const std::string& text);
 
+// The last of the rows that holds the text, counted from 0; -1 if none does.
+int lastRowWith(const std::vector<std::string>& rows, const std::string& text);
+
 }  // namespace kestramo
 
 #endif  // KESTRAMO_TESTS_TMUX_SESSION_H_
