@@ -42,8 +42,7 @@ struct Board {
   ScratchDirectory dir;
   Board() {
     dir.write("KESTRAMO.DAT",
-              crlfLines({"Title", "Subtitle", "LOGS", "BULLETIN\\D.ANS", "BULLETIN\\T.ANS", "1",
-                         "2", "3", "4", "5", "6", "7", "A,Alpha"}));
+              boardConfiguration("LOGS", "BULLETIN\\D.ANS", "BULLETIN\\T.ANS") + "A,Alpha\r\n");
     dir.write("LOGS/SYSOP.LOG", "door A.BAT at 10:00\r\ndoor A.BAT at 23:10\r\n");
     dir.write("BULLETIN/T.ANS", kOldTime);
     dir.write("BULLETIN/D.ANS", kOldDoor);

@@ -35,8 +35,7 @@ struct Board {
   Board(uid_t runner, unsigned sharedMode, uid_t linkOwner) {
     fs::permissions(dir.path(), fs::perms(0755));
     dir.write("KESTRAMO.DAT",
-              crlfLines({"Title", "Subtitle", "LOGS", "SHARED\\D.ANS", "SHARED\\T.ANS", "1", "2",
-                         "3", "4", "5", "6", "7", "A,Alpha"}));
+              boardConfiguration("LOGS", "SHARED\\D.ANS", "SHARED\\T.ANS") + "A,Alpha\r\n");
     dir.write("LOGS/SYSOP.LOG", "door A.BAT at 10:00\r\n");
     dir.write("HOME/precious", kPrecious);
     dir.write("SHARED/D.ANS", kOldDoor);
