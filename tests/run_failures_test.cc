@@ -69,20 +69,35 @@ TEST(RunFailures, ConfigurationTrouble) {
   }
 }
 
-TEST(RunFailures, MissingLogDirectoryNamesTheLogAndTouchesNoBulletin) {
-  Board board;
-  board.config(boardConfiguration("C:\\NOWHERE"));
-  board.platform.files.addFile("/bbs/T.ANS", "old");
-  // The file name pushes the blinking text onto the next line.
-  EXPECT_EQ(board.run(), bannerTranscript() + kNoDoors +
-                             "\r\n\x07"
-                             "Critical Error: C:\\NOWHERE\\SYSOP.LOG\r\n"
-                             "This File Cannot Be Created...Check Paths...Aborting\r\n");
-  EXPECT_EQ(board.platform.diagnostics,
-            "kestramo: opening the day log: C:\\NOWHERE\\SYSOP.LOG (/NOWHERE): No such file or "
-            "directory (Critical Error 76)\n");
-  EXPECT_EQ(board.platform.files.contents("/bbs/T.ANS"), "old");
-  EXPECT_FALSE(board.platform.files.exists("/bbs/D.ANS"));
+TEST(RunFailures, LogDirectoryTroubleNamesTheLogAndTouchesNoBulletin) {
+  const struct {
+    const char* logDirectory;
+    std::string message;
+    std::string diagnostic;
+  } cases[] = {
+      // The file name pushes the blinking text onto the next line.
+      {"C:\\NOWHERE",
+       "Critical Error: C:\\NOWHERE\\SYSOP.LOG\r\n"
+       "This File Cannot Be Created...Check Paths...Aborting\r\n",
+       "kestramo: opening the day log: C:\\NOWHERE\\SYSOP.LOG (/NOWHERE): No such file or "
+       "directory (Critical Error 76)\n"},
+      {"LOGS+",
+       "Critical Error: LOGS+\\SYSOP.LOG\r\n"
+       "This File Cannot Be Created...Check Paths...Aborting\r\n",
+       "kestramo: opening the day log: LOGS+\\SYSOP.LOG: the character + in a name (Critical "
+       "Error 64)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.logDirectory);
+    Board board;
+    board.config(boardConfiguration(c.logDirectory));
+    board.platform.files.addDirectory("/bbs/LOGS");
+    board.platform.files.addFile("/bbs/T.ANS", "old");
+    EXPECT_EQ(board.run(), bannerTranscript() + kNoDoors + "\r\n\x07" + c.message);
+    EXPECT_EQ(board.platform.diagnostics, c.diagnostic);
+    EXPECT_EQ(board.platform.files.contents("/bbs/T.ANS"), "old");
+    EXPECT_FALSE(board.platform.files.exists("/bbs/D.ANS"));
+  }
 }
 
 TEST(RunFailures, NoDataWhenEveryLogIsMissing) {
@@ -117,6 +132,12 @@ TEST(RunFailures, BulletinTrouble) {
        "Critical Error: C:\\NOWHERE\\T.ANS\r\nThis File Cannot Be "
        "Created...Check Paths...Aborting\r\n",
        "kestramo: creating the time usage bulletin: C:\\NOWHERE\\T.ANS (/NOWHERE): No such file "
+       "or directory (Critical Error 76)\n"},
+      {"missing door bulletin directory", "C:\\NOWHERE\\D.ANS", "T.ANS",
+       "\r\nCreating Time Usage Bulletin: T.ANS\r\n\r\n\x07"
+       "Critical Error: C:\\NOWHERE\\D.ANS\r\nThis File Cannot Be "
+       "Created...Check Paths...Aborting\r\n",
+       "kestramo: creating the door usage bulletin: C:\\NOWHERE\\D.ANS (/NOWHERE): No such file "
        "or directory (Critical Error 76)\n"},
       {"empty bulletin name", "D.ANS", "",
        "\r\n\r\n\x07"
