@@ -63,7 +63,10 @@ std::size_t skipEmptyLines(const char*& p, const char* end) {
 LineBlock::LineBlock(std::size_t byteCapacity, std::size_t segmentCapacity)
     : byteCapacity_(byteCapacity),
       segmentCapacity_(segmentCapacity),
-      bytes_(std::make_unique_for_overwrite<char[]>(byteCapacity)),
+      // Zeroed once, when the workers start: every block's pages are then
+      // the process's, so the peak memory does not depend on how many blocks
+      // a log happens to keep in flight.
+      bytes_(std::make_unique<char[]>(byteCapacity)),
       segments_(std::make_unique_for_overwrite<Segment[]>(segmentCapacity)) {}
 
 bool LineBlock::addText(std::string_view text) { return add(text, true); }
