@@ -583,6 +583,12 @@ TEST(Faults, NoThreadsToBeHad) {
     ScratchDirectory board;
     fs::copy(fs::path(KESTRAMO_SOURCE_DIR) / "examples" / "board", board.path(),
              fs::copy_options::recursive);
+    // Workers start only once a run has read a megabyte, so today's log is
+    // made long enough to want them.
+    const std::string today = board.read("LOGS/SYSOP.LOG");
+    std::string longLog;
+    while (longLog.size() < 3 * 1024 * 1024) longLog += today;
+    board.write("LOGS/SYSOP.LOG", longLog);
     for (const auto& entry : fs::recursive_directory_iterator(board.path())) {
       fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
     }
