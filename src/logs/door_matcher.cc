@@ -71,6 +71,18 @@ bool DoorMatcher::matchesAt(const Entry& entry, const char* text, std::size_t do
   return true;
 }
 
+inline void DoorMatcher::matchPoint(const char* text, std::size_t at, std::size_t n,
+                                    DoorSet& found) const {
+  for (const Entry& entry : dotFirst_) {
+    if (matchesAt(entry, text, at, n)) found.add(entry.door);
+  }
+  if (at == 0) return;
+  const auto previous = static_cast<unsigned char>(UpperLetter(text[at - 1]));
+  for (std::uint32_t i = bucketStart_[previous]; i < bucketStart_[previous + 1]; ++i) {
+    if (matchesAt(buckets_[i], text, at, n)) found.add(buckets_[i].door);
+  }
+}
+
 void DoorMatcher::match(std::string_view text, DoorSet& found) {
   const std::size_t n = text.size();
   // FindText finds nothing in an empty text, not even an empty name.
@@ -78,20 +90,28 @@ void DoorMatcher::match(std::string_view text, DoorSet& found) {
   const char* const begin = text.data();
   const char* const end = begin + n;
   for (const char* dot = findByte(begin, end, '.'); dot != end; dot = findByte(dot + 1, end, '.')) {
-    const auto at = static_cast<std::size_t>(dot - begin);
-    for (const Entry& entry : dotFirst_) {
-      if (matchesAt(entry, begin, at, n)) found.add(entry.door);
-    }
-    if (at == 0) continue;
-    const auto previous = static_cast<unsigned char>(UpperLetter(begin[at - 1]));
-    for (std::uint32_t i = bucketStart_[previous]; i < bucketStart_[previous + 1]; ++i) {
-      if (matchesAt(buckets_[i], begin, at, n)) found.add(buckets_[i].door);
-    }
+    matchPoint(begin, static_cast<std::size_t>(dot - begin), n, found);
   }
-  // Names without a point cannot come from KESTRAMO.DAT (".BAT" is added to
-  // them), so the upper-cased copy they need is rarely made.
+  matchDotless(text, found);
+}
+
+void DoorMatcher::match(std::string_view text, const ByteMask128& points, std::size_t offset,
+                        DoorSet& found) {
+  const std::size_t n = text.size();
+  if (n == 0 || sourceNames_.empty()) return;
+  points.forEachFrom(offset, [&](std::size_t dot) {
+    matchPoint(text.data(), dot - offset, n, found);
+    return true;
+  });
+  matchDotless(text, found);
+}
+
+// Names without a point cannot come from KESTRAMO.DAT (".BAT" is added to
+// them), so the upper-cased copy they need is rarely made.
+void DoorMatcher::matchDotless(std::string_view text, DoorSet& found) {
   if (dotless_.empty()) return;
-  upperCaseInto(begin, n, upper_.get());
+  const std::size_t n = text.size();
+  upperCaseInto(text.data(), n, upper_.get());
   const std::string_view upper(upper_.get(), n);
   for (const Entry& entry : dotless_) {
     if (upper.find(std::string_view(names_).substr(entry.nameOffset, entry.length)) !=

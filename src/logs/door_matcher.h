@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "config/stats_config.h"
+#include "text/byte_scan.h"
 
 namespace kestramo {
 
@@ -47,6 +48,10 @@ class DoorMatcher {
   // Adds to found every door named in text (the text as the line holds it;
   // the matcher upper-cases what it compares).
   void match(std::string_view text, DoorSet& found);
+  // The same, with the text's points given: the text is the line's bytes
+  // from offset on, and bit k of points is set when byte k of the line is
+  // a ".".
+  void match(std::string_view text, const ByteMask128& points, std::size_t offset, DoorSet& found);
 
  private:
   struct Entry {
@@ -57,6 +62,9 @@ class DoorMatcher {
   };
   bool matchesAt(const Entry& entry, const char* text, std::size_t dotIndex,
                  std::size_t textLength) const;
+  void matchPoint(const char* text, std::size_t dotIndex, std::size_t textLength,
+                  DoorSet& found) const;
+  void matchDotless(std::string_view text, DoorSet& found);
 
   std::vector<std::string> sourceNames_;  // as given to build, door 1 first
   std::string names_;

@@ -67,26 +67,49 @@ void LineExaminer::examine(const char* line, std::size_t length, const char* key
   const int start =
       position + 5 <= INT16_MAX ? position + 5 : RoundToInt(static_cast<long double>(position) + 5);
   const auto offset = static_cast<std::size_t>(start - 1);
+  // A line of up to 128 bytes (most are) has its points and colons found
+  // in one pass, rather than a scan for each of them.
+  const bool masked = length <= 128;
+  ByteMask128 points;
+  ByteMask128 colons;
+  if (masked) masksOfTwo128(line, length, '.', ':', points, colons);
   facts.doors = DoorSet();
   if (offset < length) {
-    matcher_.match(std::string_view(line + offset, length - offset), facts.doors);
+    const std::string_view text(line + offset, length - offset);
+    if (masked) {
+      matcher_.match(text, points, offset, facts.doors);
+    } else {
+      matcher_.match(text, facts.doors);
+    }
   }
   facts.hourFailure = 0;
   try {
-    examineHour(line, length, facts);
+    examineHour(line, length, masked ? &colons : nullptr, facts);
   } catch (const Failure& failure) {
     facts.hourFailure = failure.number();
   }
   facts.counted = true;
 }
 
-void LineExaminer::examineHour(const char* line, std::size_t length, LineFacts& facts) const {
+void LineExaminer::examineHour(const char* line, std::size_t length, const ByteMask128* colons,
+                               LineFacts& facts) const {
   // The time's colon is the first one followed by a digit: a drive letter's
   // colon (C:\DOORS) is followed by a backslash and is passed over.
   const char* const end = line + length;
-  const char* colon = findByte(line, end, ':');
-  while (colon != end && !(end - colon > 1 && IsDigit(colon[1]))) {
-    colon = findByte(colon + 1, end, ':');
+  const char* colon = end;
+  if (colons != nullptr) {
+    colons->forEachFrom(0, [&](std::size_t k) {
+      if (k + 1 < length && IsDigit(line[k + 1])) {
+        colon = line + k;
+        return false;
+      }
+      return true;
+    });
+  } else {
+    colon = findByte(line, end, ':');
+    while (colon != end && !(end - colon > 1 && IsDigit(colon[1]))) {
+      colon = findByte(colon + 1, end, ':');
+    }
   }
   if (colon == end) {
     facts.hour = LineFacts::Hour::kCarried;

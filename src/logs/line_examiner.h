@@ -40,7 +40,10 @@ class LineExaminer {
   void examine(const char* line, std::size_t length, const char* keyword, LineFacts& facts);
 
  private:
-  void examineHour(const char* line, std::size_t length, LineFacts& facts) const;
+  // colons: where the line's colons stand, when the line is short enough
+  // for a mask; nullptr to search for them.
+  void examineHour(const char* line, std::size_t length, const ByteMask128* colons,
+                   LineFacts& facts) const;
 
   DoorMatcher matcher_;
 };

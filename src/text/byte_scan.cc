@@ -133,6 +133,47 @@ std::uint64_t maskOfEither64(const char* p, char a, char b) {
   return mask;
 }
 
+namespace {
+
+// ORs the 16 bits of a chunk that starts at byte at into the mask.
+inline void addChunk(ByteMask128& mask, std::uint64_t bits, std::size_t at) {
+  if (at < 64) {
+    mask.words[0] |= bits << at;
+    if (at > 48) mask.words[1] |= bits >> (64 - at);
+  } else {
+    mask.words[1] |= bits << (at - 64);
+  }
+}
+
+}  // namespace
+
+void masksOfTwo128(const char* p, std::size_t n, char a, char b, ByteMask128& ofA,
+                   ByteMask128& ofB) {
+  ofA = ByteMask128();
+  ofB = ByteMask128();
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  // Whole chunks of 16, then one more that ends at the last byte and
+  // overlaps the one before it: every load lies inside the n bytes.
+  if (n >= 16) {
+    const Vector va = splat(a);
+    const Vector vb = splat(b);
+    const auto chunk = [&](std::size_t at) {
+      const Vector v = load(p + at);
+      addChunk(ofA, lanes(equal(v, va)), at);
+      addChunk(ofB, lanes(equal(v, vb)), at);
+    };
+    for (; k + 16 <= n; k += 16) chunk(k);
+    if (k < n) chunk(n - 16);
+    return;
+  }
+#endif
+  for (; k < n; ++k) {
+    addChunk(ofA, static_cast<std::uint64_t>(p[k] == a), k);
+    addChunk(ofB, static_cast<std::uint64_t>(p[k] == b), k);
+  }
+}
+
 const char* findAnyOf(const char* begin, const char* end, char a, char b, char c, char d) {
   const char* p = begin;
 #if defined(KESTRAMO_BYTE_VECTORS)

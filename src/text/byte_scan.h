@@ -6,6 +6,7 @@
 #ifndef KESTRAMO_TEXT_BYTE_SCAN_H_
 #define KESTRAMO_TEXT_BYTE_SCAN_H_
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -24,6 +25,20 @@ const char* findByte(const char* begin, const char* end, char a);
 // The 64 bytes at p (all readable) as a mask: bit k set when p[k] is a or b.
 std::uint64_t maskOfEither64(const char* p, char a, char b);
 
+// Where two bytes stand among at most 128: bit k of the mask is byte k.
+struct ByteMask128 {
+  std::uint64_t words[2] = {0, 0};
+  // Calls visit(k) for each k >= from whose bit is set, lowest first; stops
+  // when visit returns false.
+  template <typename Visit>
+  void forEachFrom(std::size_t from, Visit&& visit) const;
+};
+
+// The masks of the bytes equal to a and to b among the n (at most 128)
+// bytes at p. Reads only those n bytes.
+void masksOfTwo128(const char* p, std::size_t n, char a, char b, ByteMask128& ofA,
+                   ByteMask128& ofB);
+
 // The first byte other than a.
 const char* skipByte(const char* begin, const char* end, char a);
 
@@ -34,6 +49,17 @@ const char* findPattern(const char* begin, const char* end, std::string_view pat
 // Writes the n bytes at source to target with a..z upper-cased (nothing
 // else changes). The ranges must not overlap.
 void upperCaseInto(const char* source, std::size_t n, char* target);
+
+template <typename Visit>
+void ByteMask128::forEachFrom(std::size_t from, Visit&& visit) const {
+  for (std::size_t word = from / 64; word < 2; ++word) {
+    std::uint64_t bits = words[word];
+    if (word == from / 64) bits &= ~std::uint64_t{0} << (from % 64);
+    for (; bits != 0; bits &= bits - 1) {
+      if (!visit(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)))) return;
+    }
+  }
+}
 
 }  // namespace kestramo
 

@@ -14,7 +14,7 @@ TEST(ByteScan, AgreesWithTheStandardLibrary) {
   const std::string alphabet = std::string("door.DOORxyz\r\n\0\x1a\x80\xff", 18);
   std::mt19937 random(11);
   for (int round = 0; round < 20000; ++round) {
-    std::string text(static_cast<std::size_t>(random() % 90), 'a');
+    std::string text(static_cast<std::size_t>(random() % 150), 'a');
     for (char& c : text) c = alphabet[random() % alphabet.size()];
     const std::size_t from = text.empty() ? 0 : random() % (text.size() + 1);
     const char* begin = text.data() + from;
@@ -48,6 +48,29 @@ TEST(ByteScan, AgreesWithTheStandardLibrary) {
         }
       }
       EXPECT_EQ(maskOfEither64(begin, '\r', '.'), expected);
+    }
+    if (rest.size() <= 128) {
+      ByteMask128 points;
+      ByteMask128 ends;
+      masksOfTwo128(begin, rest.size(), '.', '\r', points, ends);
+      const std::size_t from = rest.empty() ? 0 : random() % rest.size();
+      std::string seen;
+      points.forEachFrom(from, [&](std::size_t k) {
+        seen += std::to_string(k) + " ";
+        return true;
+      });
+      ends.forEachFrom(from, [&](std::size_t k) {
+        seen += "r" + std::to_string(k) + " ";
+        return true;
+      });
+      std::string expected;
+      for (std::size_t k = from; k < rest.size(); ++k) {
+        if (rest[k] == '.') expected += std::to_string(k) + " ";
+      }
+      for (std::size_t k = from; k < rest.size(); ++k) {
+        if (rest[k] == '\r') expected += "r" + std::to_string(k) + " ";
+      }
+      EXPECT_EQ(seen, expected) << "from " << from;
     }
     const std::size_t point = rest.find('.');
     EXPECT_EQ(findByte(begin, end, '.') - begin,
