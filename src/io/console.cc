@@ -111,6 +111,27 @@ const Cell& Console::cell(int row, int column) const {
   return cells_[row - 1][column - 1];
 }
 
+void Console::printByteItems(std::string_view bytes) {
+  if (!redirected()) {
+    for (const char& c : bytes) printText(std::string_view(&c, 1));
+    return;
+  }
+  // A one-byte item past the last column starts a new line first; the
+  // bytes up to that column, or up to a full chunk, are copied at once.
+  while (!bytes.empty()) {
+    assert(!isStreamControl(bytes.front()));
+    if (streamColumn_ > kScreenColumns) streamByte('\n');
+    const std::size_t room = std::min<std::size_t>(
+        static_cast<std::size_t>(kScreenColumns - streamColumn_ + 1), kStreamChunk - streamSize_);
+    const std::size_t n = std::min(room, bytes.size());
+    std::copy_n(bytes.data(), n, stream_.get() + streamSize_);
+    streamSize_ += n;
+    streamColumn_ += static_cast<int>(n);
+    bytes.remove_prefix(n);
+    if (streamSize_ >= kStreamChunk) flushStream();
+  }
+}
+
 int Console::currentColumn0() const { return (streamed_ ? streamColumn_ : column_) - 1; }
 
 void Console::writeItem(std::string_view text) {

@@ -49,6 +49,10 @@ class Console {
     if (text.size() == 1 && (streamed_ ? streamOneByte(text[0]) : putOneByte(text[0]))) return;
     printItem(text);
   }
+  // Each byte printed as an item of its own, as printText of it would; on
+  // the redirected stream in bulk. The bytes must not be line controls
+  // (9 to 13).
+  void printByteItems(std::string_view bytes);
   void printNumber(float value);
   void printNumber(std::int16_t value);
   void tabTo(int column);

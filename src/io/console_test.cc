@@ -336,6 +336,36 @@ TEST(RedirectedConsoleTest, ProgressMarksWrapByTheCounter) {
   EXPECT_EQ(host.screenOutput.output, expected);
 }
 
+// Bytes printed at once come out as the same bytes printed one item each,
+// from any column (past the last one too) and across the chunks; the
+// column they leave behind decides where the next item goes.
+TEST(RedirectedConsoleTest, ByteItemsAtOnceAsOneByOne) {
+  const std::string pattern = "\x1d-\x1d|\x1d/\x1d|\x1d\\";
+  const std::vector<std::string> leads = {"", "Processing: ", std::string(79, 'a'),
+                                          std::string(80, 'a'), std::string(130, 'a')};
+  for (const std::string& lead : leads) {
+    for (const std::size_t count : {1, 2, 80, 81, 161, 70000}) {
+      std::string bytes;
+      while (bytes.size() < count) bytes += pattern;
+      bytes.resize(count);
+      MemoryPlatform bulk;
+      MemoryPlatform single;
+      {
+        Console atOnce(bulk);
+        Console oneByOne(single);
+        atOnce.printText(lead);
+        oneByOne.printText(lead);
+        atOnce.printByteItems(bytes);
+        for (const char& c : bytes) oneByOne.printText(std::string_view(&c, 1));
+        atOnce.printText("next item");
+        oneByOne.printText("next item");
+      }
+      EXPECT_EQ(bulk.screenOutput.output, single.screenOutput.output)
+          << lead.size() << " then " << count;
+    }
+  }
+}
+
 TEST(RedirectedConsoleTest, EveryByteGetsOutWithoutFinish) {
   MemoryPlatform host;
   std::string expected;

@@ -273,15 +273,26 @@ void LineAnalyser::addSummary(const BlockSummary& summary) {
   }
 }
 
+// Examining a line changes no mark and prints nothing, so the marks of the
+// text's lines are drawn together after them; a line that fails first has
+// the marks up to its own drawn, as if they had come line by line.
 void LineAnalyser::analyseText(Console& console, std::string_view text) {
   const char* const end = text.data() + text.size();
   const char* keyword = findKeyword(text.data(), end);
-  forEachPlainLine(
-      text, keyword, end,
-      [&](const char* line, std::size_t length, const char* at) {
-        readLineInOrder(console, line, length, at);
-      },
-      [&](std::size_t emptyLines) { advanceLines(console, emptyLines); });
+  std::size_t unmarked = 0;
+  try {
+    forEachPlainLine(
+        text, keyword, end,
+        [&](const char* line, std::size_t length, const char* at) {
+          ++unmarked;
+          countLine(line, length, at);
+        },
+        [&](std::size_t emptyLines) { unmarked += emptyLines; });
+  } catch (...) {
+    advanceLines(console, unmarked);
+    throw;
+  }
+  advanceLines(console, unmarked);
 }
 
 void LineAnalyser::analyseBlock(Console& console, const LineBlock& block) {
@@ -313,13 +324,49 @@ void LineAnalyser::advanceLines(Console& console, std::size_t count) {
   const std::int64_t after = std::min(before + static_cast<std::int64_t>(count), limit);
   // 2^24 is no multiple of three, so a count stopped there shows no mark.
   const std::int64_t marks = after / 3 - before / 3;
-  for (std::int64_t mark = 1; mark <= marks; ++mark) {
-    state_.lineCount = static_cast<float>((before / 3 + mark) * 3);
-    resetMarks();
-    drawMark(console);
+  if (marks > 0 && !(console.redirected() && drawMarksAtOnce(console, marks))) {
+    for (std::int64_t mark = 1; mark <= marks; ++mark) {
+      state_.lineCount = static_cast<float>((before / 3 + mark) * 3);
+      resetMarks();
+      drawMark(console);
+    }
   }
   if (before + static_cast<std::int64_t>(count) > (after / 3) * 3) resetMarks();
   state_.lineCount = static_cast<float>(after);
+}
+
+// On the redirected stream the marks are bytes alone (no colour shows), and
+// the position and colour come round every 5 and 15 marks: the bytes are
+// made from the two counters and printed in one go. False, drawing
+// nothing, for counters outside their cycles, which only mark by mark
+// behave as they should.
+bool LineAnalyser::drawMarksAtOnce(Console& console, std::int64_t marks) {
+  const float position = state_.markPosition;
+  const float colour = state_.markColour;
+  if (!(position >= 0 && position <= 5 && colour >= 0 && colour <= 15) ||
+      position != static_cast<float>(static_cast<int>(position)) ||
+      colour != static_cast<float>(static_cast<int>(colour))) {
+    return false;
+  }
+  int p = static_cast<int>(position);
+  int c = static_cast<int>(colour);
+  std::array<char, 512> bytes;
+  std::size_t size = 0;
+  for (std::int64_t mark = 0; mark < marks; ++mark) {
+    p = p == 5 ? 1 : p + 1;
+    c = c == 15 ? 1 : c + 1;
+    bytes[size++] = kCursorLeft[0];
+    bytes[size++] = kMark[static_cast<std::size_t>(p) - 1];
+    if (size == bytes.size()) {
+      console.printByteItems(std::string_view(bytes.data(), size));
+      size = 0;
+    }
+  }
+  console.printByteItems(std::string_view(bytes.data(), size));
+  state_.markPosition = static_cast<float>(p);
+  state_.markColour = static_cast<float>(c);
+  console.setColour(c, 0);
+  return true;
 }
 
 void LineAnalyser::showMark(Console& console) {

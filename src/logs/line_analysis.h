@@ -72,6 +72,7 @@ class LineAnalyser {
   void showMark(Console& console);
   void resetMarks();
   void drawMark(Console& console);
+  bool drawMarksAtOnce(Console& console, std::int64_t marks);
   void apply(const LineFacts& facts);
   void carryHour();
   void credit(int door);
