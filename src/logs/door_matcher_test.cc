@@ -75,7 +75,9 @@ TEST(DoorMatcher, FindsWhatTheTextOperationsFind) {
 }
 
 TEST(DoorMatcher, AgreesOnRandomNamesAndTexts) {
-  const std::string alphabet = "ABab.Ee9\\: \xe1";
+  // The letters' neighbours, and bytes whose low seven bits are a letter:
+  // upper-casing must leave them all alone.
+  const std::string alphabet = "ABab.Ee9\\: \xe1zZ`{@[\xfa\xc1";
   std::mt19937 random(424242);
   const auto randomText = [&](std::size_t longest) {
     std::string text(random() % (longest + 1), ' ');
@@ -85,7 +87,7 @@ TEST(DoorMatcher, AgreesOnRandomNamesAndTexts) {
   for (int round = 0; round < 400; ++round) {
     std::vector<std::string> names;
     for (int i = 0, n = 1 + static_cast<int>(random() % 20); i < n; ++i) {
-      std::string name = randomText(6);
+      std::string name = randomText(12);
       if (random() % 4 != 0 && name.find('.') == std::string::npos) name += ".BAT";
       names.push_back(name);
     }
@@ -93,7 +95,18 @@ TEST(DoorMatcher, AgreesOnRandomNamesAndTexts) {
     DoorMatcher matcher;
     matcher.build(config);
     for (int i = 0; i < 20; ++i) {
-      const std::string text = randomText(40);
+      // Half the texts hold a name with some bytes changed in case or in
+      // their top bit, so long names are met and nearly met too.
+      std::string text = randomText(40);
+      if (i % 2 == 0) {
+        std::string name = names[random() % names.size()];
+        for (char& c : name) {
+          const unsigned change = random() % 8;
+          if (change == 0) c = static_cast<char>(c ^ 0x20);
+          if (change == 1) c = static_cast<char>(c ^ 0x80);
+        }
+        text.insert(random() % (text.size() + 1), name);
+      }
       SCOPED_TRACE(testing::PrintToString(text));
       ASSERT_EQ(matchedDoors(matcher, text), expectedDoors(config, text))
           << testing::PrintToString(names);
