@@ -40,7 +40,7 @@ std::string bytes(int count, unsigned char value) {
   return std::string(static_cast<std::size_t>(count), static_cast<char>(value));
 }
 
-std::string Quoted(std::string_view text) {
+std::string quoted(std::string_view text) {
   std::string shown = "\"";
   for (unsigned char byte : text) {
     if (byte >= 32 && byte < 127) {

@@ -19,7 +19,7 @@ inline constexpr int kNoFailure = 0;
 
 // The failure number an operation throws, or kNoFailure.
 template <typename Operation>
-int FailureOf(Operation operation) {
+int failureOf(Operation operation) {
   try {
     operation();
   } catch (const Failure& failure) {
@@ -30,7 +30,7 @@ int FailureOf(Operation operation) {
 
 // The text in quotes with blanks kept and control bytes as \xNN, for
 // failure messages.
-std::string Quoted(std::string_view text);
+std::string quoted(std::string_view text);
 
 // A day log's progress line as the day loop writes it: "Processing: ", the
 // name, two blanks, the given number of marks (each after a cursor-left in

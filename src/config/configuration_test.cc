@@ -9,7 +9,7 @@
 namespace kestramo {
 namespace {
 
-using test_support::FailureOf;
+using test_support::failureOf;
 
 std::string settings(const std::vector<std::string>& colours) {
   std::string text = "Title\r\nSub\r\nLOGS\r\nD.ANS\r\nT.ANS\r\n";
@@ -99,7 +99,7 @@ TEST_F(ConfigurationTest, TooFewFieldsAndTooManyDoors) {
     SCOPED_TRACE(c.contents.substr(0, 40));
     inputs_.closeAll();
     config_ = StatsConfig{};
-    EXPECT_EQ(FailureOf([&] { load(c.contents); }), c.failure);
+    EXPECT_EQ(failureOf([&] { load(c.contents); }), c.failure);
   }
   inputs_.closeAll();
   config_ = StatsConfig{};

@@ -227,7 +227,7 @@ TEST_F(ConsoleTest, ColoursAndClearing) {
   const std::pair<int, int> refused[] = {{32, 0}, {0, 16}, {-1, 0}, {7, -1}};
   for (const auto& colours : refused) {
     const auto setColours = [&] { console.setColour(colours.first, colours.second); };
-    EXPECT_EQ(test_support::FailureOf(setColours), 5) << colours.first << "," << colours.second;
+    EXPECT_EQ(test_support::failureOf(setColours), 5) << colours.first << "," << colours.second;
     EXPECT_EQ(console.foreground(), 28);
     EXPECT_EQ(console.background(), 0);
   }

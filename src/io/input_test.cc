@@ -13,7 +13,7 @@
 namespace kestramo {
 namespace {
 
-using test_support::FailureOf;
+using test_support::failureOf;
 
 using namespace std::string_literals;
 
@@ -121,7 +121,7 @@ TEST_F(InputTest, FieldPastTheEndRaises62) {
     SCOPED_TRACE(testing::PrintToString(bytes));
     load(bytes);
     for (int i = 0; i < fields; ++i) input_.readField(1);
-    EXPECT_EQ(FailureOf([&] { input_.readField(1); }), kInputPastEnd);
+    EXPECT_EQ(failureOf([&] { input_.readField(1); }), kInputPastEnd);
     EXPECT_TRUE(input_.atEndOfData(1));
     EXPECT_TRUE(input_.isOpen(1));
   }
@@ -177,7 +177,7 @@ TEST_F(InputTest, LinesFollowTheBoardsRules) {
                    << "chunk " << chunk << ": " << testing::PrintToString(c.bytes));
       load(c.bytes, chunk);
       EXPECT_EQ(allLines(), c.lines);
-      EXPECT_EQ(FailureOf([&] { input_.readLine(1); }), kInputPastEnd);
+      EXPECT_EQ(failureOf([&] { input_.readLine(1); }), kInputPastEnd);
     }
   }
 }
@@ -206,13 +206,13 @@ TEST_F(InputTest, ItemsAboveTheTextLimitRaise5) {
     SCOPED_TRACE(chunk);
     load(fits + "\r\n" + fits + "b" + "cd\r\n" + "\0"s + fits + "\0\r\n"s, chunk);
     EXPECT_EQ(input_.readLine(1), fits);
-    EXPECT_EQ(FailureOf([&] { input_.readLine(1); }), kIllegalFunctionCall);
+    EXPECT_EQ(failureOf([&] { input_.readLine(1); }), kIllegalFunctionCall);
     EXPECT_EQ(input_.readLine(1), "cd");
     EXPECT_EQ(input_.readLine(1), fits);  // zero bytes are dropped, not counted
 
     load(fits + "," + fits + "bc,\"" + fits + "\"," + "\0"s + fits + "\n\r\n", chunk);
     EXPECT_EQ(input_.readField(1), fits);
-    EXPECT_EQ(FailureOf([&] { input_.readField(1); }), kIllegalFunctionCall);
+    EXPECT_EQ(failureOf([&] { input_.readField(1); }), kIllegalFunctionCall);
     EXPECT_EQ(input_.readField(1), "c");
     EXPECT_EQ(input_.readField(1), fits);
     EXPECT_EQ(input_.readField(1), fits);  // zero bytes are dropped, not counted
@@ -269,16 +269,16 @@ TEST_F(InputTest, ChannelNumbersAndNames) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.name << " on " << c.channel);
-    EXPECT_EQ(FailureOf([&] { input_.openForInput(c.name, c.channel); }), c.failure);
+    EXPECT_EQ(failureOf([&] { input_.openForInput(c.name, c.channel); }), c.failure);
     EXPECT_EQ(input_.isOpen(c.channel), c.failure == 0);
   }
-  EXPECT_EQ(FailureOf([&] { input_.openForInput("TEST.DAT", 255); }), kFileAlreadyOpen);
+  EXPECT_EQ(failureOf([&] { input_.openForInput("TEST.DAT", 255); }), kFileAlreadyOpen);
   EXPECT_EQ(input_.readLine(255), "x");
   for (const int channel : {0, 1, 256}) {
-    EXPECT_EQ(FailureOf([&] { input_.readLine(channel); }), kBadFileNameOrNumber);
-    EXPECT_EQ(FailureOf([&] { input_.readField(channel); }), kBadFileNameOrNumber);
-    EXPECT_EQ(FailureOf([&] { input_.atEndOfData(channel); }), kBadFileNameOrNumber);
-    EXPECT_EQ(FailureOf([&] { input_.closeInput(channel); }), 0);
+    EXPECT_EQ(failureOf([&] { input_.readLine(channel); }), kBadFileNameOrNumber);
+    EXPECT_EQ(failureOf([&] { input_.readField(channel); }), kBadFileNameOrNumber);
+    EXPECT_EQ(failureOf([&] { input_.atEndOfData(channel); }), kBadFileNameOrNumber);
+    EXPECT_EQ(failureOf([&] { input_.closeInput(channel); }), 0);
   }
   // A closed channel opens again from the beginning.
   input_.closeInput(255);
@@ -293,29 +293,29 @@ TEST_F(InputTest, ChannelNumbersAndNames) {
 TEST_F(InputTest, HostRefusalsKeepTheirNumbers) {
   platform_.files.addFile("/board/TEST.DAT", "line\r\n");
   platform_.files.refuseOpen("/board/TEST.DAT", kPermissionDenied);
-  EXPECT_EQ(FailureOf([&] { input_.openForInput("TEST.DAT", 1); }), kPermissionDenied);
+  EXPECT_EQ(failureOf([&] { input_.openForInput("TEST.DAT", 1); }), kPermissionDenied);
   EXPECT_FALSE(input_.isOpen(1));
 
   platform_.files.addFile("/board/OTHER.DAT", "line\r\n");
   platform_.files.setHandleLimit(0);
-  EXPECT_EQ(FailureOf([&] { input_.openForInput("OTHER.DAT", 1); }), kTooManyFiles);
+  EXPECT_EQ(failureOf([&] { input_.openForInput("OTHER.DAT", 1); }), kTooManyFiles);
   platform_.files.setHandleLimit(-1);
 
   // A refused read leaves the channel open.
   platform_.files.failReadsAfter(0, kPathFileAccessError);
   input_.openForInput("OTHER.DAT", 1);
-  EXPECT_EQ(FailureOf([&] { input_.readLine(1); }), kPathFileAccessError);
+  EXPECT_EQ(failureOf([&] { input_.readLine(1); }), kPathFileAccessError);
   EXPECT_TRUE(input_.isOpen(1));
 }
 
 TEST_F(InputTest, MappedDrivesAreTheHostsDirectories) {
   platform_.files.mapDrive('d', "/srv/dos/d");
   // The mapped directory does not exist (yet): a missing directory.
-  EXPECT_EQ(FailureOf([&] { input_.openForInput("D:\\SYSOP.LOG", 1); }), kPathNotFound);
+  EXPECT_EQ(failureOf([&] { input_.openForInput("D:\\SYSOP.LOG", 1); }), kPathNotFound);
   platform_.files.addFile("/srv/dos/d/sysop.log", "line\r\n");
   input_.openForInput("D:\\SYSOP.LOG", 1);
   EXPECT_EQ(allLines(), std::vector<std::string>{"line"});
-  EXPECT_EQ(FailureOf([&] { input_.openForInput("E:\\SYSOP.LOG", 2); }), kDeviceUnavailable);
+  EXPECT_EQ(failureOf([&] { input_.openForInput("E:\\SYSOP.LOG", 2); }), kDeviceUnavailable);
   // C: is still the host's root, and the working directory outside every
   // mapped directory is where relative names start.
   platform_.files.addFile("/board/TEST.DAT", "x");
@@ -328,8 +328,8 @@ TEST_F(InputTest, FileOpenForWritingIsRefused) {
   input_.setOutputConflict([](int channel, std::string_view name) {
     return channel == 2 || name == "C:\\board\\DOORS.BBS";
   });
-  EXPECT_EQ(FailureOf([&] { input_.openForInput("doors.bbs", 1); }), kFileAlreadyOpen);
-  EXPECT_EQ(FailureOf([&] { input_.openForInput("DOORS.BBS", 2); }), kFileAlreadyOpen);
+  EXPECT_EQ(failureOf([&] { input_.openForInput("doors.bbs", 1); }), kFileAlreadyOpen);
+  EXPECT_EQ(failureOf([&] { input_.openForInput("DOORS.BBS", 2); }), kFileAlreadyOpen);
   EXPECT_FALSE(input_.isOpen(1));
   EXPECT_FALSE(input_.isOpen(2));
 }

@@ -11,7 +11,7 @@
 namespace kestramo {
 namespace {
 
-using test_support::FailureOf;
+using test_support::failureOf;
 
 struct ReportWriterTest : public testing::Test {
   ReportWriterTest() { files.setWorkingDirectory("/board"); }
@@ -94,35 +94,35 @@ TEST_F(ReportWriterTest, FullDiskKeepsTheOldFile) {
   files.setDiskSpace(600);
   writer.openForOutput("TIME.BBS", 2);
   // One 512-byte block goes to the disk; the rest waits in the buffer.
-  EXPECT_EQ(FailureOf([&] { writer.printText(2, std::string(1000, 'x')); }), 0);
-  EXPECT_EQ(FailureOf([&] { writer.closeChannel(2); }), 61);
+  EXPECT_EQ(failureOf([&] { writer.printText(2, std::string(1000, 'x')); }), 0);
+  EXPECT_EQ(failureOf([&] { writer.closeChannel(2); }), 61);
   EXPECT_EQ(files.contents("/board/TIME.BBS"), "old bulletin");
   EXPECT_EQ(files.paths(), before);
   EXPECT_EQ(files.openHandles(), 0);
-  EXPECT_EQ(FailureOf([&] { writer.printText(2, "x"); }), 52);  // the channel is free
+  EXPECT_EQ(failureOf([&] { writer.printText(2, "x"); }), 52);  // the channel is free
 
   files.setDiskSpace(100);
   writer.openForOutput("TIME.BBS", 2);
-  EXPECT_EQ(FailureOf([&] { writer.printText(2, std::string(512, 'y')); }), 61);
+  EXPECT_EQ(failureOf([&] { writer.printText(2, std::string(512, 'y')); }), 61);
   EXPECT_EQ(files.contents("/board/TIME.BBS"), "old bulletin");
   EXPECT_EQ(files.paths(), before);
 }
 
 TEST_F(ReportWriterTest, ChannelFailures) {
-  EXPECT_EQ(FailureOf([&] { writer.openForOutput("A.TXT", 0); }), 52);
-  EXPECT_EQ(FailureOf([&] { writer.openForOutput("A.TXT", 256); }), 52);
-  EXPECT_EQ(FailureOf([&] { writer.printText(2, "x"); }), 52);
-  EXPECT_EQ(FailureOf([&] { writer.tabTo(2, 5); }), 52);
-  EXPECT_EQ(FailureOf([&] { writer.endLine(2); }), 52);
-  EXPECT_EQ(FailureOf([&] { writer.closeChannel(2); }), 0);
-  EXPECT_EQ(FailureOf([&] { writer.closeChannel(300); }), 0);
+  EXPECT_EQ(failureOf([&] { writer.openForOutput("A.TXT", 0); }), 52);
+  EXPECT_EQ(failureOf([&] { writer.openForOutput("A.TXT", 256); }), 52);
+  EXPECT_EQ(failureOf([&] { writer.printText(2, "x"); }), 52);
+  EXPECT_EQ(failureOf([&] { writer.tabTo(2, 5); }), 52);
+  EXPECT_EQ(failureOf([&] { writer.endLine(2); }), 52);
+  EXPECT_EQ(failureOf([&] { writer.closeChannel(2); }), 0);
+  EXPECT_EQ(failureOf([&] { writer.closeChannel(300); }), 0);
 
   writer.openForOutput("A.TXT", 2);
-  EXPECT_EQ(FailureOf([&] { writer.openForOutput("B.TXT", 2); }), 55);
+  EXPECT_EQ(failureOf([&] { writer.openForOutput("B.TXT", 2); }), 55);
 
   files.refuseOpen("/board/LOCKED.TXT", 70);
-  EXPECT_EQ(FailureOf([&] { writer.openForOutput("LOCKED.TXT", 3); }), 70);
-  EXPECT_EQ(FailureOf([&] { writer.openForOutput("C:\\NOWHERE\\X.TXT", 3); }), 76);
+  EXPECT_EQ(failureOf([&] { writer.openForOutput("LOCKED.TXT", 3); }), 70);
+  EXPECT_EQ(failureOf([&] { writer.openForOutput("C:\\NOWHERE\\X.TXT", 3); }), 76);
   writer.openForOutput("C.TXT", 3);  // still free after the failures
   writer.closeAllChannels();
   EXPECT_TRUE(files.exists("/board/A.TXT"));

@@ -138,7 +138,7 @@ TEST_P(LineAnalysisTest, TopDoorIsTheFirstToReachTheTopCount) {
 TEST_P(LineAnalysisTest, KeywordAtTheVeryEndOfALongLineOverflowsTheSearchStart) {
   setDoors({"GAME.BAT"});
   const std::string line = std::string(32762, 'x') + "door";
-  EXPECT_EQ(test_support::FailureOf([&] { analyseLine(line); }), kOverflow);
+  EXPECT_EQ(test_support::failureOf([&] { analyseLine(line); }), kOverflow);
 }
 
 }  // namespace

@@ -47,8 +47,8 @@ class DecimalInteger {
 
   // Multiplies by base^count in chunks small enough that a limb times the
   // chunk stays below 2^64.
-  void MultiplyPower(std::uint32_t base, std::uint32_t chunk, int chunk_exponent, int count) {
-    for (; count >= chunk_exponent; count -= chunk_exponent) Multiply(chunk);
+  void MultiplyPower(std::uint32_t base, std::uint32_t chunk, int chunkExponent, int count) {
+    for (; count >= chunkExponent; count -= chunkExponent) Multiply(chunk);
     std::uint32_t rest = 1;
     for (; count > 0; --count) rest *= base;
     Multiply(rest);
@@ -131,7 +131,7 @@ void RoundAtDigit(std::string& digits, std::size_t length, int& point) {
   }
 }
 
-std::string FloatingText(double value, int length, char exponent_letter) {
+std::string FloatingText(double value, int length, char exponentLetter) {
   if (value == 0) return " 0";
   std::string text(1, std::signbit(value) ? '-' : ' ');
   const double magnitude = std::fabs(value);
@@ -172,11 +172,11 @@ std::string FloatingText(double value, int length, char exponent_letter) {
     text.append(digits, 1);
   }
   const int power = point - 1;
-  text += exponent_letter;
+  text += exponentLetter;
   text += power < 0 ? '-' : '+';
-  const int power_magnitude = power < 0 ? -power : power;
-  if (power_magnitude < 10) text += '0';
-  text += std::to_string(power_magnitude);
+  const int powerMagnitude = power < 0 ? -power : power;
+  if (powerMagnitude < 10) text += '0';
+  text += std::to_string(powerMagnitude);
   return text;
 }
 
@@ -199,10 +199,10 @@ bool IsWhole(double value, double low, double high) {
 
 struct ScannedNumber {
   double value = 0;
-  std::size_t end = 0;               // index of the first character after the number
-  std::int64_t fraction_digits = 0;  // digits written after the point
-  bool has_exponent = false;
-  bool has_digit = false;  // a text without any digit reads as 0 whatever follows
+  std::size_t end = 0;              // index of the first character after the number
+  std::int64_t fractionDigits = 0;  // digits written after the point
+  bool hasExponent = false;
+  bool hasDigit = false;  // a text without any digit reads as 0 whatever follows
 };
 
 // The digits after an ampersand. A value past 32 bits cannot be held by any
@@ -217,9 +217,9 @@ ScannedNumber ScanRadix(std::string_view text, std::size_t i) {
     ++i;
   }
   std::uint64_t value = 0;
-  bool has_digit = false;
+  bool hasDigit = false;
   for (int digit; i < text.size() && (digit = RadixDigit(text[i], radix)) >= 0; ++i) {
-    has_digit = true;
+    hasDigit = true;
     value = value * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(digit);
     if (value > 0xFFFFFFFFu) throw Failure(kOverflow);
   }
@@ -233,17 +233,17 @@ ScannedNumber ScanRadix(std::string_view text, std::size_t i) {
   ScannedNumber number;
   number.value = static_cast<double>(whole);
   number.end = i;
-  number.has_digit = has_digit;
+  number.hasDigit = hasDigit;
   return number;
 }
 
 ScannedNumber ScanDecimal(std::string_view text, std::size_t i) {
-  const auto skip_ignored = [&] {
+  const auto skipIgnored = [&] {
     while (i < text.size() && IsIgnoredInNumber(text[i])) ++i;
   };
   ScannedNumber number;
 
-  skip_ignored();
+  skipIgnored();
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
 
@@ -252,21 +252,21 @@ ScannedNumber ScanDecimal(std::string_view text, std::size_t i) {
   std::uint64_t significand = 0;
   int significant = 0;
   std::int64_t shift = 0;  // value = significand * 10^shift, before the exponent
-  bool seen_point = false;
-  for (skip_ignored(); i < text.size(); skip_ignored()) {
+  bool seenPoint = false;
+  for (skipIgnored(); i < text.size(); skipIgnored()) {
     const char c = text[i];
-    if (c == '.' && !seen_point) {
-      seen_point = true;
+    if (c == '.' && !seenPoint) {
+      seenPoint = true;
     } else if (IsDigit(c)) {
-      number.has_digit = true;
-      if (seen_point) ++number.fraction_digits;
+      number.hasDigit = true;
+      if (seenPoint) ++number.fractionDigits;
       if (significant == 0 && c == '0') {
-        if (seen_point) --shift;
+        if (seenPoint) --shift;
       } else if (significant < kExactDigits) {
         significand = significand * 10 + static_cast<std::uint64_t>(c - '0');
         ++significant;
-        if (seen_point) --shift;
-      } else if (!seen_point) {
+        if (seenPoint) --shift;
+      } else if (!seenPoint) {
         ++shift;
       }
     } else {
@@ -277,18 +277,18 @@ ScannedNumber ScanDecimal(std::string_view text, std::size_t i) {
 
   std::int64_t exponent = 0;
   if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-    number.has_exponent = true;
+    number.hasExponent = true;
     ++i;
-    skip_ignored();
-    bool exponent_negative = false;
+    skipIgnored();
+    bool exponentNegative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-      exponent_negative = text[i++] == '-';
+      exponentNegative = text[i++] == '-';
     }
-    for (skip_ignored(); i < text.size() && IsDigit(text[i]); skip_ignored()) {
-      number.has_digit = true;
+    for (skipIgnored(); i < text.size() && IsDigit(text[i]); skipIgnored()) {
+      number.hasDigit = true;
       exponent = std::min<std::int64_t>(exponent * 10 + (text[i++] - '0'), 32767);
     }
-    if (exponent_negative) exponent = -exponent;
+    if (exponentNegative) exponent = -exponent;
   }
   number.end = i;
   if (significand == 0) return number;
@@ -320,7 +320,7 @@ void CheckSuffix(const ScannedNumber& number, char suffix) {
       fits = IsWhole(number.value, -2147483648.0, 2147483647.0);
       break;
     case '@':
-      fits = number.fraction_digits <= 4 && !number.has_exponent;
+      fits = number.fractionDigits <= 4 && !number.hasExponent;
       break;
     default:
       break;
@@ -353,7 +353,7 @@ double ParseNumber(std::string_view text) {
   } else {
     number = ScanDecimal(text, i);
   }
-  if (number.end < text.size() && number.has_digit) CheckSuffix(number, text[number.end]);
+  if (number.end < text.size() && number.hasDigit) CheckSuffix(number, text[number.end]);
   return number.value;
 }
 

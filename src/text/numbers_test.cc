@@ -19,9 +19,9 @@
 namespace kestramo {
 namespace {
 
-using test_support::FailureOf;
+using test_support::failureOf;
 using test_support::kNoFailure;
-using test_support::Quoted;
+using test_support::quoted;
 
 TEST(NumberTextTest, Singles) {
   const struct {
@@ -166,7 +166,7 @@ ShownNumber Normalised(std::uint64_t kept, int point) {
 // Rounds the exact expansion by integer arithmetic: half up at 16 digits,
 // then by the one following digit to `length`. Also tells whether one
 // rounding of the exact digits to `length` would have differed.
-ShownNumber Reference(double magnitude, int length, bool* two_steps_differ) {
+ShownNumber Reference(double magnitude, int length, bool* twoStepsDiffer) {
   char exact[1024];
   // 800 digits after the first are more than any double has, so printf
   // itself does not round.
@@ -174,17 +174,17 @@ ShownNumber Reference(double magnitude, int length, bool* two_steps_differ) {
   const std::string seventeen = std::string(1, exact[0]) + std::string(exact + 2, 16);
   const int point = std::atoi(std::strchr(exact, 'e') + 1) + 1;
 
-  int two_step_point = point;
-  const std::uint64_t sixteen = KeepDigits(std::stoull(seventeen), 17, 16, &two_step_point);
-  const ShownNumber two_steps =
-      Normalised(KeepDigits(sixteen, 16, length, &two_step_point), two_step_point);
+  int twoStepPoint = point;
+  const std::uint64_t sixteen = KeepDigits(std::stoull(seventeen), 17, 16, &twoStepPoint);
+  const ShownNumber twoSteps =
+      Normalised(KeepDigits(sixteen, 16, length, &twoStepPoint), twoStepPoint);
 
-  int one_step_point = point;
-  const ShownNumber one_step = Normalised(
-      KeepDigits(std::stoull(seventeen.substr(0, length + 1)), length + 1, length, &one_step_point),
-      one_step_point);
-  *two_steps_differ = one_step.digits != two_steps.digits || one_step.point != two_steps.point;
-  return two_steps;
+  int oneStepPoint = point;
+  const ShownNumber oneStep = Normalised(
+      KeepDigits(std::stoull(seventeen.substr(0, length + 1)), length + 1, length, &oneStepPoint),
+      oneStepPoint);
+  *twoStepsDiffer = oneStep.digits != twoSteps.digits || oneStep.point != twoSteps.point;
+  return twoSteps;
 }
 
 // Reads back a NumberText result, checking its layout on the way.
@@ -232,12 +232,12 @@ void ExpectReadsBack(const std::string& text, char letter) {
 }
 
 template <typename Float>
-void CheckAgainstExpansion(Float value, int length, char letter, int* two_step_rows) {
+void CheckAgainstExpansion(Float value, int length, char letter, int* twoStepRows) {
   const std::string text = NumberText(value);
   ASSERT_EQ(text[0], std::signbit(value) ? '-' : ' ') << text;
-  bool two_steps_differ = false;
-  const ShownNumber expected = Reference(std::fabs(double{value}), length, &two_steps_differ);
-  if (two_steps_differ) ++*two_step_rows;
+  bool twoStepsDiffer = false;
+  const ShownNumber expected = Reference(std::fabs(double{value}), length, &twoStepsDiffer);
+  if (twoStepsDiffer) ++*twoStepRows;
   const ShownNumber shown = ReadShown(text, length, letter);
   EXPECT_EQ(shown.digits, expected.digits) << std::hexfloat << value << " gave " << text;
   EXPECT_EQ(shown.point, expected.point) << std::hexfloat << value << " gave " << text;
@@ -246,35 +246,35 @@ void CheckAgainstExpansion(Float value, int length, char letter, int* two_step_r
 
 TEST(NumberTextTest, RandomSinglesMatchTheirExactExpansion) {
   std::mt19937_64 random(20240611);
-  std::uniform_int_distribution<std::uint32_t> any_bits;
+  std::uniform_int_distribution<std::uint32_t> anyBits;
   std::uniform_int_distribution<int> count(0, 1 << 24);
-  int two_step_rows = 0;
+  int twoStepRows = 0;
   for (int i = 0; i < 20000; ++i) {
-    float value = std::bit_cast<float>(any_bits(random));
+    float value = std::bit_cast<float>(anyBits(random));
     if (!std::isfinite(value) || value == 0) continue;
-    CheckAgainstExpansion(value, 7, 'E', &two_step_rows);
+    CheckAgainstExpansion(value, 7, 'E', &twoStepRows);
     // Ratios of counts, the values the board shows most.
     value = static_cast<float>(count(random)) / static_cast<float>(count(random) % 1000 + 1);
-    if (value != 0) CheckAgainstExpansion(value, 7, 'E', &two_step_rows);
+    if (value != 0) CheckAgainstExpansion(value, 7, 'E', &twoStepRows);
   }
   // No single has a 4 followed by eight nines and a 5 or more, so the two
   // steps always agree for singles.
-  EXPECT_EQ(two_step_rows, 0);
+  EXPECT_EQ(twoStepRows, 0);
 }
 
 TEST(NumberTextTest, RandomDoublesMatchTheirExactExpansion) {
   std::mt19937_64 random(19940307);
   std::uniform_real_distribution<double> ordinary(0.0, 1e6);
-  int two_step_rows = 0;
+  int twoStepRows = 0;
   for (int i = 0; i < 20000; ++i) {
     double value = std::bit_cast<double>(random());
     if (!std::isfinite(value) || value == 0) continue;
-    CheckAgainstExpansion(value, 15, 'D', &two_step_rows);
+    CheckAgainstExpansion(value, 15, 'D', &twoStepRows);
     value = ordinary(random);
-    if (value != 0) CheckAgainstExpansion(value, 15, 'D', &two_step_rows);
+    if (value != 0) CheckAgainstExpansion(value, 15, 'D', &twoStepRows);
   }
   // The sample must exercise the case where a 16th digit 4 becomes a 5.
-  EXPECT_GT(two_step_rows, 100);
+  EXPECT_GT(twoStepRows, 100);
 }
 
 // --- ParseNumber ------------------------------------------------------------
@@ -368,9 +368,9 @@ TEST(ParseNumberTest, Cases) {
   };
   for (const auto& c : cases) {
     double value = 0;
-    EXPECT_EQ(FailureOf([&] { value = ParseNumber(c.text); }), c.failure) << Quoted(c.text);
+    EXPECT_EQ(failureOf([&] { value = ParseNumber(c.text); }), c.failure) << quoted(c.text);
     if (c.failure == kNoFailure) {
-      EXPECT_EQ(value, c.value) << Quoted(c.text);
+      EXPECT_EQ(value, c.value) << quoted(c.text);
     }
   }
 }
@@ -405,7 +405,7 @@ TEST(ParseNumberTest, RandomDecimalsReadAsTheNearestDouble) {
     const int failure = std::isinf(nearest) ? kOverflow : kNoFailure;
 
     double value = 0;
-    ASSERT_EQ(FailureOf([&] { value = ParseNumber(text); }), failure) << text;
+    ASSERT_EQ(failureOf([&] { value = ParseNumber(text); }), failure) << text;
     if (failure == kNoFailure) {
       ASSERT_EQ(value, nearest) << text;
     }
@@ -415,10 +415,10 @@ TEST(ParseNumberTest, RandomDecimalsReadAsTheNearestDouble) {
       while (pick(0, 3) == 0) spaced += kIgnored[pick(0, 3)];
       spaced += c;
     }
-    double spaced_value = 0;
-    ASSERT_EQ(FailureOf([&] { spaced_value = ParseNumber(spaced); }), failure) << Quoted(spaced);
+    double spacedValue = 0;
+    ASSERT_EQ(failureOf([&] { spacedValue = ParseNumber(spaced); }), failure) << quoted(spaced);
     if (failure == kNoFailure) {
-      ASSERT_EQ(spaced_value, value) << Quoted(spaced);
+      ASSERT_EQ(spacedValue, value) << quoted(spaced);
     }
   }
 }
@@ -449,7 +449,7 @@ TEST(ToSingleTest, Cases) {
   };
   for (const auto& c : cases) {
     float single = 0;
-    EXPECT_EQ(FailureOf([&] { single = ToSingle(c.value); }), c.failure)
+    EXPECT_EQ(failureOf([&] { single = ToSingle(c.value); }), c.failure)
         << std::hexfloat << c.value;
     if (c.failure == kNoFailure) {
       EXPECT_EQ(single, c.single) << std::hexfloat << c.value;
@@ -484,7 +484,7 @@ TEST(RoundToIntTest, Cases) {
   };
   for (const auto& c : cases) {
     std::int16_t result = 0;
-    EXPECT_EQ(FailureOf([&] { result = RoundToInt(c.value); }), c.failure) << c.value;
+    EXPECT_EQ(failureOf([&] { result = RoundToInt(c.value); }), c.failure) << c.value;
     if (c.failure == kNoFailure) {
       EXPECT_EQ(result, c.result) << c.value;
     }
@@ -511,7 +511,7 @@ TEST(RoundToLongTest, Cases) {
   };
   for (const auto& c : cases) {
     std::int32_t result = 0;
-    EXPECT_EQ(FailureOf([&] { result = RoundToLong(c.value); }), c.failure) << c.value;
+    EXPECT_EQ(failureOf([&] { result = RoundToLong(c.value); }), c.failure) << c.value;
     if (c.failure == kNoFailure) {
       EXPECT_EQ(result, c.result) << c.value;
     }
@@ -540,7 +540,7 @@ TEST(RemainderOfTest, Cases) {
   };
   for (const auto& c : cases) {
     std::int32_t remainder = 0;
-    EXPECT_EQ(FailureOf([&] { remainder = RemainderOf(c.dividend, c.divisor); }), c.failure)
+    EXPECT_EQ(failureOf([&] { remainder = RemainderOf(c.dividend, c.divisor); }), c.failure)
         << c.dividend << " rem " << c.divisor;
     if (c.failure == kNoFailure) {
       EXPECT_EQ(remainder, c.remainder) << c.dividend << " rem " << c.divisor;

@@ -100,12 +100,12 @@ std::string Concat(std::string_view a, std::string_view b) {
 std::string DateText(const CalendarDate& date) {
   assert(date.year >= 0 && date.year <= 9999 && date.month >= 1 && date.month <= 12 &&
          date.day >= 1 && date.day <= 31);
-  const auto two_digits = [](int value) {
+  const auto twoDigits = [](int value) {
     return std::string{static_cast<char>('0' + value / 10 % 10),
                        static_cast<char>('0' + value % 10)};
   };
-  return two_digits(date.month) + "-" + two_digits(date.day) + "-" + two_digits(date.year / 100) +
-         two_digits(date.year);
+  return twoDigits(date.month) + "-" + twoDigits(date.day) + "-" + twoDigits(date.year / 100) +
+         twoDigits(date.year);
 }
 
 std::string CommandLineText(std::string_view argumentText) {

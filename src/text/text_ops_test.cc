@@ -12,9 +12,9 @@
 namespace kestramo {
 namespace {
 
-using test_support::FailureOf;
+using test_support::failureOf;
 using test_support::kNoFailure;
-using test_support::Quoted;
+using test_support::quoted;
 
 using namespace std::string_view_literals;
 
@@ -30,7 +30,7 @@ TEST(UpperCaseTest, Cases) {
       {"\x84\x94\xe1", "\x84\x94\xe1"},  // code page 437 letters stay
       {"a\0b"sv, "A\0B"sv},
   };
-  for (const auto& c : cases) EXPECT_EQ(UpperCase(c.text), c.upper) << Quoted(c.text);
+  for (const auto& c : cases) EXPECT_EQ(UpperCase(c.text), c.upper) << quoted(c.text);
 }
 
 TEST(TrimLeadingBlanksTest, Cases) {
@@ -40,7 +40,7 @@ TEST(TrimLeadingBlanksTest, Cases) {
   } cases[] = {
       {"", ""}, {"   ", ""}, {"  7 ", "7 "}, {"\t7", "\t7"}, {" \t7", "\t7"}, {"7", "7"},
   };
-  for (const auto& c : cases) EXPECT_EQ(TrimLeadingBlanks(c.text), c.trimmed) << Quoted(c.text);
+  for (const auto& c : cases) EXPECT_EQ(TrimLeadingBlanks(c.text), c.trimmed) << quoted(c.text);
 }
 
 TEST(LeftRightPartTest, Cases) {
@@ -60,12 +60,12 @@ TEST(LeftRightPartTest, Cases) {
   };
   for (const auto& c : cases) {
     std::string left, right;
-    EXPECT_EQ(FailureOf([&] { left = LeftPart(c.text, c.count); }), c.failure)
-        << "LeftPart " << Quoted(c.text) << ", " << c.count;
-    EXPECT_EQ(FailureOf([&] { right = RightPart(c.text, c.count); }), c.failure)
-        << "RightPart " << Quoted(c.text) << ", " << c.count;
-    EXPECT_EQ(left, c.left) << "LeftPart " << Quoted(c.text) << ", " << c.count;
-    EXPECT_EQ(right, c.right) << "RightPart " << Quoted(c.text) << ", " << c.count;
+    EXPECT_EQ(failureOf([&] { left = LeftPart(c.text, c.count); }), c.failure)
+        << "LeftPart " << quoted(c.text) << ", " << c.count;
+    EXPECT_EQ(failureOf([&] { right = RightPart(c.text, c.count); }), c.failure)
+        << "RightPart " << quoted(c.text) << ", " << c.count;
+    EXPECT_EQ(left, c.left) << "LeftPart " << quoted(c.text) << ", " << c.count;
+    EXPECT_EQ(right, c.right) << "RightPart " << quoted(c.text) << ", " << c.count;
   }
 }
 
@@ -92,9 +92,9 @@ TEST(MiddlePartTest, Cases) {
   };
   for (const auto& c : cases) {
     std::string part;
-    EXPECT_EQ(FailureOf([&] { part = MiddlePart(c.text, c.start, c.count); }), c.failure)
-        << Quoted(c.text) << ", " << c.start << ", " << c.count;
-    EXPECT_EQ(part, c.part) << Quoted(c.text) << ", " << c.start << ", " << c.count;
+    EXPECT_EQ(failureOf([&] { part = MiddlePart(c.text, c.start, c.count); }), c.failure)
+        << quoted(c.text) << ", " << c.start << ", " << c.count;
+    EXPECT_EQ(part, c.part) << quoted(c.text) << ", " << c.start << ", " << c.count;
   }
 }
 
@@ -119,7 +119,7 @@ TEST(FindTextTest, Cases) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FindText(c.text, c.pattern), c.position)
-        << Quoted(c.pattern) << " in " << Quoted(c.text);
+        << quoted(c.pattern) << " in " << quoted(c.text);
   }
 }
 
@@ -134,7 +134,7 @@ TEST(TextLengthTest, Cases) {
     std::string_view text;
     std::int16_t length;
   } cases[] = {{"", 0}, {"abc", 3}, {"\0\0"sv, 2}};
-  for (const auto& c : cases) EXPECT_EQ(TextLength(c.text), c.length) << Quoted(c.text);
+  for (const auto& c : cases) EXPECT_EQ(TextLength(c.text), c.length) << quoted(c.text);
 }
 
 TEST(CharTextTest, Cases) {
@@ -148,7 +148,7 @@ TEST(CharTextTest, Cases) {
   };
   for (const auto& c : cases) {
     std::string text;
-    EXPECT_EQ(FailureOf([&] { text = CharText(c.code); }), c.failure) << c.code;
+    EXPECT_EQ(failureOf([&] { text = CharText(c.code); }), c.failure) << c.code;
     EXPECT_EQ(text, c.text) << c.code;
   }
 }
@@ -172,7 +172,7 @@ TEST(RepeatCharTest, Cases) {
   // clang-format on
   for (const auto& c : cases) {
     std::string text;
-    EXPECT_EQ(FailureOf([&] { text = RepeatChar(c.count, c.code); }), c.failure)
+    EXPECT_EQ(failureOf([&] { text = RepeatChar(c.count, c.code); }), c.failure)
         << c.count << " of " << c.code;
     EXPECT_EQ(text, c.text) << c.count << " of " << c.code;
   }
@@ -188,7 +188,7 @@ TEST(TextEqualsTest, Cases) {
       {"door", "door ", false}, {" door", "door", false}, {"a\0b"sv, "a\0c"sv, false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(TextEquals(c.a, c.b), c.equal) << Quoted(c.a) << Quoted(c.b);
+    EXPECT_EQ(TextEquals(c.a, c.b), c.equal) << quoted(c.a) << quoted(c.b);
 }
 
 TEST(ConcatTest, Cases) {
@@ -209,7 +209,7 @@ TEST(ConcatTest, Cases) {
   };
   for (const auto& c : cases) {
     std::string joined;
-    EXPECT_EQ(FailureOf([&] { joined = Concat(c.a, c.b); }), c.failure)
+    EXPECT_EQ(failureOf([&] { joined = Concat(c.a, c.b); }), c.failure)
         << c.a.size() << " + " << c.b.size() << " bytes";
     if (c.failure == kNoFailure) {
       EXPECT_EQ(joined.size(), c.length) << c.a.size() << " + " << c.b.size() << " bytes";
@@ -248,7 +248,7 @@ TEST(CommandLineTextTest, Cases) {
       {"\x84x", "\x84X"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(CommandLineText(c.argument), c.text) << Quoted(c.argument);
+    EXPECT_EQ(CommandLineText(c.argument), c.text) << quoted(c.argument);
   }
 }
 
@@ -266,7 +266,7 @@ TEST(CheckedIndexTest, Cases) {
   };
   for (const auto& c : cases) {
     int element = 0;
-    EXPECT_EQ(FailureOf([&] { element = CheckedIndex(table, c.index); }), c.failure) << c.index;
+    EXPECT_EQ(failureOf([&] { element = CheckedIndex(table, c.index); }), c.failure) << c.index;
     if (c.failure == kNoFailure) {
       EXPECT_EQ(element, c.element) << c.index;
     }
