@@ -21,19 +21,14 @@ HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 sys.path.insert(0, str(HERE.parent / "tools"))
 import browser_shot  # noqa: E402
-from sample_page import SamplePage  # noqa: E402
+from sample_page import Checks, SamplePage  # noqa: E402
 
 SKIP = 77
 PAGE = (0x20, 0x20, 0x20)
 BLACK = (0, 0, 0)
 RED = (0xFF, 0x55, 0x55)  # colour 12
 YELLOW = (0xFF, 0xFF, 0x55)  # colour 14
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
+check = Checks("browser_test")
 
 
 def read_png(path):
@@ -146,7 +141,7 @@ def main():
     found = find_blocks(pixels, width, height)
     check(len(found) == 2, f"{len(found)} blocks in the picture, not 2: {found}")
     if len(found) != 2:
-        return finish()
+        return check.finish()
     time_block = Block(pixels, *found[0], rows=len(times))
     door_block = Block(pixels, *found[1], rows=len(doors))
 
@@ -157,7 +152,7 @@ def main():
             if any(close(pixels[y][x], RED) for y in range(rule_y - 4, rule_y + 5))]
     check(len(reds) > 0, f"no light red rule on row {rule_row + 1} of the door block")
     if not reds:
-        return finish()
+        return check.finish()
     cell_width = (reds[-1] - reds[0] + 1) / 77
     for name, block, lines in (("time", time_block, times), ("door", door_block, doors)):
         columns = (block.right - block.left) / cell_width
@@ -186,15 +181,7 @@ def main():
         for row, column in ((0, 0), (0, 79), (len(lines) - 1, 40)):
             check(all(p == BLACK for p in block.cell(row, column, cell_width)),
                   f"{name} block: cell {row + 1},{column + 1} is not black")
-    return finish()
-
-
-def finish():
-    for failure in failures:
-        print(f"browser_test: {failure}")
-    if failures:
-        sys.exit(1)
-    print("browser_test: passed")
+    return check.finish()
 
 
 if __name__ == "__main__":

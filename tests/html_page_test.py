@@ -13,19 +13,14 @@ from html.parser import HTMLParser
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from sample_page import SamplePage  # noqa: E402
+from sample_page import Checks, SamplePage  # noqa: E402
 
 # A door name of 24 characters, so the bulletin shows it whole.
 HOSTILE = "<script>x&amp;'</script>"
 ELEMENTS = {"html", "head", "meta", "title", "style", "body", "pre", "span"}
 VOID = {"meta"}
 PC_FROM_ANSI = [0, 4, 2, 6, 1, 5, 3, 7]
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
+check = Checks("html_page_test")
 
 
 class Page(HTMLParser):
@@ -165,11 +160,7 @@ def main():
               "the hostile name is not escaped")
     finally:
         sample.close()
-    for failure in failures:
-        print(f"html_page_test: {failure}")
-    if failures:
-        sys.exit(1)
-    print("html_page_test: passed")
+    check.finish()
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@ programs in a scratch directory; shared by the web-page tests."""
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 from pathlib import Path
 
@@ -39,3 +40,22 @@ class SamplePage:
 
     def close(self):
         shutil.rmtree(self.scratch, ignore_errors=True)
+
+
+class Checks:
+    """Failed checks of one test script, told together at its end."""
+
+    def __init__(self, name):
+        self.name = name
+        self.failures = []
+
+    def __call__(self, condition, message):
+        if not condition:
+            self.failures.append(message)
+
+    def finish(self):
+        for failure in self.failures:
+            print(f"{self.name}: {failure}")
+        if self.failures:
+            sys.exit(1)
+        print(f"{self.name}: passed")

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
 #include "text/failure.h"
 
 namespace kestramo {
@@ -170,18 +171,6 @@ struct MappedCase {
 const HostPath kDriveC = {"srv", "dos", "c"};
 const HostPath kDriveD = {"srv", "dos", "d"};
 
-HostPath hostPath(std::string_view path) {
-  HostPath result;
-  std::size_t start = 1;
-  while (start < path.size()) {
-    std::size_t slash = path.find('/', start);
-    if (slash == std::string_view::npos) slash = path.size();
-    result.emplace_back(path.substr(start, slash - start));
-    start = slash + 1;
-  }
-  return result;
-}
-
 HostPath concat(HostPath a, const HostPath& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -329,7 +318,7 @@ TEST(BoardNameTest, ResolvesOnMappedDrives) {
     SCOPED_TRACE(c.workingDirectory + " " + c.name);
     DriveMap drives;
     for (const auto& [letter, root] : c.drives) drives.roots[letter - 'A'] = root;
-    const HostPath cwd = hostPath(c.workingDirectory);
+    const HostPath cwd = test_support::componentsOf(c.workingDirectory);
     try {
       const BoardName got = c.way == Way::kInput ? resolveInputName(c.name, cwd, drives)
                                                  : resolveOutputName(c.name, cwd, drives);
