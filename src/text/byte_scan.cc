@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "text/text_ops.h"
 
@@ -35,6 +36,10 @@ inline Vector either(Vector a, Vector b) { return _mm_or_si128(a, b); }
 inline Vector both(Vector a, Vector b) { return _mm_and_si128(a, b); }
 inline Vector minus(Vector a, Vector b) { return _mm_sub_epi8(a, b); }
 inline std::uint64_t lanes(Vector v) { return static_cast<std::uint32_t>(_mm_movemask_epi8(v)); }
+// One bit a byte, lowest byte first, for each of two comparisons.
+inline std::pair<std::uint64_t, std::uint64_t> bitsOfTwo(Vector first, Vector second) {
+  return {lanes(first), lanes(second)};
+}
 // Bytes are signed in SSE2's comparisons, so a..z is tested as two signed
 // bounds; bytes from 128 on are negative and stay outside.
 inline Vector lowerLetters(Vector v) {
@@ -56,6 +61,20 @@ inline std::uint64_t lanes(Vector v) {
 }
 inline Vector lowerLetters(Vector v) {
   return vandq_u8(vcgeq_u8(v, splat('a')), vcleq_u8(v, splat('z')));
+}
+// There is no byte mask instruction: each lane keeps its own bit of a
+// weight, and pairwise additions fold the lanes into one bit a byte.
+inline Vector weighted(Vector v) {
+  const Vector weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+  return both(v, weights);
+}
+// Both comparisons folded together: after three additions the first four
+// bytes hold the first's 16 bits, then the second's.
+inline std::pair<std::uint64_t, std::uint64_t> bitsOfTwo(Vector first, Vector second) {
+  const Vector pairs = vpaddq_u8(weighted(first), weighted(second));
+  const Vector quads = vpaddq_u8(pairs, pairs);
+  const std::uint32_t bits = vgetq_lane_u32(vreinterpretq_u32_u8(vpaddq_u8(quads, quads)), 0);
+  return {bits & 0xffff, bits >> 16};
 }
 #endif
 
@@ -111,18 +130,16 @@ std::uint64_t maskOfEither64(const char* p, char a, char b) {
     mask |= lanes(either(equal(v, va), equal(v, vb))) << (16 * k);
   }
 #elif defined(__aarch64__)
-  // Each lane keeps its own bit of a weight, and pairwise additions fold 64
-  // lanes into 64 bits.
+  // Three rounds of pairwise additions fold 64 weighted lanes into 64 bits.
   const Vector va = splat(a);
   const Vector vb = splat(b);
-  const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
-  uint8x16_t weighted[4];
+  uint8x16_t chunks[4];
   for (int k = 0; k < 4; ++k) {
     const Vector v = load(p + 16 * k);
-    weighted[k] = vandq_u8(either(equal(v, va), equal(v, vb)), weights);
+    chunks[k] = weighted(either(equal(v, va), equal(v, vb)));
   }
-  const uint8x16_t low = vpaddq_u8(weighted[0], weighted[1]);
-  const uint8x16_t high = vpaddq_u8(weighted[2], weighted[3]);
+  const uint8x16_t low = vpaddq_u8(chunks[0], chunks[1]);
+  const uint8x16_t high = vpaddq_u8(chunks[2], chunks[3]);
   const uint8x16_t all = vpaddq_u8(vpaddq_u8(low, high), vpaddq_u8(low, high));
   mask = vgetq_lane_u64(vreinterpretq_u64_u8(all), 0);
 #else
@@ -152,7 +169,7 @@ void masksOfTwo128(const char* p, std::size_t n, char a, char b, ByteMask128& of
   ofA = ByteMask128();
   ofB = ByteMask128();
   std::size_t k = 0;
-#if defined(__SSE2__)
+#if defined(KESTRAMO_BYTE_VECTORS)
   // Whole chunks of 16, then one more that ends at the last byte and
   // overlaps the one before it: every load lies inside the n bytes.
   if (n >= 16) {
@@ -160,8 +177,9 @@ void masksOfTwo128(const char* p, std::size_t n, char a, char b, ByteMask128& of
     const Vector vb = splat(b);
     const auto chunk = [&](std::size_t at) {
       const Vector v = load(p + at);
-      addChunk(ofA, lanes(equal(v, va)), at);
-      addChunk(ofB, lanes(equal(v, vb)), at);
+      const auto [bitsOfA, bitsOfB] = bitsOfTwo(equal(v, va), equal(v, vb));
+      addChunk(ofA, bitsOfA, at);
+      addChunk(ofB, bitsOfB, at);
     };
     for (; k + 16 <= n; k += 16) chunk(k);
     if (k < n) chunk(n - 16);

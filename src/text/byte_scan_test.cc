@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 
@@ -83,6 +84,38 @@ TEST(ByteScan, AgreesWithTheStandardLibrary) {
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     }
     EXPECT_EQ(upper, expected);
+  }
+}
+
+// Every length up to 128 at each of 16 offsets, the bytes at the very end of
+// their allocation so that AddressSanitizer sees a read past them; points and
+// returns stand before them too, where a load that started early would find
+// them. The masks must be the plain rule's to the bit, past the end included.
+TEST(ByteScan, MasksOfTwoAtEveryLengthAndOffset) {
+  std::mt19937 random(5);
+  for (std::size_t offset = 0; offset < 16; ++offset) {
+    for (std::size_t n = 0; n <= 128; ++n) {
+      SCOPED_TRACE("offset " + std::to_string(offset) + ", length " + std::to_string(n));
+      const auto block = std::make_unique<char[]>(offset + n);
+      for (std::size_t k = 0; k < offset + n; ++k) block[k] = ".\rx\xae"[random() % 4];
+      const char* p = block.get() + offset;
+      const auto plainMask = [&](char c) {
+        ByteMask128 mask;
+        for (std::size_t k = 0; k < n; ++k) {
+          if (p[k] == c) mask.words[k / 64] |= std::uint64_t{1} << (k % 64);
+        }
+        return mask;
+      };
+      ByteMask128 points;
+      ByteMask128 ends;
+      masksOfTwo128(p, n, '.', '\r', points, ends);
+      const ByteMask128 expectedPoints = plainMask('.');
+      const ByteMask128 expectedEnds = plainMask('\r');
+      EXPECT_EQ(points.words[0], expectedPoints.words[0]);
+      EXPECT_EQ(points.words[1], expectedPoints.words[1]);
+      EXPECT_EQ(ends.words[0], expectedEnds.words[0]);
+      EXPECT_EQ(ends.words[1], expectedEnds.words[1]);
+    }
   }
 }
 
