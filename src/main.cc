@@ -3,10 +3,12 @@
 
 #include "platform/posix_platform.h"
 #include "platform/posix_screen.h"
+#include "platform/posix_signals.h"
 #include "run/command_line.h"
 #include "run/run_statistics.h"
 
 int main(int argc, char** argv) {
+  kestramo::ignoreClosedPipes();
   if (argc == 2) {
     kestramo::PosixScreen screen;
     if (kestramo::answerInformationRequest(argv[1], screen)) return screen.writeFailed() ? 1 : 0;

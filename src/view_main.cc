@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix_signals.h"
 #include "platform/posix_view_host.h"
 #include "run/view_command.h"
 
 int main(int argc, char** argv) {
+  kestramo::ignoreClosedPipes();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   kestramo::PosixViewHost host;
   return kestramo::runBulletinView(arguments, host);

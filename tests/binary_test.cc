@@ -73,13 +73,14 @@ TEST(Binary, WholeRunWritesBothBulletins) {
   EXPECT_EQ(board.list("display"), (std::vector<std::string>{"doors.ans", "keep", "times.ans"}));
 }
 
-// The status, as a shell reports it, of a run whose standard output or
-// standard error is a pipe that nobody reads any more (a reader that quit
-// early); the other one goes to /dev/null.
-int runIntoClosedPipes(const std::string& directory, const std::vector<std::string>& arguments,
+// The status, as a shell reports it, of a run of program whose standard
+// output or standard error is a pipe that nobody reads any more (a reader
+// that quit early); the other one goes to /dev/null.
+int runIntoClosedPipes(const std::string& program, const std::string& directory,
+                       const std::vector<std::string>& arguments,
                        const std::vector<std::string>& environment, bool closedOutput,
                        bool closedErrors) {
-  std::vector<std::string> words{KESTRAMO_BINARY};
+  std::vector<std::string> words{program};
   words.insert(words.end(), arguments.begin(), arguments.end());
   const std::vector<char*> argv = execWords(words);
   std::vector<std::string> variables = childEnvironment(environment);
@@ -138,11 +139,23 @@ TEST(Binary, ClosedPipesEndTheRunWithItsOwnStatus) {
       board.write("KESTRAMO.DAT", boardConfiguration() + "A,Alpha\r\n");
       board.write("LOGS/SYSOP.LOG", "door A.BAT at 10:00\r\n");
     }
-    EXPECT_EQ(runIntoClosedPipes(board.path(), c.arguments, c.environment, c.closedOutput,
-                                 c.closedErrors),
+    EXPECT_EQ(runIntoClosedPipes(KESTRAMO_BINARY, board.path(), c.arguments, c.environment,
+                                 c.closedOutput, c.closedErrors),
               c.status);
     EXPECT_EQ(board.exists("T.ANS"), c.configured);
     EXPECT_EQ(board.exists("D.ANS"), c.configured);
+  }
+  // The viewer's output that nobody reads is a failed write, told by its status.
+  ScratchDirectory shelf;
+  shelf.write("B.ANS", "|14two\r\n");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"B.ANS"}, {"--html", "B.ANS"}, {"--help"}}) {
+    for (const bool closedErrors : {false, true}) {
+      SCOPED_TRACE("kestramo-view " + arguments.front() + (closedErrors ? ", both closed" : ""));
+      EXPECT_EQ(
+          runIntoClosedPipes(KESTRAMO_VIEW_BINARY, shelf.path(), arguments, {}, true, closedErrors),
+          1);
+    }
   }
 }
 

@@ -16,6 +16,7 @@
 
 #include "platform/posix_file_system.h"
 #include "platform/posix_platform.h"
+#include "platform/posix_signals.h"
 #include "run/run_statistics.h"
 
 namespace {
@@ -75,6 +76,7 @@ class PausingSteps : public kestramo::ReplacementSteps {
 }  // namespace
 
 int main(int argc, char** argv) {
+  kestramo::ignoreClosedPipes();
   PausingSteps steps;
   kestramo::PosixPlatform platform(
       argc, argv, std::make_unique<kestramo::PosixFileSystem>(kestramo::DriveMap(), steps));

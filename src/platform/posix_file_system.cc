@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -298,29 +297,6 @@ void removeStaleTemporaryFiles(int dir, const std::string& target) {
   ::closedir(listing);
 }
 
-// A write to a FIFO whose reader has gone must come back as EPIPE, not end
-// the process by SIGPIPE.
-ssize_t writeWithoutPipeSignal(int fd, const char* bytes, std::size_t size) {
-  sigset_t pipeSignal;
-  sigset_t pending;
-  sigset_t previous;
-  sigemptyset(&pipeSignal);
-  sigaddset(&pipeSignal, SIGPIPE);
-  sigpending(&pending);
-  const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
-  pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
-  const ssize_t n = ::write(fd, bytes, size);
-  const int error = errno;
-  if (n < 0 && error == EPIPE && !alreadyPending) {
-    const struct timespec noWait {};
-    while (sigtimedwait(&pipeSignal, nullptr, &noWait) < 0 && errno == EINTR) {
-    }
-  }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  errno = error;
-  return n;
-}
-
 // Files note their refusals in their file system's record, which outlives them.
 class PosixInputFile final : public InputFile {
  public:
@@ -375,8 +351,7 @@ class PosixOutputFile final : public OutputFile {
   int write(const char* bytes, std::size_t size) override {
     if (!fd_) return refuse(note_, hostPath_, HostOperation::kWrite, EBADF);
     while (size > 0) {
-      const ssize_t n = isDevice() ? writeWithoutPipeSignal(fd_.get(), bytes, size)
-                                   : ::write(fd_.get(), bytes, size);
+      const ssize_t n = ::write(fd_.get(), bytes, size);
       if (n > 0) {
         bytes += n;
         size -= static_cast<std::size_t>(n);

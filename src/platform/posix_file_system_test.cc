@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix_signals.h"
 #include "test_support.h"
 #include "text/failure.h"
 
@@ -203,7 +204,9 @@ TEST_F(PosixFileSystemTest, DevicesAreWrittenDirectly) {
     EXPECT_EQ(file->write("x", 1), kDiskFull);
   }
 
-  // A FIFO whose reader goes away refuses the write; the process lives on.
+  // A FIFO whose reader goes away refuses the write; the process lives on,
+  // with SIGPIPE ignored as both programs have it from their start.
+  ignoreClosedPipes();
   ASSERT_EQ(::mkfifo((root_ / "pipe.bbs").c_str(), 0600), 0);
   const int reader = ::open((root_ / "pipe.bbs").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);

@@ -1,6 +1,5 @@
 #include "platform/posix_platform.h"
 
-#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -20,11 +19,8 @@ namespace kestramo {
 namespace {
 
 // Bad drive settings are told once, before anything else is shown; the run
-// goes on without those drives. This comes before the screen, so a standard
-// error that is a closed pipe is made harmless here already: the run must
-// not end by SIGPIPE for a message nobody reads.
+// goes on without those drives.
 DriveMap driveMapFromEnvironment() {
-  signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> complaints;
   DriveMap drives =
       readDriveMap([](const std::string& name) { return std::getenv(name.c_str()); }, complaints);

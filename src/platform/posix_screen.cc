@@ -4,7 +4,6 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
-#include <signal.h>
 #include <strings.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -49,13 +48,7 @@ TerminalTraits readTerminalTraits() {
 PosixScreen::PosixScreen()
     : terminal_(isatty(STDOUT_FILENO) == 1),
       utf8_(userLocaleIsUtf8()),
-      traits_(readTerminalTraits()) {
-  // Output piped into a reader that quits early must not kill the run: the
-  // bulletins are still to be written and the exit status must still tell
-  // how the run went. A closed pipe then shows as EPIPE, and the output is
-  // simply dropped.
-  signal(SIGPIPE, SIG_IGN);
-}
+      traits_(readTerminalTraits()) {}
 
 void PosixScreen::write(std::string_view bytes) {
   while (!bytes.empty() && !broken_) {

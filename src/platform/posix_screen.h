@@ -1,7 +1,7 @@
 // Standard output of the process: whether it is a terminal, whether that
 // terminal's locale is UTF-8, its size and kind, and raw writes that survive EINTR and short
-// writes. Constructing it makes a closed pipe a quiet EPIPE instead of a
-// SIGPIPE that would end the process; once standard output fails, further
+// writes. A closed pipe shows as EPIPE, as every program ignores SIGPIPE
+// from its start (ignoreClosedPipes); once standard output fails, further
 // output is dropped.
 #ifndef KESTRAMO_PLATFORM_POSIX_SCREEN_H_
 #define KESTRAMO_PLATFORM_POSIX_SCREEN_H_

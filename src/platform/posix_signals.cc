@@ -94,6 +94,8 @@ sigset_t endingSignals() {
 
 }  // namespace
 
+void ignoreClosedPipes() { ::signal(SIGPIPE, SIG_IGN); }
+
 void installSignalHandlers() {
   handlingThread.store(currentThread());
   struct sigaction action {};

@@ -14,6 +14,14 @@
 
 namespace kestramo {
 
+// The first thing each program does, before it writes a byte: SIGPIPE is
+// ignored for the whole process, so that output into a pipe or FIFO whose
+// reader has gone comes back as EPIPE. A reader that quits early, at
+// standard output, standard error or a bulletin that is a FIFO, then costs
+// only the output it would have read: a run still writes its bulletins, and
+// the exit status still tells how it went.
+void ignoreClosedPipes();
+
 // Installs the handlers from the thread that writes the bulletins. A signal
 // that was ignored when the process started (as under nohup) stays ignored.
 // SIGXFSZ is ignored, so that a write beyond the file-size limit fails with
