@@ -91,15 +91,19 @@ void BlockPipeline::submit(Block* block) {
   workToDo_.notify_one();
 }
 
-void BlockPipeline::submitDone(Block* block) {
+BlockPipeline::Block* BlockPipeline::takeQueued() {
   MutexLock lock(mutex_);
-  done_[block->number] = true;
-  submitted_.push_back(block);
+  if (queue_.empty()) return nullptr;
+  Block* block = queue_.front();
+  queue_.pop_front();
+  ++busy_;
+  return block;
 }
 
-bool BlockPipeline::workerWaiting() {
+void BlockPipeline::done(Block* block) {
   MutexLock lock(mutex_);
-  return queue_.empty() && busy_ < workers_;
+  done_[block->number] = true;
+  --busy_;
 }
 
 BlockPipeline::Block* BlockPipeline::oldest(bool wait) {

@@ -49,11 +49,12 @@ class BlockPipeline {
   // Gives back an acquired block that is not to be submitted.
   void release(Block* block) KESTRAMO_EXCLUDES(mutex_);
   void submit(Block* block) KESTRAMO_EXCLUDES(mutex_);
-  // Submits a block whose work the reading thread did itself.
-  void submitDone(Block* block) KESTRAMO_EXCLUDES(mutex_);
-  // True when some worker waits for work (it may have found some by the
-  // time the caller acts on the answer).
-  bool workerWaiting() KESTRAMO_EXCLUDES(mutex_);
+  // The oldest submitted block no worker has taken yet, taken back for the
+  // reading thread to work on itself, or nullptr; it stays in line for
+  // oldest, and done hands it back.
+  Block* takeQueued() KESTRAMO_EXCLUDES(mutex_);
+  // Marks a block from takeQueued as worked on.
+  void done(Block* block) KESTRAMO_EXCLUDES(mutex_);
   // The oldest submitted block once its work is done (waiting for it when
   // wait is set), or nullptr: none submitted, or (not waiting) not done.
   Block* oldest(bool wait) KESTRAMO_EXCLUDES(mutex_);

@@ -120,6 +120,39 @@ TEST_F(PipelineTest, WorkThatThrowsLeavesItsBlockIncomplete) {
   }
 }
 
+// The reading thread takes back a block no worker has started and does the
+// work itself; the block keeps its place in the order, and the workers'
+// blocks before it are still waited for.
+TEST(BlockPipeline, ABlockTakenBackKeepsItsPlace) {
+  std::atomic<bool> open{false};
+  BlockPipeline pipeline(2, 5, 1024, 4, [&](std::size_t, BlockPipeline::Block& block) {
+    while (!open.load()) std::this_thread::yield();
+    block.summary.lines = static_cast<std::uint32_t>(block.number);
+  });
+  std::vector<BlockPipeline::Block*> submitted;
+  while (BlockPipeline::Block* block = pipeline.acquire()) {
+    pipeline.submit(block);
+    submitted.push_back(block);
+  }
+  // Two workers hold at most two of the five blocks.
+  BlockPipeline::Block* taken = pipeline.takeQueued();
+  ASSERT_NE(taken, nullptr);
+  taken->summary.lines = static_cast<std::uint32_t>(taken->number);
+  pipeline.done(taken);
+  if (taken != submitted.front()) {
+    EXPECT_EQ(pipeline.oldest(false), nullptr);
+  }
+  open.store(true);
+  for (BlockPipeline::Block* expected : submitted) {
+    BlockPipeline::Block* block = pipeline.oldest(true);
+    ASSERT_EQ(block, expected);
+    EXPECT_EQ(block->summary.lines, block->number);
+    pipeline.retire();
+  }
+  EXPECT_EQ(pipeline.oldest(true), nullptr);
+  EXPECT_EQ(pipeline.takeQueued(), nullptr);
+}
+
 TEST(BlockPipeline, StopsWithWorkStillQueued) {
   std::atomic<int> worked{0};
   {

@@ -162,29 +162,39 @@ void LineAnalyser::addToBlock(Console& console, std::string_view bytes, bool tex
   };
   if (filling_ == nullptr) filling_ = freeBlock(console);
   if (add()) return;
-  submit(filling_);
+  pipeline_->submit(filling_);
   filling_ = freeBlock(console);
   [[maybe_unused]] const bool added = add();
   assert(added);
 }
 
-// When every worker is busy, the reading thread examines the block itself
-// rather than wait for one.
-void LineAnalyser::submit(PipelineBlock* block) {
-  if (pipeline_->workerWaiting()) {
-    pipeline_->submit(block);
-    return;
-  }
-  summariseBlock(examiner_, block->lines, block->summary);
-  pipeline_->submitDone(block);
-}
-
-// Waits for the oldest block when every block is taken.
+// Every block is in flight, so the workers are behind: rather than wait
+// for one, the reading thread examines the oldest block none of them has
+// taken. The workers are never left without a block while the reader has
+// one to give (on two processors the one worker would otherwise wait out
+// every block the reader fills), and the reader helps only when it is
+// ahead.
 PipelineBlock* LineAnalyser::freeBlock(Console& console) {
   for (;;) {
+    while (PipelineBlock* done = pipeline_->oldest(false)) retire(console, *done);
     if (PipelineBlock* block = pipeline_->acquire()) return block;
-    retire(console, *pipeline_->oldest(true));
+    if (!examineQueued()) retire(console, *pipeline_->oldest(true));
   }
+}
+
+// False when no block was waiting for a worker.
+bool LineAnalyser::examineQueued() {
+  PipelineBlock* queued = pipeline_->takeQueued();
+  if (queued == nullptr) return false;
+  try {
+    summariseBlock(examiner_, queued->lines, queued->summary);
+  } catch (...) {
+    // As on a worker: the block is read again in order, where a failure is
+    // handled; a block left undone would be waited for forever.
+    queued->summary.complete = false;
+  }
+  pipeline_->done(queued);
+  return true;
 }
 
 void LineAnalyser::finishBlocks(Console& console) {
@@ -192,11 +202,17 @@ void LineAnalyser::finishBlocks(Console& console) {
     if (filling_->lines.empty()) {
       pipeline_->release(filling_);
     } else {
-      submit(filling_);
+      pipeline_->submit(filling_);
     }
     filling_ = nullptr;
   }
-  while (PipelineBlock* done = pipeline_->oldest(true)) retire(console, *done);
+  for (;;) {
+    while (PipelineBlock* done = pipeline_->oldest(false)) retire(console, *done);
+    if (examineQueued()) continue;
+    PipelineBlock* oldest = pipeline_->oldest(true);
+    if (oldest == nullptr) return;
+    retire(console, *oldest);
+  }
 }
 
 void LineAnalyser::retire(Console& console, PipelineBlock& block) {

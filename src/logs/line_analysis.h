@@ -56,7 +56,7 @@ class LineAnalyser {
   // The reading thread's side of the workers: filling blocks in the order
   // of the lines, and retiring them in the same order.
   void addToBlock(Console& console, std::string_view bytes, bool text);
-  void submit(PipelineBlock* block);
+  bool examineQueued();
   PipelineBlock* freeBlock(Console& console);
   void finishBlocks(Console& console);
   void retire(Console& console, PipelineBlock& block);
