@@ -172,6 +172,16 @@ struct InputChannels::FileChannel {
     position += n;
     return {begin, n};
   }
+
+  std::size_t copyBufferedText(char* target) {
+    if (endOfData) return 0;
+    const std::size_t n =
+        copyPlainLines(buffer.get() + position, buffer.get() + valid, kMaxItemLength, target);
+    position += n;
+    return n;
+  }
+
+  std::size_t bufferedBytes() const { return endOfData ? 0 : valid - position; }
 };
 
 InputChannels::InputChannels(FileSystem& files) : files_(files) {}
@@ -222,6 +232,12 @@ void InputChannels::readLine(int channel, std::string& line) { open(channel).rea
 std::string_view InputChannels::takeBufferedText(int channel) {
   return open(channel).takeBufferedText();
 }
+
+std::size_t InputChannels::copyBufferedText(int channel, char* target) {
+  return open(channel).copyBufferedText(target);
+}
+
+std::size_t InputChannels::bufferedBytes(int channel) { return open(channel).bufferedBytes(); }
 
 std::string InputChannels::readLine(int channel) {
   std::string line;

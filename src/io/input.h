@@ -45,6 +45,15 @@ class InputChannels {
   // needs atEndOfData and readLine.
   // Failure 52 only.
   std::string_view takeBufferedText(int channel);
+  // The same run, copied to target (see copyPlainLines) as it is found, for
+  // a reader on another core; target is aligned to kCopyAlignment and has
+  // room for bufferedBytes. Gives the run's length.
+  // Failure 52 only.
+  std::size_t copyBufferedText(int channel, char* target);
+  // The bytes read from the host and not yet taken: 0 at the end of the
+  // data, at most kInputReadSize.
+  // Failure 52 only.
+  std::size_t bufferedBytes(int channel);
   // True when no byte is left. Failure 52 when the channel is not open.
   bool atEndOfData(int channel);
   // A channel that is not open is ignored. Failure 75 (or 70) on a refused close.

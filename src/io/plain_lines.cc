@@ -3,6 +3,7 @@
 #include <bit>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -91,18 +92,24 @@ struct Masks {
 };
 
 // The pass itself, the same for every instruction set: kMasks finds the
-// bytes of a round, the rest is arithmetic on the masks.
-template <Masks (*kMasks)(const char*)>
-[[gnu::always_inline]] inline std::size_t scanRounds(Scan scan) {
+// bytes of a round (and copies them to its second argument when kCopy is
+// set, where the round is already in registers), the rest is arithmetic on
+// the masks.
+using RoundMasks = Masks (*)(const char*, char*);
+
+template <RoundMasks kMasks, bool kCopy>
+[[gnu::always_inline]] inline std::size_t scanRounds(Scan scan, char* target) {
   std::ptrdiff_t i = 0;
   Carry carry;
   for (; scan.size - i >= 64; i += 64) {
-    const Masks m = kMasks(scan.begin + i);
+    const Masks m = kMasks(scan.begin + i, kCopy ? target + i : nullptr);
     const std::uint64_t starts = lineStarts(m.returns, m.feeds, carry);
     if (m.odd != 0) return scan.stopAt(i, m.returns | m.feeds, starts, std::countr_zero(m.odd));
     if (!scan.endLines(i, m.returns | m.feeds, starts)) return static_cast<std::size_t>(scan.taken);
     carry = {m.returns >> 63, m.feeds >> 63};
   }
+  if constexpr (kCopy)
+    std::memcpy(target + i, scan.begin + i, static_cast<std::size_t>(scan.size - i));
   return scan.finish(i);
 }
 
@@ -115,13 +122,17 @@ inline std::uint64_t maskOf(__m128i a, __m128i b, __m128i c, __m128i d) {
          static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(d))) << 48;
 }
 
-inline Masks masksSse2(const char* p) {
+template <bool kCopy>
+inline Masks masksSse2(const char* p, char* copy) {
   const __m128i vReturn = _mm_set1_epi8('\r');
   const __m128i vFeed = _mm_set1_epi8('\n');
   const __m128i vZero = _mm_setzero_si128();
   const __m128i vMark = _mm_set1_epi8(kEndOfFileMark);
   __m128i v[4];
   for (int k = 0; k < 4; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+  if constexpr (kCopy) {
+    for (int k = 0; k < 4; ++k) _mm_stream_si128(reinterpret_cast<__m128i*>(copy + 16 * k), v[k]);
+  }
   const auto equal = [&](int k, __m128i x) { return _mm_cmpeq_epi8(v[k], x); };
   const auto odd = [&](int k) { return _mm_or_si128(equal(k, vZero), equal(k, vMark)); };
   return {maskOf(equal(0, vReturn), equal(1, vReturn), equal(2, vReturn), equal(3, vReturn)),
@@ -134,13 +145,18 @@ __attribute__((target("avx2"))) inline std::uint64_t maskOf(__m256i low, __m256i
          static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32;
 }
 
-__attribute__((target("avx2"))) inline Masks masksAvx2(const char* p) {
+template <bool kCopy>
+__attribute__((target("avx2"))) inline Masks masksAvx2(const char* p, char* copy) {
   const __m256i vReturn = _mm256_set1_epi8('\r');
   const __m256i vFeed = _mm256_set1_epi8('\n');
   const __m256i vZero = _mm256_setzero_si256();
   const __m256i vMark = _mm256_set1_epi8(kEndOfFileMark);
   const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  if constexpr (kCopy) {
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(copy), low);
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(copy + 32), high);
+  }
   Masks m;
   m.returns = maskOf(_mm256_cmpeq_epi8(low, vReturn), _mm256_cmpeq_epi8(high, vReturn));
   m.feeds = maskOf(_mm256_cmpeq_epi8(low, vFeed), _mm256_cmpeq_epi8(high, vFeed));
@@ -149,10 +165,18 @@ __attribute__((target("avx2"))) inline Masks masksAvx2(const char* p) {
   return m;
 }
 
-std::size_t scanBaseline(Scan scan) { return scanRounds<masksSse2>(scan); }
+template <bool kCopy>
+std::size_t scanBaseline(Scan scan, char* target) {
+  const std::size_t taken = scanRounds<masksSse2<kCopy>, kCopy>(scan, target);
+  if constexpr (kCopy) _mm_sfence();  // the streamed bytes are seen before the block is handed on
+  return taken;
+}
 
-__attribute__((target("avx2"), flatten)) std::size_t scanAvx2(Scan scan) {
-  return scanRounds<masksAvx2>(scan);
+template <bool kCopy>
+__attribute__((target("avx2"), flatten)) std::size_t scanAvx2(Scan scan, char* target) {
+  const std::size_t taken = scanRounds<masksAvx2<kCopy>, kCopy>(scan, target);
+  if constexpr (kCopy) _mm_sfence();
+  return taken;
 }
 #elif defined(__aarch64__)
 // NEON has no byte mask instruction: each lane keeps its own bit of a
@@ -165,13 +189,17 @@ inline std::uint64_t maskOf(uint8x16_t a, uint8x16_t b, uint8x16_t c, uint8x16_t
   return vgetq_lane_u64(vreinterpretq_u64_u8(all), 0);
 }
 
-inline Masks masksNeon(const char* p) {
+template <bool kCopy>
+inline Masks masksNeon(const char* p, char* copy) {
   const uint8x16_t vReturn = vdupq_n_u8('\r');
   const uint8x16_t vFeed = vdupq_n_u8('\n');
   const uint8x16_t vZero = vdupq_n_u8(0);
   const uint8x16_t vMark = vdupq_n_u8(kEndOfFileMark);
   uint8x16_t v[4];
   for (int k = 0; k < 4; ++k) v[k] = vld1q_u8(reinterpret_cast<const std::uint8_t*>(p + 16 * k));
+  if constexpr (kCopy) {
+    for (int k = 0; k < 4; ++k) vst1q_u8(reinterpret_cast<std::uint8_t*>(copy + 16 * k), v[k]);
+  }
   const auto equal = [&](int k, uint8x16_t x) { return vceqq_u8(v[k], x); };
   const auto odd = [&](int k) { return vorrq_u8(equal(k, vZero), equal(k, vMark)); };
   return {maskOf(equal(0, vReturn), equal(1, vReturn), equal(2, vReturn), equal(3, vReturn)),
@@ -179,25 +207,46 @@ inline Masks masksNeon(const char* p) {
           maskOf(odd(0), odd(1), odd(2), odd(3))};
 }
 
-std::size_t scanBaseline(Scan scan) { return scanRounds<masksNeon>(scan); }
+template <bool kCopy>
+std::size_t scanBaseline(Scan scan, char* target) {
+  return scanRounds<masksNeon<kCopy>, kCopy>(scan, target);
+}
 #endif
+
+}  // namespace
+
+namespace {
+
+template <bool kCopy>
+std::size_t scanWith(ScanInstructions instructions, Scan scan, char* target) {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (instructions == ScanInstructions::kBest && avx2) return scanAvx2<kCopy>(scan, target);
+#endif
+#if defined(__x86_64__) || defined(__aarch64__)
+  if (instructions != ScanInstructions::kScalar) return scanBaseline<kCopy>(scan, target);
+#else
+  (void)instructions;
+#endif
+  if constexpr (kCopy) std::memcpy(target, scan.begin, static_cast<std::size_t>(scan.size));
+  return scan.finish(0);
+}
 
 }  // namespace
 
 std::size_t plainLinesLength(const char* begin, const char* end, std::size_t maxLine,
                              ScanInstructions instructions) {
   assert(maxLine >= kMinPlainLineLimit);
-  Scan scan{begin, end - begin, static_cast<std::ptrdiff_t>(maxLine)};
-#if defined(__x86_64__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (instructions == ScanInstructions::kBest && avx2) return scanAvx2(scan);
-#endif
-#if defined(__x86_64__) || defined(__aarch64__)
-  if (instructions != ScanInstructions::kScalar) return scanBaseline(scan);
-#else
-  (void)instructions;
-#endif
-  return scan.finish(0);
+  return scanWith<false>(instructions,
+                         Scan{begin, end - begin, static_cast<std::ptrdiff_t>(maxLine)}, nullptr);
+}
+
+std::size_t copyPlainLines(const char* begin, const char* end, std::size_t maxLine, char* target,
+                           ScanInstructions instructions) {
+  assert(maxLine >= kMinPlainLineLimit);
+  assert(reinterpret_cast<std::uintptr_t>(target) % kCopyAlignment == 0);
+  return scanWith<true>(instructions,
+                        Scan{begin, end - begin, static_cast<std::ptrdiff_t>(maxLine)}, target);
 }
 
 }  // namespace kestramo

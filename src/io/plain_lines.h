@@ -27,6 +27,15 @@ enum class ScanInstructions { kBest, kBaseline, kScalar };
 std::size_t plainLinesLength(const char* begin, const char* end, std::size_t maxLine,
                              ScanInstructions instructions = ScanInstructions::kBest);
 
+// The same pass, copying the bytes it looks at to target on the way, for
+// another core to read: its stores bypass this core's cache where the
+// processor has such stores. target is aligned to kCopyAlignment and has
+// room for end - begin bytes; of them, the first (the result) are the
+// run's, the rest are not to be relied on.
+inline constexpr std::size_t kCopyAlignment = 32;
+std::size_t copyPlainLines(const char* begin, const char* end, std::size_t maxLine, char* target,
+                           ScanInstructions instructions = ScanInstructions::kBest);
+
 }  // namespace kestramo
 
 #endif  // KESTRAMO_IO_PLAIN_LINES_H_

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <random>
 #include <string>
 
@@ -43,11 +45,21 @@ TEST(PlainLines, AgreesWithTheLineByLineRule) {
     const std::size_t maxLine = round % 5 == 0 ? 32766 : kMinPlainLineLimit + round % 120;
     SCOPED_TRACE(testing::PrintToString(bytes) + " max " + std::to_string(maxLine));
     const std::size_t expected = modelLength(bytes, maxLine);
+    const char* const begin = bytes.data();
+    const char* const end = begin + bytes.size();
     for (const ScanInstructions instructions :
          {ScanInstructions::kBest, ScanInstructions::kBaseline, ScanInstructions::kScalar}) {
-      ASSERT_EQ(plainLinesLength(bytes.data(), bytes.data() + bytes.size(), maxLine, instructions),
-                expected)
+      ASSERT_EQ(plainLinesLength(begin, end, maxLine, instructions), expected)
           << static_cast<int>(instructions);
+      // The copying pass finds the same run, copies it, and writes nothing
+      // past the room it was given.
+      alignas(kCopyAlignment) std::array<char, 512> target;
+      target.fill('#');
+      ASSERT_EQ(copyPlainLines(begin, end, maxLine, target.data(), instructions), expected)
+          << static_cast<int>(instructions);
+      ASSERT_EQ(std::string(target.data(), expected), bytes.substr(0, expected));
+      ASSERT_TRUE(std::all_of(target.begin() + static_cast<std::ptrdiff_t>(bytes.size()),
+                              target.end(), [](char c) { return c == '#'; }));
     }
   }
 }

@@ -143,28 +143,45 @@ void LineAnalyser::readWithWorkers(Console& console, InputChannels& inputs) {
   filling_ = nullptr;
   for (const auto& examiner : workerExaminers_) examiner->useDoors(config_);
   for (;;) {
-    const std::string_view text = inputs.takeBufferedText(kLogChannel);
-    if (!text.empty()) {
-      addToBlock(console, text, true);
-    } else if (readSlowLine(inputs, [&] { finishBlocks(console); })) {
-      addToBlock(console, line_, false);
-    } else {
-      finishBlocks(console);
-      return;
+    if (!copyBufferedText(console, inputs)) {
+      if (!readSlowLine(inputs, [&] { finishBlocks(console); })) {
+        finishBlocks(console);
+        return;
+      }
+      addLine(console, line_);
     }
     while (PipelineBlock* done = pipeline_->oldest(false)) retire(console, *done);
   }
 }
 
-void LineAnalyser::addToBlock(Console& console, std::string_view bytes, bool text) {
-  const auto add = [&] {
-    return text ? filling_->lines.addText(bytes) : filling_->lines.addLine(bytes);
-  };
+// The run of plain lines at the front of the reader's buffer goes into the
+// block as the pass finds it, so that its bytes are loaded once on this
+// thread, the busiest one. False when there is no such run.
+bool LineAnalyser::copyBufferedText(Console& console, InputChannels& inputs) {
+  const std::size_t buffered = inputs.bufferedBytes(kLogChannel);
+  if (buffered == 0) return false;
   if (filling_ == nullptr) filling_ = freeBlock(console);
-  if (add()) return;
+  std::size_t room = 0;
+  char* target = filling_->lines.textRoom(room);
+  if (room < buffered) {
+    // An empty block has room for a whole buffer.
+    pipeline_->submit(filling_);
+    filling_ = freeBlock(console);
+    target = filling_->lines.textRoom(room);
+    assert(room >= buffered);
+  }
+  const std::size_t length = inputs.copyBufferedText(kLogChannel, target);
+  if (length == 0) return false;
+  filling_->lines.addCopiedText(length);
+  return true;
+}
+
+void LineAnalyser::addLine(Console& console, std::string_view line) {
+  if (filling_ == nullptr) filling_ = freeBlock(console);
+  if (filling_->lines.addLine(line)) return;
   pipeline_->submit(filling_);
   filling_ = freeBlock(console);
-  [[maybe_unused]] const bool added = add();
+  [[maybe_unused]] const bool added = filling_->lines.addLine(line);
   assert(added);
 }
 

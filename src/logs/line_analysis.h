@@ -55,7 +55,8 @@ class LineAnalyser {
 
   // The reading thread's side of the workers: filling blocks in the order
   // of the lines, and retiring them in the same order.
-  void addToBlock(Console& console, std::string_view bytes, bool text);
+  bool copyBufferedText(Console& console, InputChannels& inputs);
+  void addLine(Console& console, std::string_view line);
   bool examineQueued();
   PipelineBlock* freeBlock(Console& console);
   void finishBlocks(Console& console);

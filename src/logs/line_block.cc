@@ -1,7 +1,10 @@
 #include "logs/line_block.h"
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
+
+#include "io/plain_lines.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -66,7 +69,11 @@ LineBlock::LineBlock(std::size_t byteCapacity, std::size_t segmentCapacity)
       // Zeroed once, when the workers start: every block's pages are then
       // the process's, so the peak memory does not depend on how many blocks
       // a log happens to keep in flight.
-      bytes_(std::make_unique<char[]>(byteCapacity)),
+      allocation_(std::make_unique<char[]>(byteCapacity + kCopyAlignment)),
+      bytes_(
+          allocation_.get() +
+          (kCopyAlignment - reinterpret_cast<std::uintptr_t>(allocation_.get()) % kCopyAlignment) %
+              kCopyAlignment),
       segments_(std::make_unique_for_overwrite<Segment[]>(segmentCapacity)) {}
 
 bool LineBlock::addText(std::string_view text) { return add(text, true); }
@@ -75,12 +82,40 @@ bool LineBlock::addLine(std::string_view line) { return add(line, false); }
 
 bool LineBlock::add(std::string_view bytes, bool text) {
   if (byteCapacity_ - size_ < bytes.size() + 1 || segmentCount_ == segmentCapacity_) return false;
-  if (!bytes.empty()) copyForAnotherCore(bytes_.get() + size_, bytes.data(), bytes.size());
+  if (!bytes.empty()) copyForAnotherCore(bytes_ + size_, bytes.data(), bytes.size());
   segments_[segmentCount_++] = {static_cast<std::uint32_t>(size_),
                                 static_cast<std::uint32_t>(bytes.size()), text};
   size_ += bytes.size();
   bytes_[size_++] = '\r';
   return true;
+}
+
+namespace {
+
+std::size_t alignedText(std::size_t offset) {
+  return (offset + kCopyAlignment - 1) / kCopyAlignment * kCopyAlignment;
+}
+
+}  // namespace
+
+char* LineBlock::textRoom(std::size_t& room) {
+  const std::size_t at = alignedText(size_);
+  // One byte stays for the carriage return after the segment.
+  if (segmentCount_ == segmentCapacity_ || at >= byteCapacity_) {
+    room = 0;
+    return bytes_;
+  }
+  room = byteCapacity_ - at - 1;
+  return bytes_ + at;
+}
+
+void LineBlock::addCopiedText(std::size_t length) {
+  const std::size_t at = alignedText(size_);
+  assert(segmentCount_ < segmentCapacity_ && at + length < byteCapacity_);
+  segments_[segmentCount_++] = {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(length),
+                                true};
+  size_ = at + length;
+  bytes_[size_++] = '\r';
 }
 
 void LineBlock::clear() {

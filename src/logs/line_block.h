@@ -31,13 +31,20 @@ std::size_t skipEmptyLines(const char*& p, const char* end);
 // One segment after another: runs of plain lines with their line ends, and
 // single lines as readLine assembled them (which hold no line end). Each
 // segment is followed by a carriage return, so that no keyword found in the
-// bytes reaches past the end of its line.
+// bytes reaches past the end of its line. Between that return and a run
+// copied straight in lie a few bytes of no account: a keyword found there
+// stands before the next segment and is searched for again.
 class LineBlock {
  public:
   LineBlock(std::size_t byteCapacity, std::size_t segmentCapacity);
   // False, leaving the block as it was, when there is no room.
   bool addText(std::string_view text);
   bool addLine(std::string_view line);
+  // Where the next run of plain lines may be copied straight in, aligned to
+  // kCopyAlignment, and how many bytes fit there (0 when no segment does);
+  // addCopiedText then takes the first length bytes there as a segment.
+  char* textRoom(std::size_t& room);
+  void addCopiedText(std::size_t length);
   void clear();
   bool empty() const { return segmentCount_ == 0; }
 
@@ -57,7 +64,8 @@ class LineBlock {
 
   std::size_t byteCapacity_;
   std::size_t segmentCapacity_;
-  std::unique_ptr<char[]> bytes_;
+  std::unique_ptr<char[]> allocation_;
+  char* bytes_;  // in allocation_, aligned for the copying pass
   std::unique_ptr<Segment[]> segments_;
   std::size_t size_ = 0;
   std::size_t segmentCount_ = 0;
@@ -119,11 +127,11 @@ void forEachPlainLine(std::string_view text, const char*& keyword, const char* s
 template <typename Visit, typename VisitEmpty>
 void LineBlock::forEachLine(Visit&& visit, VisitEmpty&& visitEmpty) const {
   if (segmentCount_ == 0) return;
-  const char* const end = bytes_.get() + size_;
-  const char* keyword = findKeyword(bytes_.get(), end);
+  const char* const end = bytes_ + size_;
+  const char* keyword = findKeyword(bytes_, end);
   for (std::size_t i = 0; i < segmentCount_; ++i) {
     const Segment& segment = segments_[i];
-    const char* begin = bytes_.get() + segment.begin;
+    const char* begin = bytes_ + segment.begin;
     if (segment.text) {
       forEachPlainLine(std::string_view(begin, segment.length), keyword, end, visit, visitEmpty);
       continue;
