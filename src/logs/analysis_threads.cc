@@ -20,7 +20,8 @@ AnalysisThreads defaultAnalysisThreads() {
   if (processors < 2) return threads;
   threads.workers = std::min<std::size_t>(processors - 1, kMaxWorkers);
   // Two blocks a worker keep every worker busy while the reader fills the
-  // next; two more let the reader summarise blocks itself while they are.
+  // next; with two more, once every block is out, a queued one is left for
+  // the reader to examine itself while the workers catch up.
   threads.blocks = 2 * threads.workers + 2;
   threads.blockBytes = 256 * 1024;
   threads.blockSegments = 256;
