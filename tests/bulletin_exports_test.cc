@@ -222,6 +222,11 @@ TEST(ViewCommand, ExportsOnAHostInMemory) {
        "",
        "kestramo-view: --plain, --ansi and --html exclude each other; see kestramo-view --help\n"},
       {{"--", "--ansi"}, 1, "", "kestramo-view: --ansi: No such file or directory\n"},
+      // A name made to look like a terminal command is shown, not obeyed.
+      {{"--ansi", "\x1b]0;x\a.ANS"},
+       1,
+       "",
+       "kestramo-view: \\x1B]0;x\\x07.ANS: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     MemoryViewHost host;

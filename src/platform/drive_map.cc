@@ -6,6 +6,8 @@
 #include <memory>
 #include <string_view>
 
+#include "text/shown_text.h"
+
 namespace kestramo {
 
 namespace {
@@ -28,7 +30,8 @@ HostPath componentsOf(std::string_view path) {
   return components;
 }
 
-std::string quoted(std::string_view value) { return "\"" + std::string(value) + "\""; }
+// The value as the sysop set it, but never a terminal command.
+std::string quoted(std::string_view value) { return "\"" + shownSafely(value) + "\""; }
 
 }  // namespace
 

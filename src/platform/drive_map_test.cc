@@ -66,14 +66,18 @@ TEST_F(DriveMapTest, BadValuesAreToldAndLeaveTheDriveUnmapped) {
                                 {"KESTRAMO_DRIVE_D", "dos/d"},
                                 {"KESTRAMO_DRIVE_F", "~/dos"},
                                 {"KESTRAMO_DRIVE_G", file},
-                                {"KESTRAMO_DRIVE_H", (root_ / "dos").string()}});
-  EXPECT_EQ(complaints_, (std::vector<std::string>{
-                             "kestramo: KESTRAMO_DRIVE_A: empty value",
-                             "kestramo: KESTRAMO_DRIVE_D: not an absolute path: \"dos/d\"",
-                             "kestramo: KESTRAMO_DRIVE_F: not an absolute path: \"~/dos\"",
-                             "kestramo: KESTRAMO_DRIVE_G: not a directory: \"" + file + "\"",
-                         }));
-  for (char letter : {'A', 'D', 'F', 'G'}) EXPECT_FALSE(drives.roots[letter - 'A']) << letter;
+                                {"KESTRAMO_DRIVE_H", (root_ / "dos").string()},
+                                {"KESTRAMO_DRIVE_J", "dos\x1b[2J\xe9"}});
+  EXPECT_EQ(complaints_,
+            (std::vector<std::string>{
+                "kestramo: KESTRAMO_DRIVE_A: empty value",
+                "kestramo: KESTRAMO_DRIVE_D: not an absolute path: \"dos/d\"",
+                "kestramo: KESTRAMO_DRIVE_F: not an absolute path: \"~/dos\"",
+                "kestramo: KESTRAMO_DRIVE_G: not a directory: \"" + file + "\"",
+                // Told, but never sent to the terminal as a command.
+                "kestramo: KESTRAMO_DRIVE_J: not an absolute path: \"dos\\x1B[2J\\xE9\"",
+            }));
+  for (char letter : {'A', 'D', 'F', 'G', 'J'}) EXPECT_FALSE(drives.roots[letter - 'A']) << letter;
   EXPECT_EQ(drives.roots['H' - 'A'], componentsOf(root_ / "dos"));
 }
 

@@ -5,6 +5,7 @@
 #include "bulletins/bulletin_ansi.h"
 #include "bulletins/bulletin_html.h"
 #include "bulletins/bulletin_view.h"
+#include "text/shown_text.h"
 
 namespace kestramo {
 
@@ -14,8 +15,10 @@ constexpr const char* kProgram = "kestramo-view";
 
 enum class Output { kTerminal, kPlain, kAnsi, kHtml };
 
+// File names come from a shell's pattern as often as not, and a hostile
+// one in a shared directory must not reach the terminal as a command.
 void complain(ViewHost& host, const std::string& message) {
-  host.complain(std::string(kProgram) + ": " + message + "\n");
+  host.complain(std::string(kProgram) + ": " + shownSafely(message) + "\n");
 }
 
 // The file's bytes, or false after naming it on standard error.
