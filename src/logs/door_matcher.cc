@@ -1,5 +1,7 @@
 #include "logs/door_matcher.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "text/byte_scan.h"
@@ -20,6 +22,7 @@ DoorMatcher::~DoorMatcher() = default;
 void DoorMatcher::build(const StatsConfig& config) {
   sourceNames_.clear();
   names_.clear();
+  careMasks_.clear();
   buckets_.clear();
   dotFirst_.clear();
   dotless_.clear();
@@ -28,9 +31,16 @@ void DoorMatcher::build(const StatsConfig& config) {
     const std::string& name = config.DoorTable[static_cast<std::size_t>(door)].searchName;
     sourceNames_.push_back(name);
     Entry entry{static_cast<std::uint32_t>(names_.size()), static_cast<std::uint16_t>(name.size()),
-                0, static_cast<std::uint8_t>(door)};
+                0, static_cast<std::uint8_t>(door), name.empty() ? '\0' : name[0]};
     names_ += name;
+    for (const char byte : name) careMasks_ += byte >= 'A' && byte <= 'Z' ? '\xDF' : '\xFF';
     const std::size_t dot = name.find('.');
+    // An upper-cased text holds no a to z, so such a name is never found;
+    // leaving it out keeps the word comparison below exact.
+    if (dot != std::string::npos &&
+        std::any_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
+      continue;
+    }
     if (dot == std::string::npos) {
       dotless_.push_back(entry);
       continue;
@@ -57,18 +67,51 @@ bool DoorMatcher::builtFor(const StatsConfig& config) const {
   return true;
 }
 
-// The text is compared as it stands, upper-casing each byte as it goes:
-// the names are short, and most comparisons end at their first bytes.
-bool DoorMatcher::matchesAt(const Entry& entry, const char* text, std::size_t dotIndex,
-                            std::size_t textLength) const {
+namespace {
+
+std::uint64_t loadWord(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+}  // namespace
+
+// The first byte is compared alone, upper-cased: most candidates differ
+// there, and only the others go on to the rest of the name.
+inline bool DoorMatcher::matchesAt(const Entry& entry, const char* text, std::size_t dotIndex,
+                                   std::size_t textLength) const {
   if (dotIndex < entry.dot) return false;
   const std::size_t start = dotIndex - entry.dot;
   if (textLength - start < entry.length) return false;
-  const char* name = names_.data() + entry.nameOffset;
-  for (std::size_t i = 0; i < entry.length; ++i) {
-    if (UpperLetter(text[start + i]) != name[i]) return false;
+  if (UpperLetter(text[start]) != entry.first) return false;
+  return restMatches(entry, text + start);
+}
+
+// A name of eight bytes or more is compared a word at a time, the last word
+// ending at the name's end (it may go over bytes already compared), so
+// nothing outside the name's place in the text is read. Under a letter of
+// the name only the case bit may differ: the upper-cased text byte equals
+// the letter just when the text byte is the letter in either case;
+// elsewhere the bytes must be equal, as upper-casing changes only a to z
+// and the names hold none.
+bool DoorMatcher::restMatches(const Entry& entry, const char* at) const {
+  const std::size_t length = entry.length;
+  const char* const name = names_.data() + entry.nameOffset;
+  if (length < 8) {
+    for (std::size_t i = 1; i < length; ++i) {
+      if (UpperLetter(at[i]) != name[i]) return false;
+    }
+    return true;
   }
-  return true;
+  const char* const care = careMasks_.data() + entry.nameOffset;
+  std::uint64_t differ = 0;
+  for (std::size_t i = 1; i + 8 < length; i += 8) {
+    differ |= (loadWord(at + i) ^ loadWord(name + i)) & loadWord(care + i);
+  }
+  const std::size_t last = length - 8;
+  differ |= (loadWord(at + last) ^ loadWord(name + last)) & loadWord(care + last);
+  return differ == 0;
 }
 
 inline void DoorMatcher::matchPoint(const char* text, std::size_t at, std::size_t n,

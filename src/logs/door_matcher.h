@@ -59,15 +59,21 @@ class DoorMatcher {
     std::uint16_t length;
     std::uint16_t dot;  // index of the name's first "."
     std::uint8_t door;
+    char first;  // the name's first byte, compared before the name is loaded
   };
   bool matchesAt(const Entry& entry, const char* text, std::size_t dotIndex,
                  std::size_t textLength) const;
+  // The bytes after the first of the entry's name at at.
+  bool restMatches(const Entry& entry, const char* at) const;
   void matchPoint(const char* text, std::size_t dotIndex, std::size_t textLength,
                   DoorSet& found) const;
   void matchDotless(std::string_view text, DoorSet& found);
 
   std::vector<std::string> sourceNames_;  // as given to build, door 1 first
   std::string names_;
+  // For each byte of names_: 0xDF under a letter A to Z (the text may hold
+  // it in either case), 0xFF under any other byte (the text must hold it).
+  std::string careMasks_;
   // Names with a "." after at least one byte, grouped by the byte before
   // their first "."; bucket b is [bucketStart_[b], bucketStart_[b + 1]).
   std::array<std::uint32_t, 257> bucketStart_{};
