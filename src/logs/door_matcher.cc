@@ -12,8 +12,10 @@ namespace kestramo {
 // Every program file name holds a "." (the configuration appends ".BAT" to
 // one without), and a name that occurs in the text puts its first "." on a
 // "." of the text. So only the text's points are visited, and at each only
-// the names whose byte before the point matches the text's are compared.
-// Upper-casing never makes or moves a point.
+// the names whose two bytes before the point (one, for a name such as
+// "X.BAT") fall in the same group as the text's are compared: on a large
+// table many names share the byte before their point (GAME2.BAT,
+// CHESS2.BAT). Upper-casing never makes or moves a point.
 
 DoorMatcher::DoorMatcher() : upper_(std::make_unique_for_overwrite<char[]>(kMaxTextLength)) {}
 
@@ -27,6 +29,7 @@ void DoorMatcher::build(const StatsConfig& config) {
   dotFirst_.clear();
   dotless_.clear();
   std::array<std::vector<Entry>, 256> byPrevious;
+  std::array<std::vector<Entry>, kPairBuckets> byPair;
   for (int door = 1; door <= static_cast<int>(config.doorCount); ++door) {
     const std::string& name = config.DoorTable[static_cast<std::size_t>(door)].searchName;
     sourceNames_.push_back(name);
@@ -48,15 +51,24 @@ void DoorMatcher::build(const StatsConfig& config) {
     entry.dot = static_cast<std::uint16_t>(dot);
     if (dot == 0) {
       dotFirst_.push_back(entry);
+    } else if (dot == 1) {
+      byPrevious[static_cast<unsigned char>(name[0])].push_back(entry);
     } else {
-      byPrevious[static_cast<unsigned char>(name[dot - 1])].push_back(entry);
+      byPair[pairBucket(static_cast<unsigned char>(name[dot - 2]),
+                        static_cast<unsigned char>(name[dot - 1]))]
+          .push_back(entry);
     }
   }
   for (std::size_t b = 0; b < byPrevious.size(); ++b) {
-    bucketStart_[b] = static_cast<std::uint32_t>(buckets_.size());
+    shortStart_[b] = static_cast<std::uint32_t>(buckets_.size());
     buckets_.insert(buckets_.end(), byPrevious[b].begin(), byPrevious[b].end());
   }
-  bucketStart_[256] = static_cast<std::uint32_t>(buckets_.size());
+  shortStart_[256] = static_cast<std::uint32_t>(buckets_.size());
+  for (std::size_t h = 0; h < byPair.size(); ++h) {
+    pairStart_[h] = static_cast<std::uint32_t>(buckets_.size());
+    buckets_.insert(buckets_.end(), byPair[h].begin(), byPair[h].end());
+  }
+  pairStart_[kPairBuckets] = static_cast<std::uint32_t>(buckets_.size());
 }
 
 bool DoorMatcher::builtFor(const StatsConfig& config) const {
@@ -121,7 +133,13 @@ inline void DoorMatcher::matchPoint(const char* text, std::size_t at, std::size_
   }
   if (at == 0) return;
   const auto previous = static_cast<unsigned char>(UpperLetter(text[at - 1]));
-  for (std::uint32_t i = bucketStart_[previous]; i < bucketStart_[previous + 1]; ++i) {
+  for (std::uint32_t i = shortStart_[previous]; i < shortStart_[previous + 1]; ++i) {
+    if (matchesAt(buckets_[i], text, at, n)) found.add(buckets_[i].door);
+  }
+  if (at == 1) return;
+  const std::size_t pair =
+      pairBucket(static_cast<unsigned char>(UpperLetter(text[at - 2])), previous);
+  for (std::uint32_t i = pairStart_[pair]; i < pairStart_[pair + 1]; ++i) {
     if (matchesAt(buckets_[i], text, at, n)) found.add(buckets_[i].door);
   }
 }
@@ -135,7 +153,7 @@ void DoorMatcher::match(std::string_view text, DoorSet& found) {
   for (const char* dot = findByte(begin, end, '.'); dot != end; dot = findByte(dot + 1, end, '.')) {
     matchPoint(begin, static_cast<std::size_t>(dot - begin), n, found);
   }
-  matchDotless(text, found);
+  if (!dotless_.empty()) matchDotless(text, found);
 }
 
 void DoorMatcher::match(std::string_view text, const ByteMask128& points, std::size_t offset,
@@ -146,13 +164,12 @@ void DoorMatcher::match(std::string_view text, const ByteMask128& points, std::s
     matchPoint(text.data(), dot - offset, n, found);
     return true;
   });
-  matchDotless(text, found);
+  if (!dotless_.empty()) matchDotless(text, found);
 }
 
 // Names without a point cannot come from KESTRAMO.DAT (".BAT" is added to
 // them), so the upper-cased copy they need is rarely made.
 void DoorMatcher::matchDotless(std::string_view text, DoorSet& found) {
-  if (dotless_.empty()) return;
   const std::size_t n = text.size();
   upperCaseInto(text.data(), n, upper_.get());
   const std::string_view upper(upper_.get(), n);
