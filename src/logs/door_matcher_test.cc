@@ -33,8 +33,11 @@ std::vector<int> expectedDoors(const StatsConfig& config, const std::string& tex
 }
 
 std::vector<int> matchedDoors(DoorMatcher& matcher, const std::string& text) {
+  // In a buffer of the text's size, so that a read past its end is caught
+  // by the address sanitizer: a log's text may end where its buffer does.
+  const std::vector<char> exact(text.begin(), text.end());
   DoorSet found;
-  matcher.match(text, found);
+  matcher.match(std::string_view(exact.data(), exact.size()), found);
   std::vector<int> doors;
   found.forEach([&](int door) { doors.push_back(door); });
   return doors;
@@ -62,6 +65,12 @@ TEST(DoorMatcher, FindsWhatTheTextOperationsFind) {
       "a.b.c.d",
       "tw2 on node 1",
       "LONGDOORNAME.CO",
+      "c:\\doors\\game.bat",
+      "C:\\DOORZ\\GAME.BAT",
+      "C:\\DOORS\\GAME.BA\xd4",
+      "C:\\DOORS\\GAME.BA{",
+      "LONGDOORNAME.COm",
+      "LONGDOORNAMe.C@M",
       "longdoorname.com!",
       "9.BAT9.BAT",
       "E.EX",
@@ -87,7 +96,7 @@ TEST(DoorMatcher, AgreesOnRandomNamesAndTexts) {
   for (int round = 0; round < 400; ++round) {
     std::vector<std::string> names;
     for (int i = 0, n = 1 + static_cast<int>(random() % 20); i < n; ++i) {
-      std::string name = randomText(12);
+      std::string name = randomText(20);
       if (random() % 4 != 0 && name.find('.') == std::string::npos) name += ".BAT";
       names.push_back(name);
     }
@@ -112,6 +121,16 @@ TEST(DoorMatcher, AgreesOnRandomNamesAndTexts) {
           << testing::PrintToString(names);
     }
   }
+}
+
+TEST(DoorMatcher, NeverFindsANameThatIsNotUpperCased) {
+  // The text is upper-cased before it is compared, so a to z in a name
+  // can never be met, not even by the same bytes in the text.
+  StatsConfig config = doorsNamed({"CHESS.BAT", "CHESS2.BAT"});
+  config.DoorTable[2].searchName = "CHESS2.bat";
+  DoorMatcher matcher;
+  matcher.build(config);
+  EXPECT_EQ(matchedDoors(matcher, "chess.bat CHESS2.bat CHESS2.BAT"), std::vector<int>{1});
 }
 
 TEST(DoorMatcher, IsBuiltAgainWhenTheNamesChange) {
