@@ -89,17 +89,6 @@ std::uint64_t loadWord(const char* bytes) {
 
 }  // namespace
 
-// The first byte is compared alone, upper-cased: most candidates differ
-// there, and only the others go on to the rest of the name.
-inline bool DoorMatcher::matchesAt(const Entry& entry, const char* text, std::size_t dotIndex,
-                                   std::size_t textLength) const {
-  if (dotIndex < entry.dot) return false;
-  const std::size_t start = dotIndex - entry.dot;
-  if (textLength - start < entry.length) return false;
-  if (UpperLetter(text[start]) != entry.first) return false;
-  return restMatches(entry, text + start);
-}
-
 // A name of eight bytes or more is compared a word at a time, the last word
 // ending at the name's end (it may go over bytes already compared), so
 // nothing outside the name's place in the text is read. Under a letter of
@@ -107,7 +96,7 @@ inline bool DoorMatcher::matchesAt(const Entry& entry, const char* text, std::si
 // the letter just when the text byte is the letter in either case;
 // elsewhere the bytes must be equal, as upper-casing changes only a to z
 // and the names hold none.
-bool DoorMatcher::restMatches(const Entry& entry, const char* at) const {
+inline bool DoorMatcher::restMatches(const Entry& entry, const char* at) const {
   const std::size_t length = entry.length;
   const char* const name = names_.data() + entry.nameOffset;
   if (length < 8) {
@@ -124,6 +113,17 @@ bool DoorMatcher::restMatches(const Entry& entry, const char* at) const {
   const std::size_t last = length - 8;
   differ |= (loadWord(at + last) ^ loadWord(name + last)) & loadWord(care + last);
   return differ == 0;
+}
+
+// The first byte is compared alone, upper-cased: most candidates differ
+// there, and only the others go on to the rest of the name.
+inline bool DoorMatcher::matchesAt(const Entry& entry, const char* text, std::size_t dotIndex,
+                                   std::size_t textLength) const {
+  if (dotIndex < entry.dot) return false;
+  const std::size_t start = dotIndex - entry.dot;
+  if (textLength - start < entry.length) return false;
+  if (UpperLetter(text[start]) != entry.first) return false;
+  return restMatches(entry, text + start);
 }
 
 inline void DoorMatcher::matchPoint(const char* text, std::size_t at, std::size_t n,
