@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "text/byte_scan.h"
 #include "text/text_ops.h"
@@ -28,8 +29,7 @@ void DoorMatcher::build(const StatsConfig& config) {
   buckets_.clear();
   dotFirst_.clear();
   dotless_.clear();
-  std::array<std::vector<Entry>, 256> byPrevious;
-  std::array<std::vector<Entry>, kPairBuckets> byPair;
+  std::vector<std::pair<std::size_t, Entry>> grouped;
   for (int door = 1; door <= static_cast<int>(config.doorCount); ++door) {
     const std::string& name = config.DoorTable[static_cast<std::size_t>(door)].searchName;
     sourceNames_.push_back(name);
@@ -52,23 +52,22 @@ void DoorMatcher::build(const StatsConfig& config) {
     if (dot == 0) {
       dotFirst_.push_back(entry);
     } else if (dot == 1) {
-      byPrevious[static_cast<unsigned char>(name[0])].push_back(entry);
+      grouped.emplace_back(static_cast<unsigned char>(name[0]), entry);
     } else {
-      byPair[pairBucket(static_cast<unsigned char>(name[dot - 2]),
-                        static_cast<unsigned char>(name[dot - 1]))]
-          .push_back(entry);
+      grouped.emplace_back(pairGroup(static_cast<unsigned char>(name[dot - 2]),
+                                     static_cast<unsigned char>(name[dot - 1])),
+                           entry);
     }
   }
-  for (std::size_t b = 0; b < byPrevious.size(); ++b) {
-    shortStart_[b] = static_cast<std::uint32_t>(buckets_.size());
-    buckets_.insert(buckets_.end(), byPrevious[b].begin(), byPrevious[b].end());
+  std::stable_sort(grouped.begin(), grouped.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::size_t next = 0;
+  for (std::size_t g = 0; g < groupStart_.size(); ++g) {
+    groupStart_[g] = static_cast<std::uint32_t>(next);
+    for (; next < grouped.size() && grouped[next].first == g; ++next) {
+      buckets_.push_back(grouped[next].second);
+    }
   }
-  shortStart_[256] = static_cast<std::uint32_t>(buckets_.size());
-  for (std::size_t h = 0; h < byPair.size(); ++h) {
-    pairStart_[h] = static_cast<std::uint32_t>(buckets_.size());
-    buckets_.insert(buckets_.end(), byPair[h].begin(), byPair[h].end());
-  }
-  pairStart_[kPairBuckets] = static_cast<std::uint32_t>(buckets_.size());
 }
 
 bool DoorMatcher::builtFor(const StatsConfig& config) const {
@@ -133,13 +132,13 @@ inline void DoorMatcher::matchPoint(const char* text, std::size_t at, std::size_
   }
   if (at == 0) return;
   const auto previous = static_cast<unsigned char>(UpperLetter(text[at - 1]));
-  for (std::uint32_t i = shortStart_[previous]; i < shortStart_[previous + 1]; ++i) {
+  for (std::uint32_t i = groupStart_[previous]; i < groupStart_[previous + 1]; ++i) {
     if (matchesAt(buckets_[i], text, at, n)) found.add(buckets_[i].door);
   }
   if (at == 1) return;
   const std::size_t pair =
-      pairBucket(static_cast<unsigned char>(UpperLetter(text[at - 2])), previous);
-  for (std::uint32_t i = pairStart_[pair]; i < pairStart_[pair + 1]; ++i) {
+      pairGroup(static_cast<unsigned char>(UpperLetter(text[at - 2])), previous);
+  for (std::uint32_t i = groupStart_[pair]; i < groupStart_[pair + 1]; ++i) {
     if (matchesAt(buckets_[i], text, at, n)) found.add(buckets_[i].door);
   }
 }

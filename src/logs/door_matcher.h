@@ -74,16 +74,15 @@ class DoorMatcher {
   // For each byte of names_: 0xDF under a letter A to Z (the text may hold
   // it in either case), 0xFF under any other byte (the text must hold it).
   std::string careMasks_;
-  // Names whose first "." is their second byte, grouped by their first
-  // byte: group b is buckets_[shortStart_[b], shortStart_[b + 1]). The
-  // others with a "." after their first byte are grouped by the two bytes
-  // before it (pairBucket): group h is buckets_[pairStart_[h], pairStart_[h + 1]).
-  static constexpr std::size_t kPairBuckets = 1024;
-  static std::size_t pairBucket(unsigned char second, unsigned char first) {
-    return ((std::size_t{second} << 4) ^ first) & (kPairBuckets - 1);
+  // Names with a "." after their first byte, in groups: group b < 256
+  // holds those whose "." is their second byte and b their first, and
+  // pairGroup the others by the two bytes before their "."; group g is
+  // buckets_[groupStart_[g], groupStart_[g + 1]).
+  static constexpr std::size_t kPairGroups = 1024;
+  static std::size_t pairGroup(unsigned char second, unsigned char first) {
+    return 256 + (((std::size_t{second} << 4) ^ first) & (kPairGroups - 1));
   }
-  std::array<std::uint32_t, 257> shortStart_{};
-  std::array<std::uint32_t, kPairBuckets + 1> pairStart_{};
+  std::array<std::uint32_t, 256 + kPairGroups + 1> groupStart_{};
   std::vector<Entry> buckets_;
   std::vector<Entry> dotFirst_;    // names that begin with "."
   std::vector<Entry> dotless_;     // names without any "."
