@@ -79,8 +79,8 @@ class DoorMatcher {
   // pairGroup the others by the two bytes before their "."; group g is
   // buckets_[groupStart_[g], groupStart_[g + 1]).
   static constexpr std::size_t kPairGroups = 1024;
-  static std::size_t pairGroup(unsigned char second, unsigned char first) {
-    return 256 + (((std::size_t{second} << 4) ^ first) & (kPairGroups - 1));
+  static std::size_t pairGroup(unsigned char twoBefore, unsigned char oneBefore) {
+    return 256 + (((std::size_t{twoBefore} << 4) ^ oneBefore) & (kPairGroups - 1));
   }
   std::array<std::uint32_t, 256 + kPairGroups + 1> groupStart_{};
   std::vector<Entry> buckets_;
