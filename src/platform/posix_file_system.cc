@@ -212,6 +212,19 @@ int locateTarget(Descriptor dir, std::string where, std::string name, Target& ta
                     "refusing to follow a symbolic link owned by another user in a shared "
                     "directory");
     }
+    // The kernel's own links to open files (/proc/self/fd/1, where
+    // /dev/stdout leads) name a pipe as "pipe:[4711]", which is no path:
+    // where such a link leads to a pipe or a terminal, it is opened as the
+    // kernel resolves it. Nobody but the kernel makes links there.
+    if (where.starts_with("/proc/")) {
+      struct stat resolved {};
+      if (::fstatat(dir.get(), name.c_str(), &resolved, 0) == 0 &&
+          (S_ISCHR(resolved.st_mode) || S_ISFIFO(resolved.st_mode))) {
+        target.exists = true;
+        target.status = resolved;
+        break;
+      }
+    }
     std::string link;
     if (int error = readLink(dir.get(), name, link)) {
       return refuse(note, below(where, name), HostOperation::kOutputOpen, error);

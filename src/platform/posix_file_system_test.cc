@@ -217,6 +217,30 @@ TEST_F(PosixFileSystemTest, DevicesAreWrittenDirectly) {
   EXPECT_EQ(entries(), (std::set<std::string>{"pipe.bbs"}));
 }
 
+// /dev/stdout and its kin lead through the kernel's links to open files,
+// which name a pipe by a text that is no path; the bulletin still reaches
+// the pipe, written directly.
+TEST_F(PosixFileSystemTest, StreamsReachedThroughTheKernelsLinksAreWrittenDirectly) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::string descriptor = std::to_string(ends[1]);
+  fs::create_symlink("/proc/self/fd/" + descriptor, root_ / "out.ans");  // as /dev/stdout is
+  for (const HostPath& path : {HostPath{"proc", "self", "fd", descriptor}, at({"OUT.ANS"})}) {
+    SCOPED_TRACE(testing::PrintToString(path));
+    std::unique_ptr<OutputFile> file;
+    ASSERT_EQ(files_.openOutput(path, file), 0);
+    EXPECT_TRUE(file->isDevice());
+    EXPECT_EQ(file->write("bulletin", 8), 0);
+    EXPECT_EQ(file->commit(), 0);
+    char bytes[16] = {};
+    EXPECT_EQ(::read(ends[0], bytes, sizeof bytes), 8);
+    EXPECT_EQ(std::string(bytes), "bulletin");
+  }
+  EXPECT_EQ(entries(), (std::set<std::string>{"out.ans"}));
+  ::close(ends[0]);
+  ::close(ends[1]);
+}
+
 // What the diagnostic line shows: the file as the host spells it (or the
 // part that could not be found) and why the host refused.
 TEST_F(PosixFileSystemTest, EachOpenNotesTheHostPathAndTheReason) {
