@@ -100,6 +100,20 @@ TEST(RunFailures, LogDirectoryTroubleNamesTheLogAndTouchesNoBulletin) {
   }
 }
 
+// The longest log directory a field can hold leaves no room for the day
+// log's name: the general message, and a diagnostic line that blames the
+// directory, not a line of some file.
+TEST(RunFailures, ALogDirectoryTooLongForTheDayLogsName) {
+  Board board;
+  board.config(boardConfiguration(std::string(32766, 'A')));
+  EXPECT_EQ(board.run(), bannerTranscript() + kNoDoors +
+                             "\r\n\x07"
+                             "Critical Error  5  has occurred...Aborting\r\n");
+  EXPECT_EQ(board.platform.diagnostics,
+            "kestramo: opening the day log: KESTRAMO.DAT: the log directory makes a day log name "
+            "longer than 32767 bytes (Critical Error 5)\n");
+}
+
 TEST(RunFailures, NoDataWhenEveryLogIsMissing) {
   Board board;
   board.platform.arguments = "1";

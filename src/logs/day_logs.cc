@@ -2,16 +2,24 @@
 
 #include "logs/line_analysis.h"
 #include "logs/reference_analysis.h"
+#include "text/failure.h"
 #include "text/numbers.h"
 #include "text/text_ops.h"
 
 namespace kestramo {
 
 std::string dayLogName(const std::string& directory, float dayIndex) {
-  if (dayIndex == 0) return Concat(directory, "SYSOP.LOG");
-  // The number text without its sign position: day 1 gives SYSOP1.LOG.
-  return Concat(Concat(Concat(directory, "SYSOP"), MiddlePart(NumberText(dayIndex), 2, 32767)),
-                ".LOG");
+  try {
+    if (dayIndex == 0) return Concat(directory, "SYSOP.LOG");
+    // The number text without its sign position: day 1 gives SYSOP1.LOG.
+    return Concat(Concat(Concat(directory, "SYSOP"), MiddlePart(NumberText(dayIndex), 2, 32767)),
+                  ".LOG");
+  } catch (const Failure& failure) {
+    // Only the length of a text stops the name; no file is to blame yet, so
+    // the diagnostic line says what is.
+    throw Failure(failure.number(),
+                  "the log directory makes a day log name longer than 32767 bytes");
+  }
 }
 
 void readDayLogs(Console& console, InputChannels& inputs, StatsConfig& config, LogState& state,
