@@ -43,7 +43,7 @@ class PipelineTest : public testing::Test {
     BlockPipeline::Block* block = pipeline_.acquire();
     if (block == nullptr) return nullptr;
     EXPECT_TRUE(block->lines.empty());
-    EXPECT_TRUE(block->lines.addText("door at 10:00\r"));
+    EXPECT_TRUE(block->lines.addLine("door at 10:00"));
     tags_[block->number] = next_++;
     pipeline_.submit(block);
     return block;

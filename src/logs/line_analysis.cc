@@ -165,8 +165,7 @@ bool LineAnalyser::copyBufferedText(Console& console, InputChannels& inputs) {
   char* target = filling_->lines.textRoom(room);
   if (room < buffered) {
     // An empty block has room for a whole buffer.
-    pipeline_->submit(filling_);
-    filling_ = freeBlock(console);
+    nextBlock(console);
     target = filling_->lines.textRoom(room);
     assert(room >= buffered);
   }
@@ -179,24 +178,42 @@ bool LineAnalyser::copyBufferedText(Console& console, InputChannels& inputs) {
 void LineAnalyser::addLine(Console& console, std::string_view line) {
   if (filling_ == nullptr) filling_ = freeBlock(console);
   if (filling_->lines.addLine(line)) return;
-  pipeline_->submit(filling_);
-  filling_ = freeBlock(console);
+  nextBlock(console);
   [[maybe_unused]] const bool added = filling_->lines.addLine(line);
   assert(added);
 }
 
-// Every block is in flight, so the workers are behind: rather than wait
-// for one, the reading thread examines the oldest block none of them has
-// taken. The workers are never left without a block while the reader has
-// one to give (on two processors the one worker would otherwise wait out
-// every block the reader fills), and the reader helps only when it is
-// ahead.
+// Hands the block being filled to the workers and takes a free one.
+void LineAnalyser::nextBlock(Console& console) {
+  pipeline_->submit(filling_);
+  filling_ = freeBlock(console);
+}
+
 PipelineBlock* LineAnalyser::freeBlock(Console& console) {
   for (;;) {
-    while (PipelineBlock* done = pipeline_->oldest(false)) retire(console, *done);
     if (PipelineBlock* block = pipeline_->acquire()) return block;
-    if (!examineQueued()) retire(console, *pipeline_->oldest(true));
+    [[maybe_unused]] const bool moved = advanceBlocks(console);
+    assert(moved);  // no block is free, so some are in flight
   }
+}
+
+// One step towards retiring the blocks in flight: the oldest one when it
+// is done; else, as the workers are behind, the reading thread examines the
+// oldest block none of them has taken rather than wait; else it waits for
+// the oldest. So the workers are never left without a block while the
+// reader has one to give (on two processors the one worker would otherwise
+// wait out every block the reader fills), and the reader examines blocks
+// only while the workers cannot keep up. False when no block is in flight.
+bool LineAnalyser::advanceBlocks(Console& console) {
+  if (PipelineBlock* done = pipeline_->oldest(false)) {
+    retire(console, *done);
+    return true;
+  }
+  if (examineQueued()) return true;
+  PipelineBlock* oldest = pipeline_->oldest(true);
+  if (oldest == nullptr) return false;
+  retire(console, *oldest);
+  return true;
 }
 
 // False when no block was waiting for a worker.
@@ -223,12 +240,7 @@ void LineAnalyser::finishBlocks(Console& console) {
     }
     filling_ = nullptr;
   }
-  for (;;) {
-    while (PipelineBlock* done = pipeline_->oldest(false)) retire(console, *done);
-    if (examineQueued()) continue;
-    PipelineBlock* oldest = pipeline_->oldest(true);
-    if (oldest == nullptr) return;
-    retire(console, *oldest);
+  while (advanceBlocks(console)) {
   }
 }
 

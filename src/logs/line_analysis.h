@@ -57,8 +57,10 @@ class LineAnalyser {
   // of the lines, and retiring them in the same order.
   bool copyBufferedText(Console& console, InputChannels& inputs);
   void addLine(Console& console, std::string_view line);
-  bool examineQueued();
+  void nextBlock(Console& console);
   PipelineBlock* freeBlock(Console& console);
+  bool advanceBlocks(Console& console);
+  bool examineQueued();
   void finishBlocks(Console& console);
   void retire(Console& console, PipelineBlock& block);
   bool summaryFits(const BlockSummary& summary) const;

@@ -6,48 +6,7 @@
 
 #include "io/plain_lines.h"
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 namespace kestramo {
-
-namespace {
-
-#if defined(__x86_64__)
-// The block is read next on a worker's core: stores that bypass this core's
-// cache spare the copy from taking each line away from the core that read
-// it last.
-__attribute__((target("avx2"))) void copyStreamingAvx2(char* target, const char* source,
-                                                       std::size_t n) {
-  const std::size_t head = (32 - reinterpret_cast<std::uintptr_t>(target) % 32) % 32;
-  if (n < head + 64) {
-    std::memcpy(target, source, n);
-    return;
-  }
-  std::memcpy(target, source, head);
-  std::size_t i = head;
-  for (; n - i >= 32; i += 32) {
-    _mm256_stream_si256(reinterpret_cast<__m256i*>(target + i),
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i)));
-  }
-  std::memcpy(target + i, source + i, n - i);
-  _mm_sfence();
-}
-#endif
-
-void copyForAnotherCore(char* target, const char* source, std::size_t n) {
-#if defined(__x86_64__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) {
-    copyStreamingAvx2(target, source, n);
-    return;
-  }
-#endif
-  std::memcpy(target, source, n);
-}
-
-}  // namespace
 
 // A run of one line end byte makes as many empty lines as it is long; the
 // other byte right after it pairs with its last one.
@@ -76,16 +35,15 @@ LineBlock::LineBlock(std::size_t byteCapacity, std::size_t segmentCapacity)
               kCopyAlignment),
       segments_(std::make_unique_for_overwrite<Segment[]>(segmentCapacity)) {}
 
-bool LineBlock::addText(std::string_view text) { return add(text, true); }
-
-bool LineBlock::addLine(std::string_view line) { return add(line, false); }
-
-bool LineBlock::add(std::string_view bytes, bool text) {
-  if (byteCapacity_ - size_ < bytes.size() + 1 || segmentCount_ == segmentCapacity_) return false;
-  if (!bytes.empty()) copyForAnotherCore(bytes_ + size_, bytes.data(), bytes.size());
+// A line the reader assembled is rare (where a line crosses into the next
+// read, or holds bytes the reader had to decide on), so it is copied
+// plainly; the runs come in through textRoom.
+bool LineBlock::addLine(std::string_view line) {
+  if (byteCapacity_ - size_ < line.size() + 1 || segmentCount_ == segmentCapacity_) return false;
+  if (!line.empty()) std::memcpy(bytes_ + size_, line.data(), line.size());
   segments_[segmentCount_++] = {static_cast<std::uint32_t>(size_),
-                                static_cast<std::uint32_t>(bytes.size()), text};
-  size_ += bytes.size();
+                                static_cast<std::uint32_t>(line.size()), false};
+  size_ += line.size();
   bytes_[size_++] = '\r';
   return true;
 }

@@ -38,7 +38,6 @@ class LineBlock {
  public:
   LineBlock(std::size_t byteCapacity, std::size_t segmentCapacity);
   // False, leaving the block as it was, when there is no room.
-  bool addText(std::string_view text);
   bool addLine(std::string_view line);
   // Where the next run of plain lines may be copied straight in, aligned to
   // kCopyAlignment, and how many bytes fit there (0 when no segment does);
@@ -60,7 +59,6 @@ class LineBlock {
     std::uint32_t length;  // without the carriage return that follows
     bool text;
   };
-  bool add(std::string_view bytes, bool text);
 
   std::size_t byteCapacity_;
   std::size_t segmentCapacity_;
