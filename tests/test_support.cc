@@ -140,13 +140,7 @@ void placeWorkedExample(MemoryPlatform& platform) {
 
 int runInMemory(MemoryPlatform& platform) { return runStatistics(platform); }
 
-HostPath componentsOf(const fs::path& path) {
-  HostPath result;
-  for (const fs::path& part : path.relative_path()) {
-    if (!part.empty()) result.push_back(part.string());
-  }
-  return result;
-}
+HostPath componentsOf(const fs::path& path) { return hostPathOf(path.string()); }
 
 ScratchDirectory::ScratchDirectory() {
   std::string pattern = (fs::temp_directory_path() / "kestramo-test-XXXXXX").string();

@@ -12,24 +12,6 @@ namespace kestramo {
 
 namespace {
 
-HostPath componentsOf(std::string_view path) {
-  HostPath components;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t slash = path.find('/', start);
-    if (slash == std::string_view::npos) slash = path.size();
-    const std::string_view piece = path.substr(start, slash - start);
-    start = slash + 1;
-    if (piece.empty() || piece == ".") continue;
-    if (piece == "..") {
-      if (!components.empty()) components.pop_back();
-      continue;
-    }
-    components.emplace_back(piece);
-  }
-  return components;
-}
-
 // The value as the sysop set it, but never a terminal command.
 std::string quoted(std::string_view value) { return "\"" + shownSafely(value) + "\""; }
 
@@ -53,7 +35,7 @@ DriveMap readDriveMap(const EnvironmentLookup& lookup, std::vector<std::string>&
     }
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-      drives.roots[letter - 'A'] = componentsOf(path);
+      drives.roots[letter - 'A'] = hostPathOf(path);
       continue;
     }
     if (!S_ISDIR(st.st_mode)) {
@@ -61,7 +43,7 @@ DriveMap readDriveMap(const EnvironmentLookup& lookup, std::vector<std::string>&
       continue;
     }
     const std::unique_ptr<char, decltype(&::free)> real(::realpath(path.c_str(), nullptr), ::free);
-    drives.roots[letter - 'A'] = componentsOf(real ? std::string_view(real.get()) : path);
+    drives.roots[letter - 'A'] = hostPathOf(real ? std::string_view(real.get()) : path);
   }
   return drives;
 }

@@ -179,27 +179,10 @@ void MemoryFileSystem::failReadsAfter(long long bytes, int failure) {
   readFailure_ = failure;
 }
 
-namespace {
-
-HostPath componentsOf(const std::string& path) {
-  HostPath result;
-  std::size_t start = 1;
-  while (start < path.size()) {
-    std::size_t slash = path.find('/', start);
-    if (slash == std::string::npos) slash = path.size();
-    result.push_back(path.substr(start, slash - start));
-    start = slash + 1;
-  }
-  return result;
-}
-
-}  // namespace
-
-HostPath MemoryFileSystem::workingDirectory() { return componentsOf(workingDirectory_); }
+HostPath MemoryFileSystem::workingDirectory() { return hostPathOf(workingDirectory_); }
 
 void MemoryFileSystem::mapDrive(char letter, const std::string& path) {
-  drives_.roots[static_cast<std::size_t>(UpperLetter(letter) - 'A')] =
-      componentsOf(normalise(path));
+  drives_.roots[static_cast<std::size_t>(UpperLetter(letter) - 'A')] = hostPathOf(normalise(path));
 }
 
 int MemoryFileSystem::lookup(const HostPath& path, std::string& found, bool wantParentOnly) const {

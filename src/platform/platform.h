@@ -23,6 +23,11 @@ namespace kestramo {
 // (ASCII letters) when the exact spelling does not exist.
 using HostPath = std::vector<std::string>;
 
+// The components of a host path written with slashes (from getcwd, a
+// sysop's setting): empty components and "." are dropped, and ".." takes
+// away the component before it (never more than the root).
+HostPath hostPathOf(std::string_view path);
+
 // Host directories that stand for the board's drive letters (index 0 is A:).
 // With none mapped, C: is the host's root and every other drive is missing;
 // once any is mapped, an unmapped C: still stands for the root.

@@ -524,16 +524,7 @@ HostPath PosixFileSystem::workingDirectory() {
     if (errno != ERANGE) return HostPath{std::string()};
     buffer.resize(buffer.size() * 2);
   }
-  HostPath components;
-  const std::string_view path(buffer.data());
-  std::size_t start = 0;
-  while (start < path.size()) {
-    std::size_t slash = path.find('/', start);
-    if (slash == std::string_view::npos) slash = path.size();
-    if (slash > start) components.emplace_back(path.substr(start, slash - start));
-    start = slash + 1;
-  }
-  return components;
+  return hostPathOf(buffer.data());
 }
 
 int PosixFileSystem::openInput(const HostPath& path, std::unique_ptr<InputFile>& file) {

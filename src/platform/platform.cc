@@ -1,0 +1,23 @@
+#include "platform/platform.h"
+
+namespace kestramo {
+
+HostPath hostPathOf(std::string_view path) {
+  HostPath components;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t slash = path.find('/', start);
+    if (slash == std::string_view::npos) slash = path.size();
+    const std::string_view piece = path.substr(start, slash - start);
+    start = slash + 1;
+    if (piece.empty() || piece == ".") continue;
+    if (piece == "..") {
+      if (!components.empty()) components.pop_back();
+      continue;
+    }
+    components.emplace_back(piece);
+  }
+  return components;
+}
+
+}  // namespace kestramo
