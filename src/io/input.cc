@@ -24,8 +24,6 @@ const char* findLineStop(const char* p, const char* end) {
   return findAnyOf(p, end, '\r', '\n', '\0', static_cast<char>(kEndOfFileMark));
 }
 
-bool isLineEnd(int c) { return c == '\r' || c == '\n'; }
-
 void collect(std::string& item, int byte) {
   if (item.size() == kMaxItemLength) throw Failure(kIllegalFunctionCall);
   item.push_back(static_cast<char>(byte));

@@ -17,8 +17,6 @@ namespace kestramo {
 
 namespace {
 
-bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
-
 // A line end is a carriage return or a line feed, with the other one of the
 // pair right behind it when it is there; which byte of a run like CR LF CR
 // pairs with which depends on where the run began. The scan does not follow

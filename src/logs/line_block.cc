@@ -12,7 +12,7 @@ namespace kestramo {
 // other byte right after it pairs with its last one.
 std::size_t skipEmptyLines(const char*& p, const char* end) {
   std::size_t lines = 0;
-  while (p < end && endsLine(*p)) {
+  while (p < end && isLineEnd(*p)) {
     const char c = *p;
     const char* after = skipByte(p, end, c);
     lines += static_cast<std::size_t>(after - p);

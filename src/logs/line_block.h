@@ -11,6 +11,7 @@
 
 #include "logs/keywords.h"
 #include "text/byte_scan.h"
+#include "text/text_ops.h"
 
 namespace kestramo {
 
@@ -69,8 +70,6 @@ class LineBlock {
   std::size_t segmentCount_ = 0;
 };
 
-inline bool endsLine(char c) { return c == '\r' || c == '\n'; }
-
 // The line ends of a run of text, found 64 bytes at a time: one mask serves
 // every line that ends inside its bytes.
 class LineEnds {
@@ -108,7 +107,7 @@ void forEachPlainLine(std::string_view text, const char*& keyword, const char* s
   const char* const end = p + text.size();
   LineEnds lineEnds(p, end);
   while (p < end) {
-    if (endsLine(*p)) {
+    if (isLineEnd(*p)) {
       visitEmpty(skipEmptyLines(p, end));
       continue;
     }

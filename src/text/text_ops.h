@@ -20,6 +20,10 @@ inline constexpr std::size_t kMaxTextLength = 32767;
 // Byte 26 (Ctrl-Z) ends the text of a file: nothing after it is read.
 inline constexpr char kEndOfFileMark = 26;
 
+// A carriage return or a line feed ends a line of a file; the other one
+// of the pair directly after it belongs to the same line end.
+inline bool isLineEnd(int byte) { return byte == '\r' || byte == '\n'; }
+
 // The digits 0 to 9, and nothing else.
 inline bool IsDigit(char byte) { return byte >= '0' && byte <= '9'; }
 
