@@ -5,7 +5,7 @@
 
 #include "platform/posix_signals.h"
 #include "platform/posix_view_host.h"
-#include "run/view_command.h"
+#include "view/view_command.h"
 
 int main(int argc, char** argv) {
   kestramo::ignoreClosedPipes();

@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "bulletins/bulletin_ansi.h"
-#include "bulletins/bulletin_cells.h"
-#include "bulletins/bulletin_html.h"
-#include "run/view_command.h"
 #include "test_support.h"
+#include "view/bulletin_ansi.h"
+#include "view/bulletin_cells.h"
+#include "view/bulletin_html.h"
+#include "view/view_command.h"
 
 namespace kestramo::test_support {
 namespace {

@@ -2,13 +2,13 @@
 // terminal: pipe colour codes become colours of the PC palette (as SGR
 // sequences) and code page 437 becomes UTF-8 or ASCII stand-ins. Pure: it
 // touches no terminal and no file.
-#ifndef KESTRAMO_BULLETINS_BULLETIN_VIEW_H_
-#define KESTRAMO_BULLETINS_BULLETIN_VIEW_H_
+#ifndef KESTRAMO_VIEW_BULLETIN_VIEW_H_
+#define KESTRAMO_VIEW_BULLETIN_VIEW_H_
 
 #include <string>
 #include <string_view>
 
-#include "bulletins/bulletin_reader.h"
+#include "view/bulletin_reader.h"
 
 namespace kestramo {
 
@@ -26,4 +26,4 @@ std::string renderBulletin(std::string_view bytes, const ViewOptions& options);
 
 }  // namespace kestramo
 
-#endif  // KESTRAMO_BULLETINS_BULLETIN_VIEW_H_
+#endif  // KESTRAMO_VIEW_BULLETIN_VIEW_H_

@@ -1,8 +1,8 @@
-#include "bulletins/bulletin_cells.h"
+#include "view/bulletin_cells.h"
 
 #include <cstdint>
 
-#include "bulletins/bulletin_reader.h"
+#include "view/bulletin_reader.h"
 
 namespace kestramo {
 

@@ -1,4 +1,4 @@
-#include "bulletins/bulletin_reader.h"
+#include "view/bulletin_reader.h"
 
 #include <gtest/gtest.h>
 

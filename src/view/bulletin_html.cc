@@ -1,9 +1,9 @@
-#include "bulletins/bulletin_html.h"
+#include "view/bulletin_html.h"
 
 #include <vector>
 
-#include "bulletins/bulletin_cells.h"
 #include "platform/cp437.h"
+#include "view/bulletin_cells.h"
 
 namespace kestramo {
 

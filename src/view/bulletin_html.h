@@ -4,8 +4,8 @@
 // self-contained (inline CSS, no script, nothing fetched), UTF-8, and the
 // same bytes for the same bulletins (no date, no version), so a nightly job
 // changes it only when the statistics change. Pure.
-#ifndef KESTRAMO_BULLETINS_BULLETIN_HTML_H_
-#define KESTRAMO_BULLETINS_BULLETIN_HTML_H_
+#ifndef KESTRAMO_VIEW_BULLETIN_HTML_H_
+#define KESTRAMO_VIEW_BULLETIN_HTML_H_
 
 #include <span>
 #include <string>
@@ -23,4 +23,4 @@ std::string htmlPage(std::span<const std::string> bulletins);
 
 }  // namespace kestramo
 
-#endif  // KESTRAMO_BULLETINS_BULLETIN_HTML_H_
+#endif  // KESTRAMO_VIEW_BULLETIN_HTML_H_

@@ -4,8 +4,8 @@
 // form every ANSI file reader knows (ESC[0, bold for the bright
 // foregrounds 8 to 15, then 30-37 and 40-47), lines end in CR LF, and no
 // cursor is moved: the bulletin is already laid out in columns. Pure.
-#ifndef KESTRAMO_BULLETINS_BULLETIN_ANSI_H_
-#define KESTRAMO_BULLETINS_BULLETIN_ANSI_H_
+#ifndef KESTRAMO_VIEW_BULLETIN_ANSI_H_
+#define KESTRAMO_VIEW_BULLETIN_ANSI_H_
 
 #include <span>
 #include <string>
@@ -30,4 +30,4 @@ std::string ansiFile(std::span<const std::string> bulletins);
 
 }  // namespace kestramo
 
-#endif  // KESTRAMO_BULLETINS_BULLETIN_ANSI_H_
+#endif  // KESTRAMO_VIEW_BULLETIN_ANSI_H_

@@ -6,8 +6,8 @@
 // columns is followed directly by the next line, as the cursor waits at the
 // edge until something more is written. Rows hold only the cells written;
 // the rest of the row is blank on black.
-#ifndef KESTRAMO_BULLETINS_BULLETIN_CELLS_H_
-#define KESTRAMO_BULLETINS_BULLETIN_CELLS_H_
+#ifndef KESTRAMO_VIEW_BULLETIN_CELLS_H_
+#define KESTRAMO_VIEW_BULLETIN_CELLS_H_
 
 #include <string_view>
 #include <vector>
@@ -22,4 +22,4 @@ std::vector<BulletinRow> bulletinCells(std::string_view bytes);
 
 }  // namespace kestramo
 
-#endif  // KESTRAMO_BULLETINS_BULLETIN_CELLS_H_
+#endif  // KESTRAMO_VIEW_BULLETIN_CELLS_H_

@@ -1,4 +1,4 @@
-#include "bulletins/bulletin_cells.h"
+#include "view/bulletin_cells.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "bulletins/bulletin_view.h"
+#include "view/bulletin_view.h"
 
 #include <gtest/gtest.h>
 

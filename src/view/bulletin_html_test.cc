@@ -1,4 +1,4 @@
-#include "bulletins/bulletin_html.h"
+#include "view/bulletin_html.h"
 
 #include <gtest/gtest.h>
 

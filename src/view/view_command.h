@@ -3,8 +3,8 @@
 // --html, all of them are written to standard output as one ANSI file or
 // one web page. Help and version go to standard output; a file that cannot
 // be read is named on standard error and the others are still shown.
-#ifndef KESTRAMO_RUN_VIEW_COMMAND_H_
-#define KESTRAMO_RUN_VIEW_COMMAND_H_
+#ifndef KESTRAMO_VIEW_VIEW_COMMAND_H_
+#define KESTRAMO_VIEW_VIEW_COMMAND_H_
 
 #include <span>
 #include <string>
@@ -22,4 +22,4 @@ int runBulletinView(std::span<const std::string> arguments, ViewHost& host);
 
 }  // namespace kestramo
 
-#endif  // KESTRAMO_RUN_VIEW_COMMAND_H_
+#endif  // KESTRAMO_VIEW_VIEW_COMMAND_H_

@@ -1,9 +1,9 @@
-#include "bulletins/bulletin_ansi.h"
+#include "view/bulletin_ansi.h"
 
-#include "bulletins/bulletin_reader.h"
 #include "platform/cp437.h"
 #include "platform/pc_palette.h"
 #include "text/text_ops.h"
+#include "view/bulletin_reader.h"
 
 namespace kestramo {
 

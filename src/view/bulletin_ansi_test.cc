@@ -1,4 +1,4 @@
-#include "bulletins/bulletin_ansi.h"
+#include "view/bulletin_ansi.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // glyphs and the end-of-file mark. Every form the viewer writes (terminal,
 // ANSI file, web page, screen cells) is built from the same reading, so
 // they cannot disagree about where a line ends or what a code is.
-#ifndef KESTRAMO_BULLETINS_BULLETIN_READER_H_
-#define KESTRAMO_BULLETINS_BULLETIN_READER_H_
+#ifndef KESTRAMO_VIEW_BULLETIN_READER_H_
+#define KESTRAMO_VIEW_BULLETIN_READER_H_
 
 #include <cstddef>
 #include <optional>
@@ -59,4 +59,4 @@ struct BulletinColours {
 
 }  // namespace kestramo
 
-#endif  // KESTRAMO_BULLETINS_BULLETIN_READER_H_
+#endif  // KESTRAMO_VIEW_BULLETIN_READER_H_

@@ -1,11 +1,11 @@
-#include "run/view_command.h"
+#include "view/view_command.h"
 
 #include <vector>
 
-#include "bulletins/bulletin_ansi.h"
-#include "bulletins/bulletin_html.h"
-#include "bulletins/bulletin_view.h"
 #include "text/shown_text.h"
+#include "view/bulletin_ansi.h"
+#include "view/bulletin_html.h"
+#include "view/bulletin_view.h"
 
 namespace kestramo {
 
