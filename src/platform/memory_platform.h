@@ -122,6 +122,9 @@ class MemoryPlatform : public Platform {
   CalendarDate today() override { return date; }
   std::string argumentText() override { return arguments; }
   std::uint64_t monotonicMilliseconds() override { return clock += 1; }
+  // Fixed, so that a run in memory takes the same path on every machine.
+  unsigned processors() override { return kProcessors; }
+  static constexpr unsigned kProcessors = 4;
   void writeDiagnostic(std::string_view line) override {
     diagnostics.append(line);
     diagnostics += '\n';

@@ -135,6 +135,10 @@ class Platform {
   virtual std::string argumentText() = 0;
   // A monotonic clock, used only to pace terminal refreshes.
   virtual std::uint64_t monotonicMilliseconds() = 0;
+  // How many processors this process may keep busy, at least 1: it sizes
+  // the day log readers' worker threads, and nothing the run writes depends
+  // on it.
+  virtual unsigned processors() = 0;
   // One line to standard error; the line end is added here. Called once at
   // most, after the console has finished.
   virtual void writeDiagnostic(std::string_view line) = 0;

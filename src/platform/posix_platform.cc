@@ -11,6 +11,7 @@
 
 #include "platform/drive_map.h"
 #include "platform/posix_file_system.h"
+#include "platform/posix_processors.h"
 #include "platform/posix_screen.h"
 #include "platform/posix_signals.h"
 
@@ -63,6 +64,8 @@ std::uint64_t PosixPlatform::monotonicMilliseconds() {
   return static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
          static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
 }
+
+unsigned PosixPlatform::processors() { return usableProcessors(); }
 
 void PosixPlatform::writeDiagnostic(std::string_view line) {
   std::string text(line);

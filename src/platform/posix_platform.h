@@ -23,6 +23,7 @@ class PosixPlatform final : public Platform {
   CalendarDate today() override;
   std::string argumentText() override { return arguments_; }
   std::uint64_t monotonicMilliseconds() override;
+  unsigned processors() override;
   void writeDiagnostic(std::string_view line) override;
 
  private:
