@@ -1,5 +1,7 @@
 // kestramo: door statistics for a bulletin board's sysop.
-#include <string_view>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "platform/posix_platform.h"
 #include "platform/posix_screen.h"
@@ -9,12 +11,21 @@
 
 int main(int argc, char** argv) {
   kestramo::ignoreClosedPipes();
-  if (argc == 2) {
-    kestramo::PosixScreen screen;
-    if (kestramo::answerInformationRequest(argv[1], screen)) return screen.writeFailed() ? 1 : 0;
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const kestramo::CommandLine line = kestramo::parseCommandLine(arguments);
+  if (!line.complaint.empty()) {
+    std::fprintf(stderr, "%s\n", line.complaint.c_str());
+    return kestramo::kUsageStatus;
   }
-  kestramo::PosixPlatform platform(argc, argv);
+  if (line.request != kestramo::CommandLine::Request::kRun) {
+    kestramo::PosixScreen screen;
+    screen.write(line.request == kestramo::CommandLine::Request::kHelp ? kestramo::usageText()
+                                                                       : kestramo::versionText());
+    return screen.writeFailed() ? 1 : 0;
+  }
+  kestramo::PosixPlatform platform(line.dayText);
   kestramo::RunOptions options;
+  options.quiet = line.quiet;
 #ifdef KESTRAMO_REFERENCE_PATH
   options.referenceAnalysis = true;
 #endif

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <filesystem>
 
 #include "test_support.h"
 
@@ -35,6 +36,58 @@ TEST(Binary, InformationRequestsTouchNoFile) {
     EXPECT_EQ(run.output.find("Critical Error"), std::string::npos);
   }
   EXPECT_EQ(board.list(), std::vector<std::string>{});
+}
+
+// A mistyped option must not cost the sysop a night's bulletins: the run
+// never starts, and the shell learns why.
+TEST(Binary, RefusedOptionsTouchNoFile) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string errors;
+  } cases[] = {
+      {{"--verbose"}, "kestramo: unknown option '--verbose' (try 'kestramo --help')\n"},
+      {{"-v"}, "kestramo: unknown option '-v' (try 'kestramo --help')\n"},
+      {{"--days=3"}, "kestramo: unknown option '--days=3' (try 'kestramo --help')\n"},
+      {{"-n", "3"}, "kestramo: unknown option '-n' (try 'kestramo --help')\n"},
+      {{"1", "--json"}, "kestramo: option '--json' needs a file name (try 'kestramo --help')\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    ScratchDirectory board;
+    board.write("KESTRAMO.DAT", boardConfiguration() + "A,Alpha\r\n");
+    board.write("LOGS/SYSOP.LOG", "door A.BAT at 10:00\r\n");
+    const BinaryRun run =
+        runBinary(board.path(), c.arguments, {.environment = {"KESTRAMO_DRIVE_D=dos/d"}});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(board.list(), (std::vector<std::string>{"KESTRAMO.DAT", "LOGS"}));
+  }
+}
+
+// A nightly job that speaks only when something went wrong.
+TEST(Binary, QuietRunKeepsItsFilesStatusAndFailureLine) {
+  ScratchDirectory board;
+  board.write("KESTRAMO.DAT", boardConfiguration() + "A,Alpha\r\n");
+  board.write("LOGS/SYSOP.LOG", "door A.BAT at 10:00\r\n");
+  const BinaryRun loud = runBinary(board.path(), {"1"});
+  ASSERT_EQ(loud.status, 0);
+  const std::string times = board.read("T.ANS");
+  for (const char* quiet : {"--quiet", "-q"}) {
+    SCOPED_TRACE(quiet);
+    std::filesystem::remove(board.path() + "/T.ANS");
+    const BinaryRun run = runBinary(board.path(), {quiet, "1"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(board.read("T.ANS"), times);
+  }
+  ScratchDirectory empty;
+  const BinaryRun failed = runBinary(empty.path(), {"-q"});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.output, "");
+  EXPECT_EQ(failed.errors, "kestramo: reading the configuration: KESTRAMO.DAT (" + empty.path() +
+                               "/KESTRAMO.DAT): No such file or directory (Critical Error 53)\n");
 }
 
 TEST(Binary, WholeRunWritesBothBulletins) {

@@ -13,10 +13,12 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/posix_file_system.h"
 #include "platform/posix_platform.h"
 #include "platform/posix_signals.h"
+#include "run/command_line.h"
 #include "run/run_statistics.h"
 
 namespace {
@@ -78,7 +80,9 @@ class PausingSteps : public kestramo::ReplacementSteps {
 int main(int argc, char** argv) {
   kestramo::ignoreClosedPipes();
   PausingSteps steps;
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   kestramo::PosixPlatform platform(
-      argc, argv, std::make_unique<kestramo::PosixFileSystem>(kestramo::DriveMap(), steps));
+      kestramo::parseCommandLine(arguments).dayText,
+      std::make_unique<kestramo::PosixFileSystem>(kestramo::DriveMap(), steps));
   return kestramo::runStatistics(platform);
 }

@@ -131,7 +131,8 @@ class Platform {
   virtual Screen& screen() = 0;
   // The host's local date.
   virtual CalendarDate today() = 0;
-  // The process's arguments after the program name, joined by one blank.
+  // The board's command tail: the arguments that are not options, joined
+  // by one blank.
   virtual std::string argumentText() = 0;
   // A monotonic clock, used only to pace terminal refreshes.
   virtual std::uint64_t monotonicMilliseconds() = 0;

@@ -32,17 +32,15 @@ DriveMap driveMapFromEnvironment() {
 
 }  // namespace
 
-PosixPlatform::PosixPlatform(int argc, char** argv)
-    : PosixPlatform(argc, argv, std::make_unique<PosixFileSystem>(driveMapFromEnvironment())) {}
+PosixPlatform::PosixPlatform(std::string argumentText)
+    : PosixPlatform(std::move(argumentText),
+                    std::make_unique<PosixFileSystem>(driveMapFromEnvironment())) {}
 
-PosixPlatform::PosixPlatform(int argc, char** argv, std::unique_ptr<FileSystem> files)
-    : files_(std::move(files)), screen_(std::make_unique<PosixScreen>()) {
+PosixPlatform::PosixPlatform(std::string argumentText, std::unique_ptr<FileSystem> files)
+    : arguments_(std::move(argumentText)),
+      files_(std::move(files)),
+      screen_(std::make_unique<PosixScreen>()) {
   installSignalHandlers();
-  // The board sees one command tail: the arguments joined by single blanks.
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) arguments_ += ' ';
-    arguments_ += argv[i];
-  }
 }
 
 PosixPlatform::~PosixPlatform() = default;

@@ -12,10 +12,11 @@ namespace kestramo {
 
 class PosixPlatform final : public Platform {
  public:
-  PosixPlatform(int argc, char** argv);
+  // The argument text is the board's command tail (see argumentText).
+  explicit PosixPlatform(std::string argumentText);
   // With a file system of the caller's, such as one whose replacement steps
   // a test watches.
-  PosixPlatform(int argc, char** argv, std::unique_ptr<FileSystem> files);
+  PosixPlatform(std::string argumentText, std::unique_ptr<FileSystem> files);
   ~PosixPlatform() override;
 
   FileSystem& fileSystem() override;

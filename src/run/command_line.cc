@@ -1,38 +1,147 @@
 #include "run/command_line.h"
 
+#include <string_view>
+
 namespace kestramo {
 
+namespace {
+
+struct Option {
+  std::string_view name;       // the long form, with its "--"
+  std::string_view letter;     // the short form ("-q"), or empty
+  std::string_view valueName;  // empty: the option takes no value
+  std::string_view help;
+  void (*apply)(CommandLine& line, const std::string& value);
+};
+
+// In the order --help lists them.
+constexpr Option kOptions[] = {
+    {"--help", "-h", "", "show this help and exit",
+     [](CommandLine& line, const std::string&) { line.request = CommandLine::Request::kHelp; }},
+    {"--version", "", "", "show the version and exit",
+     [](CommandLine& line, const std::string&) {
+       if (line.request == CommandLine::Request::kRun)
+         line.request = CommandLine::Request::kVersion;
+     }},
+    {"--quiet", "-q", "",
+     "write nothing on standard output; a failure still gives its one line on standard error",
+     [](CommandLine& line, const std::string&) { line.quiet = true; }},
+    {"--json", "", "FILE", "also write the run's counts as JSON to FILE",
+     [](CommandLine& line, const std::string& value) { line.jsonFile = value; }},
+    {"--history", "", "FILE", "record each day log read in the history database FILE (SQLite)",
+     [](CommandLine& line, const std::string& value) { line.historyFile = value; }},
+};
+
+// The options' column of --help, and the width the text beside it wraps at.
+constexpr std::size_t kHelpIndent = 24;
+constexpr std::size_t kHelpWidth = 80;
+
+bool isOption(std::string_view argument) {
+  if (argument.starts_with("--")) return true;
+  const char second = argument.size() >= 2 ? argument[1] : '\0';
+  return argument[0] == '-' &&
+         ((second >= 'A' && second <= 'Z') || (second >= 'a' && second <= 'z'));
+}
+
+const Option* findOption(std::string_view name) {
+  for (const Option& option : kOptions) {
+    if (name == option.name || (!option.letter.empty() && name == option.letter)) return &option;
+  }
+  return nullptr;
+}
+
+std::string complaint(std::string_view text) {
+  return "kestramo: " + std::string(text) + " (try 'kestramo --help')";
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(std::span<const std::string> arguments) {
+  CommandLine line;
+  bool first = true;
+  for (std::size_t i = 0; i < arguments.size() && line.complaint.empty(); ++i) {
+    const std::string& argument = arguments[i];
+    if (!isOption(argument)) {
+      // The board sees one command tail: the arguments joined by single blanks.
+      if (!first) line.dayText += ' ';
+      line.dayText += argument;
+      first = false;
+      continue;
+    }
+    const std::size_t equals = argument.starts_with("--") ? argument.find('=') : std::string::npos;
+    const std::string_view name = std::string_view(argument).substr(0, equals);
+    const Option* option = findOption(name);
+    if (option == nullptr) {
+      line.complaint = complaint("unknown option '" + argument + "'");
+    } else if (option->valueName.empty()) {
+      if (equals != std::string::npos) {
+        line.complaint = complaint("option '" + std::string(name) + "' takes no value");
+      } else {
+        option->apply(line, {});
+      }
+    } else if (equals != std::string::npos && equals + 1 < argument.size()) {
+      option->apply(line, argument.substr(equals + 1));
+    } else if (equals == std::string::npos && i + 1 < arguments.size() &&
+               !arguments[i + 1].empty() && !isOption(arguments[i + 1])) {
+      option->apply(line, arguments[++i]);
+    } else {
+      line.complaint = complaint("option '" + std::string(name) + "' needs a file name");
+    }
+  }
+  // The one information request a DOS user types, and only on its own, as
+  // "/? 3" has always been a day count.
+  if (line.dayText == "/?") line.request = CommandLine::Request::kHelp;
+  return line;
+}
+
 std::string usageText() {
-  return "Usage: kestramo [DAYS]\n"
-         "       kestramo --help | --version\n"
-         "\n"
-         "Counts the door launches in the board's day logs (SYSOP.LOG, SYSOP1.LOG, ...)\n"
-         "and writes the time usage and door usage bulletins named in KESTRAMO.DAT,\n"
-         "which is read from the current directory.\n"
-         "\n"
-         "DAYS is the number of earlier days to include besides today (0 to 6); no\n"
-         "number, 0, a negative number or anything above 6 reads all seven day logs.\n"
-         "\n"
-         "  -h, --help, /?   show this help and exit\n"
-         "      --version    show the version and exit\n"
-         "\n"
-         "The exit status is 0 when both bulletins were written, and 1 when a problem\n"
-         "reported on the screen ended the run; one line on standard error then says\n"
-         "what failed, on which file and why.\n"
-         "See KESTRAMO.DOC and kestramo(1) for the configuration file.\n";
+  std::string text =
+      "Usage: kestramo [OPTION]... [DAYS]\n"
+      "\n"
+      "Counts the door launches in the board's day logs (SYSOP.LOG, SYSOP1.LOG, ...)\n"
+      "and writes the time usage and door usage bulletins named in KESTRAMO.DAT,\n"
+      "which is read from the current directory.\n"
+      "\n"
+      "DAYS is the number of earlier days to include besides today (0 to 6); no\n"
+      "number, 0, a negative number or anything above 6 reads all seven day logs.\n"
+      "\n";
+  for (const Option& option : kOptions) {
+    std::string column =
+        option.letter.empty() ? "      " : "  " + std::string(option.letter) + ", ";
+    column += option.name;
+    if (!option.valueName.empty()) column += " " + std::string(option.valueName);
+    text += column;
+    text.append(column.size() < kHelpIndent ? kHelpIndent - column.size() : 1, ' ');
+    // The help words wrap under one another.
+    std::size_t lineLength = kHelpIndent;
+    std::string_view words = option.help;
+    while (!words.empty()) {
+      const std::size_t blank = words.find(' ');
+      const std::string_view word = words.substr(0, blank);
+      if (lineLength > kHelpIndent && lineLength + 1 + word.size() > kHelpWidth) {
+        text += "\n" + std::string(kHelpIndent, ' ');
+        lineLength = kHelpIndent;
+      } else if (lineLength > kHelpIndent) {
+        text += ' ';
+        ++lineLength;
+      }
+      text += word;
+      lineLength += word.size();
+      words = blank == std::string_view::npos ? std::string_view() : words.substr(blank + 1);
+    }
+    text += '\n';
+  }
+  text +=
+      "  /?                    the same as --help\n"
+      "\n"
+      "The exit status is 0 when both bulletins were written, 1 when a problem\n"
+      "reported on the screen ended the run (one line on standard error then says\n"
+      "what failed, on which file and why), and 2 for an unknown option or an\n"
+      "option without its value, which touches no file.\n"
+      "See KESTRAMO.DOC and kestramo(1) for the configuration file.\n";
+  return text;
 }
 
 std::string versionText() { return std::string("kestramo ") + KESTRAMO_VERSION + "\n"; }
-
-bool answerInformationRequest(std::string_view argument, Screen& screen) {
-  if (argument == "--help" || argument == "-h" || argument == "/?") {
-    screen.write(usageText());
-  } else if (argument == "--version") {
-    screen.write(versionText());
-  } else {
-    return false;
-  }
-  return true;
-}
 
 }  // namespace kestramo

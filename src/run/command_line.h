@@ -1,22 +1,38 @@
-// The information requests a Unix user expects (--help, -h, /?, --version).
-// They are answered before the run starts and touch no file; any other
-// argument is the day count of the run.
+// What the command line asks for. An argument that begins with "--", or with
+// "-" and a letter, is an option; every other argument belongs to the day
+// count, so that "-3", "2.5" or "2 DAYS" read as they always have. The
+// options are one table in command_line.cc: adding one is a row there and a
+// member here.
 #ifndef KESTRAMO_RUN_COMMAND_LINE_H_
 #define KESTRAMO_RUN_COMMAND_LINE_H_
 
+#include <span>
 #include <string>
-#include <string_view>
-
-#include "platform/platform.h"
 
 namespace kestramo {
 
+struct CommandLine {
+  enum class Request { kRun, kHelp, kVersion };
+  Request request = Request::kRun;
+  bool quiet = false;       // nothing on standard output
+  std::string jsonFile;     // empty: no JSON counts
+  std::string historyFile;  // empty: no history database
+  // The arguments that are not options, joined by single blanks: the
+  // board's command tail, which holds the day count.
+  std::string dayText;
+  // One line for standard error (without its end) when the command line
+  // cannot be run; nothing is started then.
+  std::string complaint;
+};
+
+// The exit status of a command line that cannot be run.
+constexpr int kUsageStatus = 2;
+
+// The arguments after the program name.
+CommandLine parseCommandLine(std::span<const std::string> arguments);
+
 std::string usageText();
 std::string versionText();
-
-// When argument is an information request, writes the answer to the screen
-// and returns true.
-bool answerInformationRequest(std::string_view argument, Screen& screen);
 
 }  // namespace kestramo
 

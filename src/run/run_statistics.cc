@@ -1,9 +1,11 @@
 #include "run/run_statistics.h"
 
+#include <cstdint>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "bulletins/bulletin_header.h"
 #include "bulletins/bulletins.h"
@@ -161,77 +163,133 @@ float dayCountFor(std::string_view argumentText) {
   }
 }
 
-int runStatistics(Platform& platform, const RunOptions& options) {
-  Console console(platform);
-  InputChannels inputs(platform.fileSystem());
-  ReportWriter writer(platform.fileSystem());
+namespace {
+
+// The host with its standard output left out, for a quiet run: the console
+// takes it for a redirected stream, so the run does the same work and leaves
+// the same files, and its failure line still reaches standard error.
+class QuietPlatform final : public Platform {
+ public:
+  explicit QuietPlatform(Platform& host) : host_(host) {}
+  FileSystem& fileSystem() override { return host_.fileSystem(); }
+  Screen& screen() override { return silent_; }
+  CalendarDate today() override { return host_.today(); }
+  std::string argumentText() override { return host_.argumentText(); }
+  std::uint64_t monotonicMilliseconds() override { return host_.monotonicMilliseconds(); }
+  void writeDiagnostic(std::string_view line) override { host_.writeDiagnostic(line); }
+  unsigned processors() override { return host_.processors(); }
+
+ private:
+  class SilentScreen final : public Screen {
+   public:
+    bool isTerminal() override { return false; }
+    bool isUtf8() override { return false; }
+    void write(std::string_view) override {}
+  };
+
+  Platform& host_;
+  SilentScreen silent_;
+};
+
+// Everything one run holds open or has learnt, from the banner to the exit
+// status.
+struct Run {
+  explicit Run(Platform& host)
+      : platform(host), console(host), inputs(host.fileSystem()), writer(host.fileSystem()) {}
+
+  void noteFailure(const Failure& failure) {
+    diagnostic = describeFailure(failure, progress, currentFileName, state, inputs, writer,
+                                 platform.fileSystem().lastRefusal());
+  }
+
+  Platform& platform;
+  Console console;
+  InputChannels inputs;
+  ReportWriter writer;
   StatsConfig config;
   LogState state;
   BulletinHeader header;
   std::string currentFileName;
   Progress progress;
   std::optional<Diagnostic> diagnostic;
-  const auto noteFailure = [&](const Failure& failure) {
-    diagnostic = describeFailure(failure, progress, currentFileName, state, inputs, writer,
-                                 platform.fileSystem().lastRefusal());
-  };
+};
 
-  console.clearScreen();
-  showBanner(console);
-  const float dayCount = dayCountFor(platform.argumentText());
-
-  const bool configured = runPhase(
+bool configure(Run& run, float dayCount) {
+  return runPhase(
       [&] {
-        readConfiguration(inputs, config, currentFileName, [&] {
-          header = prepareBulletinHeader(config, dayCount, platform.today());
-          progress.doorRecords = true;
+        readConfiguration(run.inputs, run.config, run.currentFileName, [&] {
+          run.header = prepareBulletinHeader(run.config, dayCount, run.platform.today());
+          run.progress.doorRecords = true;
         });
-        showDoorList(console, inputs, config);
+        showDoorList(run.console, run.inputs, run.config);
         return true;
       },
       [&](const Failure& failure) {
-        configFailureHandler(console, failure.number(), currentFileName);
-        noteFailure(failure);
+        configFailureHandler(run.console, failure.number(), run.currentFileName);
+        run.noteFailure(failure);
       });
+}
 
-  bool bulletinsWritten = false;
-  if (configured) {
-    bulletinsWritten = runPhase(
-        [&] {
-          progress.step = Progress::Step::kDayLogs;
-          readDayLogs(
-              console, inputs, config, state, dayCount, currentFileName,
-              [&] { missingLogMessage(console, state.logFileName); },
-              options.referenceAnalysis ? AnalysisPath::kReference : AnalysisPath::kFast,
-              options.threads);
-          progress.step = Progress::Step::kTimeBulletin;
-          progress.opensBefore = writer.openCount();
-          if (!writeTimeBulletin(console, writer, config, state, header, currentFileName)) {
-            diagnostic = describeNoData(config, state, platform.fileSystem().lastRefusal());
-            return false;
-          }
-          progress.step = Progress::Step::kDoorBulletin;
-          progress.opensBefore = writer.openCount();
-          writeDoorBulletin(console, writer, config, state, header, currentFileName);
-          return true;
-        },
-        [&](const Failure& failure) {
-          logFailureHandler(console, failure.number(), currentFileName);
-          noteFailure(failure);
-        });
-  }
+// Returns true when both bulletins were written.
+bool countAndWriteBulletins(Run& run, float dayCount, const RunOptions& options) {
+  return runPhase(
+      [&] {
+        run.progress.step = Progress::Step::kDayLogs;
+        readDayLogs(
+            run.console, run.inputs, run.config, run.state, dayCount, run.currentFileName,
+            [&] { missingLogMessage(run.console, run.state.logFileName); },
+            options.referenceAnalysis ? AnalysisPath::kReference : AnalysisPath::kFast,
+            options.threads);
+        run.progress.step = Progress::Step::kTimeBulletin;
+        run.progress.opensBefore = run.writer.openCount();
+        if (!writeTimeBulletin(run.console, run.writer, run.config, run.state, run.header,
+                               run.currentFileName)) {
+          run.diagnostic =
+              describeNoData(run.config, run.state, run.platform.fileSystem().lastRefusal());
+          return false;
+        }
+        run.progress.step = Progress::Step::kDoorBulletin;
+        run.progress.opensBefore = run.writer.openCount();
+        writeDoorBulletin(run.console, run.writer, run.config, run.state, run.header,
+                          run.currentFileName);
+        return true;
+      },
+      [&](const Failure& failure) {
+        logFailureHandler(run.console, failure.number(), run.currentFileName);
+        run.noteFailure(failure);
+      });
+}
 
-  // The end of every run: whatever is still open is closed, and a bulletin
-  // left unfinished by a failure is dropped so its target stays intact.
-  inputs.closeAll();
-  writer.discardAll();
-  console.finish();
+// The end of every run: whatever is still open is closed, and a bulletin
+// left unfinished by a failure is dropped so its target stays intact.
+void endRun(Run& run) {
+  run.inputs.closeAll();
+  run.writer.discardAll();
+  run.console.finish();
   // Written once the terminal is sane again, so it stands where the
   // shell's prompt would.
-  if (diagnostic) platform.writeDiagnostic(diagnosticLine(*diagnostic));
+  if (run.diagnostic) run.platform.writeDiagnostic(diagnosticLine(*run.diagnostic));
+}
+
+int runOn(Platform& platform, const RunOptions& options) {
+  Run run(platform);
+  run.console.clearScreen();
+  showBanner(run.console);
+  const float dayCount = dayCountFor(platform.argumentText());
+  const bool bulletinsWritten =
+      configure(run, dayCount) && countAndWriteBulletins(run, dayCount, options);
+  endRun(run);
   // A scheduler must be able to tell a run that replaced both bulletins
   // from one that ended in a Critical Error and replaced none.
   return bulletinsWritten ? 0 : 1;
+}
+
+}  // namespace
+
+int runStatistics(Platform& platform, const RunOptions& options) {
+  if (!options.quiet) return runOn(platform, options);
+  QuietPlatform quiet(platform);
+  return runOn(quiet, options);
 }
 
 }  // namespace kestramo

@@ -14,6 +14,9 @@ namespace kestramo {
 struct RunOptions {
   // Reads the day logs with the reference line analysis (see day_logs.h).
   bool referenceAnalysis = false;
+  // Nothing on standard output; a failure's line still goes to standard
+  // error, and the exit status is the same.
+  bool quiet = false;
   AnalysisThreads threads = defaultAnalysisThreads();
 };
 
