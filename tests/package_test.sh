@@ -96,14 +96,18 @@ grep -q -a "Creating Door Usage Bulletin: " "$scratch/run.txt" ||
 echo "package_test: the installed binary wrote both bulletins of the sample board"
 
 # The nightly examples' own command lines, run on the copy of the board with
-# the installed binary: the output lands in KESTRAMO.OUT, and the exit
-# status tells a failed run (a board without KESTRAMO.DAT).
+# the installed binary: the screen text lands in KESTRAMO.OUT, and a failed
+# run (a board without KESTRAMO.DAT) tells itself by its exit status and by
+# its one line on standard error, which cron mails and systemd journals;
+# a good night says nothing there.
 examples=$doc/examples
 service_command=$(sed -n 's/^ExecStart=//p' "$examples/kestramo.service")
 cron_command=$(sed -n 's/^[0-9*][^ ]* [^ ]* [^ ]* [^ ]* [^ ]*  *cd [^ ]* && //p' "$examples/kestramo.cron")
 [ -n "$service_command" ] || fail "kestramo.service has no ExecStart="
 [ -n "$cron_command" ] || fail "kestramo.cron has no command line"
 grep -q '^OnCalendar=' "$examples/kestramo.timer" || fail "kestramo.timer has no OnCalendar="
+grep -q '^StandardError=journal$' "$examples/kestramo.service" ||
+  fail "kestramo.service does not leave standard error to the journal"
 empty=$scratch/empty
 mkdir "$empty"
 for name in service cron; do
@@ -112,15 +116,14 @@ for name in service cron; do
   command=$(printf '%s\n' "$command" | sed "s|/usr/bin/kestramo |kestramo |; s|kestramo 6|$kestramo 6|")
   rm -f "$board/KESTRAMO.OUT"
   (cd "$board" && eval "$command") >"$scratch/$name.txt" 2>&1 || fail "the $name example's run failed"
+  [ -s "$scratch/$name.txt" ] && fail "the $name example's good night printed: $(cat "$scratch/$name.txt")"
   grep -q -a "Creating Door Usage Bulletin: " "$board/KESTRAMO.OUT" ||
     fail "the $name example left no screen text in KESTRAMO.OUT"
-  if [ "$name" = service ]; then
-    (cd "$empty" && eval "$command") && fail "the service example's failed run exited 0"
-  else
-    (cd "$empty" && eval "$command") >"$scratch/cron-failed.txt" 2>&1
-    grep -q "run failed" "$scratch/cron-failed.txt" ||
-      fail "the cron example's failed run printed nothing"
-  fi
+  (cd "$empty" && eval "$command") >"$scratch/$name-failed.txt" 2>&1 &&
+    fail "the $name example's failed run exited 0"
+  grep -q "^kestramo: reading the configuration: KESTRAMO.DAT (.*(Critical Error 53)$" \
+    "$scratch/$name-failed.txt" ||
+    fail "the $name example's failed run did not give its line: $(cat "$scratch/$name-failed.txt")"
   grep -q -a "Critical Error: KESTRAMO.DAT Not Found" "$empty/KESTRAMO.OUT" ||
     fail "the $name example's failed run left no message in KESTRAMO.OUT"
   rm -f "$empty/KESTRAMO.OUT"
