@@ -25,7 +25,7 @@ std::string dayLogName(const std::string& directory, float dayIndex) {
 void readDayLogs(Console& console, InputChannels& inputs, StatsConfig& config, LogState& state,
                  float dayCount, std::string& currentFileName,
                  const std::function<void()>& missingLog, AnalysisPath path,
-                 const AnalysisThreads& threads) {
+                 const AnalysisThreads& threads, const DayLogDone& logDone) {
   LineAnalyser analyser(config, state, threads);
   ReferenceLineAnalyser reference(config, state);
   if (!TextEquals(RightPart(config.logDirectory, 1), "\\")) {
@@ -40,6 +40,7 @@ void readDayLogs(Console& console, InputChannels& inputs, StatsConfig& config, L
     } catch (const Failure& failure) {
       if (failure.number() != kFileNotFound) throw;
       missingLog();
+      if (logDone) logDone({static_cast<int>(state.dayIndex), state.logFileName, false, 0});
       continue;
     }
     state.lineCountAtOpen = state.lineCount;
@@ -55,6 +56,10 @@ void readDayLogs(Console& console, InputChannels& inputs, StatsConfig& config, L
       analyser.analyseDayLog(console, inputs);
     }
     inputs.closeInput(kLogChannel);
+    if (logDone) {
+      logDone({static_cast<int>(state.dayIndex), state.logFileName, true,
+               static_cast<double>(state.lineCount) - state.lineCountAtOpen});
+    }
     console.setColour(10, 0);
     console.printText(CharText(29));
     console.printText("... Processing Completed ...");

@@ -21,13 +21,26 @@ std::string dayLogName(const std::string& directory, float dayIndex);
 // it is checked against (same output, one line and one door at a time).
 enum class AnalysisPath { kFast, kReference };
 
+// A day log the walk is done with, read to its end or not found. The
+// running totals in the configuration and the state then include it.
+struct DayLogEnd {
+  int dayIndex = 0;  // 0 for SYSOP.LOG
+  std::string name;  // as the board names it, directory included
+  bool found = false;
+  // Lines of this log; exact while the run's line count is below 2^24.
+  double linesRead = 0;
+};
+using DayLogDone = std::function<void(const DayLogEnd&)>;
+
 // Walks the day logs for dayCount days, advancing state.dayIndex. A log that
 // does not exist is reported by missingLog and skipped; every other failure
-// leaves through the exception.
+// leaves through the exception. logDone hears of every log of the period, in
+// order, once nothing more of it will be counted.
 void readDayLogs(Console& console, InputChannels& inputs, StatsConfig& config, LogState& state,
                  float dayCount, std::string& currentFileName,
                  const std::function<void()>& missingLog, AnalysisPath path = AnalysisPath::kFast,
-                 const AnalysisThreads& threads = defaultAnalysisThreads());
+                 const AnalysisThreads& threads = defaultAnalysisThreads(),
+                 const DayLogDone& logDone = {});
 
 }  // namespace kestramo
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bulletins/bulletin_header.h"
 #include "bulletins/bulletins.h"
@@ -13,6 +14,7 @@
 #include "io/console.h"
 #include "io/input.h"
 #include "io/report_writer.h"
+#include "logs/day_counts.h"
 #include "logs/day_logs.h"
 #include "logs/log_state.h"
 #include "run/diagnostic.h"
@@ -212,6 +214,9 @@ struct Run {
   std::string currentFileName;
   Progress progress;
   std::optional<Diagnostic> diagnostic;
+  // Every day log of the period with what it counted on its own, once the
+  // logs are read.
+  std::vector<DayCounts> dayCounts;
 };
 
 bool configure(Run& run, float dayCount) {
@@ -235,11 +240,13 @@ bool countAndWriteBulletins(Run& run, float dayCount, const RunOptions& options)
   return runPhase(
       [&] {
         run.progress.step = Progress::Step::kDayLogs;
+        DayCounter counter(run.config, run.state);
         readDayLogs(
             run.console, run.inputs, run.config, run.state, dayCount, run.currentFileName,
             [&] { missingLogMessage(run.console, run.state.logFileName); },
             options.referenceAnalysis ? AnalysisPath::kReference : AnalysisPath::kFast,
-            options.threads);
+            options.threads, [&](const DayLogEnd& end) { counter.logDone(end); });
+        run.dayCounts = counter.days();
         run.progress.step = Progress::Step::kTimeBulletin;
         run.progress.opensBefore = run.writer.openCount();
         if (!writeTimeBulletin(run.console, run.writer, run.config, run.state, run.header,
