@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "platform/cp437.h"
+#include "text/cp437.h"
 #include "test_support.h"
 #include "tmux_session.h"
 

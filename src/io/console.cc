@@ -4,7 +4,7 @@
 #include <cassert>
 #include <span>
 
-#include "platform/cp437.h"
+#include "text/cp437.h"
 #include "platform/pc_palette.h"
 #include "platform/terminal_renderer.h"
 #include "text/failure.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "text/cp437.h"
 #include "platform/memory_platform.h"
 #include "test_support.h"
 #include "text/failure.h"

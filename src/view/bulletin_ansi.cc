@@ -1,6 +1,6 @@
 #include "view/bulletin_ansi.h"
 
-#include "platform/cp437.h"
+#include "text/cp437.h"
 #include "platform/pc_palette.h"
 #include "text/text_ops.h"
 #include "view/bulletin_reader.h"

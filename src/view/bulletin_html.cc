@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/cp437.h"
+#include "text/cp437.h"
 #include "view/bulletin_cells.h"
 
 namespace kestramo {

@@ -1,6 +1,6 @@
 #include "view/bulletin_view.h"
 
-#include "platform/cp437.h"
+#include "text/cp437.h"
 #include "platform/pc_palette.h"
 
 namespace kestramo {

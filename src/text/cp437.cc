@@ -1,4 +1,4 @@
-#include "platform/cp437.h"
+#include "text/cp437.h"
 
 #include <array>
 
@@ -60,6 +60,20 @@ char cp437ToAscii(unsigned char code) {
   if (code < 0x20) return kLowAscii[code];
   if (code >= 0x7F) return kHighAscii[code - 0x7F];
   return static_cast<char>(code);
+}
+
+std::string cp437TextToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 0x80) {
+      out += c;
+    } else {
+      out += kHighGlyphs[code - 0x7F];
+    }
+  }
+  return out;
 }
 
 }  // namespace kestramo
