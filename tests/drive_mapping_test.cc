@@ -54,7 +54,8 @@ TEST_F(DriveMapping, WithoutTheMappingDriveCIsTheHostRoot) {
   // The part of the name that the host could not find.
   EXPECT_EQ(run.errors,
             "kestramo: opening the day log: C:\\BOARD\\LOGS\\SYSOP.LOG (/BOARD): No such file or "
-            "directory (Critical Error 76)\n");
+            "directory (no drive is mapped: C: is the host's root; see KESTRAMO_DRIVE_C) (Critical "
+            "Error 76)\n");
   // The board's C:\BOARD does not exist on the host.
   EXPECT_NE(run.output.find("Critical Error: C:\\BOARD\\LOGS\\SYSOP.LOG\r\n"), std::string::npos)
       << run.output;

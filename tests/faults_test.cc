@@ -329,20 +329,20 @@ TEST(Faults, ConfigurationShapes) {
   const FaultCase cases[] = {
       {"99 doors", ninetyNineDoors, false, kProcessed + kBothMade, Made::kBoth},
       {"100 doors", config(boardConfiguration() + doorRecords(100)), true, general(9), Made::kNone,
-       "kestramo: reading the configuration: KESTRAMO.DAT (@/KESTRAMO.DAT): more than 99 door "
-       "records (Critical Error 9)\n"},
+       "kestramo: reading the configuration at line 112: KESTRAMO.DAT (@/KESTRAMO.DAT): more than "
+       "99 door records (Critical Error 9)\n"},
       {"LF-only line ends", config(lfOnly), false, kProcessed + kBothMade, Made::kBoth},
       {"a final empty line", config(boardConfiguration() + kDoorA + "\r\n"), true, kInvalid,
        Made::kNone,
-       "kestramo: reading the configuration: KESTRAMO.DAT (@/KESTRAMO.DAT): the file ends inside a "
-       "door record (Critical Error 62)\n"},
+       "kestramo: reading the configuration: KESTRAMO.DAT (@/KESTRAMO.DAT): the file ends inside "
+       "door record 2 (line 14) (Critical Error 62)\n"},
       {"a comma inside an unquoted title", config(commaTitle), true, kInvalid, Made::kNone,
-       "kestramo: reading the configuration: KESTRAMO.DAT (@/KESTRAMO.DAT): the file ends inside a "
-       "door record (Critical Error 62)\n"},
+       "kestramo: reading the configuration: KESTRAMO.DAT (@/KESTRAMO.DAT): the file ends inside "
+       "door record 2 (line 13) (Critical Error 62)\n"},
       {"a field of 32767 bytes", config(std::string(32767, 'x') + "\r\n"), true, general(5),
        Made::kNone,
-       "kestramo: reading the configuration: KESTRAMO.DAT (@/KESTRAMO.DAT): a field longer than "
-       "32766 bytes (Critical Error 5)\n"},
+       "kestramo: reading the configuration at line 1: KESTRAMO.DAT (@/KESTRAMO.DAT): a field "
+       "longer than 32766 bytes (Critical Error 5)\n"},
   };
   for (const FaultCase& c : cases) runCase(c);
 

@@ -43,22 +43,47 @@ TEST(RunFailures, ConfigurationTrouble) {
        "\x07"
        "Critical Error: KESTRAMO.DAT Invalid...Consult KESTRAMO.DOC...Aborting\r\n",
        "kestramo: reading the configuration: KESTRAMO.DAT (/bbs/KESTRAMO.DAT): the file ends "
-       "before the door records (Critical Error 62)\n"},
+       "after 0 of the 12 settings (Critical Error 62)\n"},
+      {"a setting short", true, crlfLines({"T", "S", "L", "D", "T", "1", "2", "3", "4", "5", "6"}),
+       "\x07"
+       "Critical Error: KESTRAMO.DAT Invalid...Consult KESTRAMO.DOC...Aborting\r\n",
+       "kestramo: reading the configuration: KESTRAMO.DAT (/bbs/KESTRAMO.DAT): the file ends "
+       "after 11 of the 12 settings (Critical Error 62)\n"},
+      // Every field moves on by one, and the last record loses its name.
+      {"comment line at the top", true,
+       "# doors of the board\r\n" + boardConfiguration() + "A,Alpha\r\nB,Beta\r\n",
+       "\x07"
+       "Critical Error: KESTRAMO.DAT Invalid...Consult KESTRAMO.DOC...Aborting\r\n",
+       "kestramo: reading the configuration: KESTRAMO.DAT (/bbs/KESTRAMO.DAT): the file ends "
+       "inside door record 3 (line 15) (Critical Error 62)\n"},
       {"final empty line", true, boardConfiguration() + "A,Alpha\r\n\r\n",
        "\x07"
        "Critical Error: KESTRAMO.DAT Invalid...Consult KESTRAMO.DOC...Aborting\r\n",
        "kestramo: reading the configuration: KESTRAMO.DAT (/bbs/KESTRAMO.DAT): the file ends "
-       "inside a door record (Critical Error 62)\n"},
+       "inside door record 2 (line 14) (Critical Error 62)\n"},
       {"100 doors", true, boardConfiguration() + doorRecords(100),
        "\r\n\x07"
        "Critical Error  9  has occurred...Aborting\r\n",
-       "kestramo: reading the configuration: KESTRAMO.DAT (/bbs/KESTRAMO.DAT): more than 99 door "
-       "records (Critical Error 9)\n"},
+       "kestramo: reading the configuration at line 112: KESTRAMO.DAT (/bbs/KESTRAMO.DAT): more "
+       "than 99 door records (Critical Error 9)\n"},
       {"colour beyond the double range", true, crlfLines({"T", "S", "L", "D", "T", "1E999"}),
        "\r\n\x07"
        "Critical Error  6  has occurred...Aborting\r\n",
-       "kestramo: reading the configuration: KESTRAMO.DAT (/bbs/KESTRAMO.DAT): a number beyond "
-       "the board's range (Critical Error 6)\n"},
+       "kestramo: reading the configuration at line 6: KESTRAMO.DAT (/bbs/KESTRAMO.DAT): a number "
+       "beyond the board's range (Critical Error 6)\n"},
+      // The line ends inside quotes are lines of the file too, paired as
+      // everywhere: CR LF is one, CR CR two.
+      {"colour after a title over three lines", true,
+       "\"Night\r\nOwl\r\rBoard\"\r\n" + crlfLines({"S", "L", "D", "T", "1E999"}),
+       "\r\n\x07"
+       "Critical Error  6  has occurred...Aborting\r\n",
+       "kestramo: reading the configuration at line 9: KESTRAMO.DAT (/bbs/KESTRAMO.DAT): a number "
+       "beyond the board's range (Critical Error 6)\n"},
+      {"door name too long", true, boardConfiguration() + "A,Alpha\r\nB," + std::string(40000, 'b'),
+       "\r\n\x07"
+       "Critical Error  5  has occurred...Aborting\r\n",
+       "kestramo: reading the configuration at line 14: KESTRAMO.DAT (/bbs/KESTRAMO.DAT): a field "
+       "longer than 32766 bytes (Critical Error 5)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -80,7 +105,8 @@ TEST(RunFailures, LogDirectoryTroubleNamesTheLogAndTouchesNoBulletin) {
        "Critical Error: C:\\NOWHERE\\SYSOP.LOG\r\n"
        "This File Cannot Be Created...Check Paths...Aborting\r\n",
        "kestramo: opening the day log: C:\\NOWHERE\\SYSOP.LOG (/NOWHERE): No such file or "
-       "directory (Critical Error 76)\n"},
+       "directory (no drive is mapped: C: is the host's root; see KESTRAMO_DRIVE_C) (Critical "
+       "Error 76)\n"},
       {"LOGS+",
        "Critical Error: LOGS+\\SYSOP.LOG\r\n"
        "This File Cannot Be Created...Check Paths...Aborting\r\n",
@@ -97,6 +123,41 @@ TEST(RunFailures, LogDirectoryTroubleNamesTheLogAndTouchesNoBulletin) {
     EXPECT_EQ(board.platform.diagnostics, c.diagnostic);
     EXPECT_EQ(board.platform.files.contents("/bbs/T.ANS"), "old");
     EXPECT_FALSE(board.platform.files.exists("/bbs/D.ANS"));
+  }
+}
+
+// A board's C:\\ names meet the host's root while no drive is mapped; the
+// hint says so only then, and only for a name on C: that was not found.
+TEST(RunFailures, AHintWhereDriveCLeads) {
+  const struct {
+    const char* logDirectory;
+    char mapped;  // a drive letter mapped to /dos, or 0
+    std::string diagnostic;
+  } cases[] = {
+      {"c:\\nowhere", 0,
+       "kestramo: opening the day log: c:\\nowhere\\SYSOP.LOG (/nowhere): No such file or "
+       "directory (no drive is mapped: C: is the host's root; see KESTRAMO_DRIVE_C) (Critical "
+       "Error 76)\n"},
+      {"C:\\EMPTY", 0,
+       "kestramo: reading the day logs: C:\\EMPTY\\ (/EMPTY): none of SYSOP.LOG to SYSOP6.LOG "
+       "exists (no drive is mapped: C: is the host's root; see KESTRAMO_DRIVE_C) (Critical Error: "
+       "No Data Found)\n"},
+      {"C:\\NOWHERE", 'D',
+       "kestramo: opening the day log: C:\\NOWHERE\\SYSOP.LOG (/NOWHERE): No such file or "
+       "directory (Critical Error 76)\n"},
+      {"NOWHERE", 0,
+       "kestramo: opening the day log: NOWHERE\\SYSOP.LOG (/bbs/NOWHERE): No such file or "
+       "directory (Critical Error 76)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.logDirectory);
+    Board board;
+    board.config(boardConfiguration(c.logDirectory));
+    board.platform.files.addDirectory("/EMPTY");
+    board.platform.files.addDirectory("/dos");
+    if (c.mapped != 0) board.platform.files.mapDrive(c.mapped, "/dos");
+    board.run();
+    EXPECT_EQ(board.platform.diagnostics, c.diagnostic);
   }
 }
 
@@ -146,13 +207,15 @@ TEST(RunFailures, BulletinTrouble) {
        "Critical Error: C:\\NOWHERE\\T.ANS\r\nThis File Cannot Be "
        "Created...Check Paths...Aborting\r\n",
        "kestramo: creating the time usage bulletin: C:\\NOWHERE\\T.ANS (/NOWHERE): No such file "
-       "or directory (Critical Error 76)\n"},
+       "or directory (no drive is mapped: C: is the host's root; see KESTRAMO_DRIVE_C) (Critical "
+       "Error 76)\n"},
       {"missing door bulletin directory", "C:\\NOWHERE\\D.ANS", "T.ANS",
        "\r\nCreating Time Usage Bulletin: T.ANS\r\n\r\n\x07"
        "Critical Error: C:\\NOWHERE\\D.ANS\r\nThis File Cannot Be "
        "Created...Check Paths...Aborting\r\n",
        "kestramo: creating the door usage bulletin: C:\\NOWHERE\\D.ANS (/NOWHERE): No such file "
-       "or directory (Critical Error 76)\n"},
+       "or directory (no drive is mapped: C: is the host's root; see KESTRAMO_DRIVE_C) (Critical "
+       "Error 76)\n"},
       {"empty bulletin name", "D.ANS", "",
        "\r\n\r\n\x07"
        "Critical Error  52  has occurred...Aborting\r\n",

@@ -18,34 +18,52 @@ std::string colourCode(const std::string& field) {
 }  // namespace
 
 void readConfiguration(InputChannels& inputs, StatsConfig& config, std::string& currentFileName,
-                       const std::function<void()>& afterColourEntries) {
+                       const std::function<void()>& afterColourEntries, ConfigurationPlace& place) {
+  place = ConfigurationPlace();
   currentFileName = kConfigurationFile;
   inputs.openForInput(kConfigurationFile, kConfigurationChannel);
-  config.headerLine1 = inputs.readField(kConfigurationChannel);
-  config.headerLine2 = inputs.readField(kConfigurationChannel);
-  config.logDirectory = inputs.readField(kConfigurationChannel);
-  config.doorBulletinFile = inputs.readField(kConfigurationChannel);
-  config.timeBulletinFile = inputs.readField(kConfigurationChannel);
+  const auto field = [&] {
+    place.fieldLine = inputs.lineNumber(kConfigurationChannel);
+    return inputs.readField(kConfigurationChannel);
+  };
+  const auto setting = [&](std::string& value) {
+    value = field();
+    ++place.settings;
+  };
+  setting(config.headerLine1);
+  setting(config.headerLine2);
+  setting(config.logDirectory);
+  setting(config.doorBulletinFile);
+  setting(config.timeBulletinFile);
   for (int i = 1; i <= 7; ++i) {
-    const std::string field = inputs.readField(kConfigurationChannel);
-    CheckedIndex(config.ColourCodes, i) = colourCode(field);
+    const std::string entry = field();
+    CheckedIndex(config.ColourCodes, i) = colourCode(entry);
+    ++place.settings;
   }
   afterColourEntries();
 
   config.doorCount = 0;
   while (!inputs.atEndOfData(kConfigurationChannel)) {
     config.doorCount = ToSingle(static_cast<long double>(config.doorCount) + 1);
+    ++place.doorRecord;
+    place.recordLine = place.fieldLine = inputs.lineNumber(kConfigurationChannel);
     // The table slot is taken before its fields are read, so a 100th record
     // fails on its index whatever its fields hold.
     DoorRecord& door = CheckedIndex(config.DoorTable, config.doorCount);
-    door.programFileName = inputs.readField(kConfigurationChannel);
-    door.displayName = inputs.readField(kConfigurationChannel);
+    door.programFileName = field();
+    door.displayName = field();
     if (FindText(door.programFileName, ".") == 0) {
       door.programFileName = Concat(door.programFileName, ".BAT");
     }
     door.usageCount = 0;
     door.searchName = UpperCase(door.programFileName);
   }
+}
+
+void readConfiguration(InputChannels& inputs, StatsConfig& config, std::string& currentFileName,
+                       const std::function<void()>& afterColourEntries) {
+  ConfigurationPlace place;
+  readConfiguration(inputs, config, currentFileName, afterColourEntries, place);
 }
 
 void showDoorList(Console& console, InputChannels& inputs, StatsConfig& config) {

@@ -51,6 +51,7 @@ struct InputChannels::FileChannel {
   std::size_t valid = 0;
   std::size_t position = 0;
   bool endOfData = false;
+  int lineEnds = 0;  // read by the field and line readers
 
   // Makes at least one byte available at position; false at the physical end.
   bool fill() {
@@ -90,13 +91,23 @@ struct InputChannels::FileChannel {
   // the pair directly after it belongs to the same line end: CR LF, LF CR,
   // CR and LF are one line end each, whichever system wrote the file.
   void consumeLineEnd(int first) {
+    ++lineEnds;
     const int c = nextByte();
     if (c != kEnd && (c == first || !isLineEnd(c))) giveBack();
   }
 
   void readQuoted(std::string& field) {
+    // The line ends inside the quotes belong to the text, but they are
+    // lines of the file all the same, paired by the same rule.
+    int unpaired = kEnd;
     for (int c; (c = nextByte()) != '"';) {
       if (c == kEnd) return;  // an open quote ends with the data, silently
+      if (isLineEnd(c) && (unpaired == kEnd || c == unpaired)) {
+        ++lineEnds;
+        unpaired = c;
+      } else {
+        unpaired = kEnd;
+      }
       if (c != 0) collect(field, c);
     }
     for (;;) {
@@ -242,6 +253,8 @@ std::string InputChannels::readLine(int channel) {
   readLine(channel, line);
   return line;
 }
+
+int InputChannels::lineNumber(int channel) { return open(channel).lineEnds + 1; }
 
 bool InputChannels::atEndOfData(int channel) {
   FileChannel& in = open(channel);

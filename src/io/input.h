@@ -54,6 +54,10 @@ class InputChannels {
   // data, at most kInputReadSize.
   // Failure 52 only.
   std::size_t bufferedBytes(int channel);
+  // The line of the file the next byte of readField or readLine stands on,
+  // from 1, so that a failure can name the line it met; the lines taken
+  // from the buffer directly are not counted. Failure 52 only.
+  int lineNumber(int channel);
   // True when no byte is left. Failure 52 when the channel is not open.
   bool atEndOfData(int channel);
   // A channel that is not open is ignored. Failure 75 (or 70) on a refused close.

@@ -67,20 +67,26 @@ bool runPhase(Phase&& phase, Handler&& handler) {
 struct Progress {
   enum class Step { kConfiguration, kDayLogs, kTimeBulletin, kDoorBulletin };
   Step step = Step::kConfiguration;
-  bool doorRecords = false;  // the configuration's fixed entries are read
-  int opensBefore = 0;       // the writer's opens when the bulletin step began
+  ConfigurationPlace configuration;
+  int opensBefore = 0;  // the writer's opens when the bulletin step began
 };
 
 // From 2^24 on, lineCount no longer grows and names no line.
 constexpr float kExactLineCounts = 16777216;
 
-std::string whatFailed(const Progress& progress, const LogState& state, const InputChannels& inputs,
-                       const ReportWriter& writer) {
+std::string whatFailed(int failure, const Progress& progress, const LogState& state,
+                       const InputChannels& inputs, const ReportWriter& writer) {
   using Step = Progress::Step;
   const bool opened = writer.openCount() > progress.opensBefore;
   switch (progress.step) {
     case Step::kConfiguration:
-      return "reading the configuration";
+      // The end of the file has no line of its own: the reason says what
+      // was still expected.
+      if (progress.configuration.fieldLine == 0 || failure == kInputPastEnd) {
+        return "reading the configuration";
+      }
+      return "reading the configuration at line " +
+             std::to_string(progress.configuration.fieldLine);
     case Step::kDayLogs:
       if (!inputs.isOpen(kLogChannel)) return "opening the day log";
       if (!(state.lineCount < kExactLineCounts)) return "reading day log " + state.logFileName;
@@ -109,8 +115,13 @@ std::string plainReason(int failure, const Progress& progress) {
     if (failure == kOverflow) return "a search position beyond the longest line";
   }
   if (failure == kInputPastEnd && configuration) {
-    return progress.doorRecords ? "the file ends inside a door record"
-                                : "the file ends before the door records";
+    const ConfigurationPlace& place = progress.configuration;
+    if (place.doorRecord > 0) {
+      return "the file ends inside door record " + std::to_string(place.doorRecord) + " (line " +
+             std::to_string(place.recordLine) + ")";
+    }
+    return "the file ends after " + std::to_string(place.settings) + " of the " +
+           std::to_string(kSettingCount) + " settings";
   }
   if (failure == kSubscriptOutOfRange && configuration) return "more than 99 door records";
   return failureMeaning(failure);
@@ -124,7 +135,7 @@ Diagnostic describeFailure(const Failure& failure, const Progress& progress,
                            const InputChannels& inputs, const ReportWriter& writer,
                            const HostRefusal& host) {
   Diagnostic d;
-  d.whatFailed = whatFailed(progress, state, inputs, writer);
+  d.whatFailed = whatFailed(failure.number(), progress, state, inputs, writer);
   d.boardName = currentFileName;
   if (!failure.reason().empty()) {
     d.reason = failure.reason();
@@ -150,6 +161,17 @@ Diagnostic describeNoData(const StatsConfig& config, const LogState& state,
       state.dayIndex > 1 ? "none of SYSOP.LOG to " + last + " exists" : last + " does not exist";
   d.error = "Critical Error: No Data Found";
   return d;
+}
+
+// A sysop who copied a DOS board's C:\ paths and did not map the drive
+// meets "no such file" for a file that exists, only elsewhere: say where
+// C: went and what would move it.
+void addDriveHint(Diagnostic& d, bool notFound, const DriveMap& drives) {
+  const std::string& name = d.boardName;
+  if (notFound && drives.empty() && name.size() >= 2 && (name[0] == 'C' || name[0] == 'c') &&
+      name[1] == ':') {
+    d.reason += " (no drive is mapped: C: is the host's root; see KESTRAMO_DRIVE_C)";
+  }
 }
 
 }  // namespace
@@ -202,6 +224,9 @@ struct Run {
   void noteFailure(const Failure& failure) {
     diagnostic = describeFailure(failure, progress, currentFileName, state, inputs, writer,
                                  platform.fileSystem().lastRefusal());
+    addDriveHint(*diagnostic,
+                 failure.number() == kFileNotFound || failure.number() == kPathNotFound,
+                 platform.fileSystem().driveMap());
   }
 
   Platform& platform;
@@ -222,10 +247,10 @@ struct Run {
 bool configure(Run& run, float dayCount) {
   return runPhase(
       [&] {
-        readConfiguration(run.inputs, run.config, run.currentFileName, [&] {
-          run.header = prepareBulletinHeader(run.config, dayCount, run.platform.today());
-          run.progress.doorRecords = true;
-        });
+        readConfiguration(
+            run.inputs, run.config, run.currentFileName,
+            [&] { run.header = prepareBulletinHeader(run.config, dayCount, run.platform.today()); },
+            run.progress.configuration);
         showDoorList(run.console, run.inputs, run.config);
         return true;
       },
@@ -253,6 +278,7 @@ bool countAndWriteBulletins(Run& run, float dayCount, const RunOptions& options)
                                run.currentFileName)) {
           run.diagnostic =
               describeNoData(run.config, run.state, run.platform.fileSystem().lastRefusal());
+          addDriveHint(*run.diagnostic, true, run.platform.fileSystem().driveMap());
           return false;
         }
         run.progress.step = Progress::Step::kDoorBulletin;
