@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <regex>
 
-#include "text/cp437.h"
 #include "test_support.h"
+#include "text/cp437.h"
 #include "tmux_session.h"
 
 namespace kestramo::test_support {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "io/console.h"
-#include "text/cp437.h"
 #include "platform/memory_platform.h"
 #include "test_support.h"
+#include "text/cp437.h"
 #include "tmux_session.h"
 
 namespace kestramo {

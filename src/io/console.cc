@@ -4,9 +4,9 @@
 #include <cassert>
 #include <span>
 
-#include "text/cp437.h"
 #include "platform/pc_palette.h"
 #include "platform/terminal_renderer.h"
+#include "text/cp437.h"
 #include "text/failure.h"
 #include "text/numbers.h"
 

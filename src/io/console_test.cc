@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "text/cp437.h"
 #include "platform/memory_platform.h"
 #include "test_support.h"
+#include "text/cp437.h"
 #include "text/failure.h"
 
 namespace kestramo {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "text/cp437.h"
 #include "platform/pc_palette.h"
+#include "text/cp437.h"
 
 namespace kestramo {
 

@@ -1,7 +1,7 @@
 #include "view/bulletin_ansi.h"
 
-#include "text/cp437.h"
 #include "platform/pc_palette.h"
+#include "text/cp437.h"
 #include "text/text_ops.h"
 #include "view/bulletin_reader.h"
 

@@ -1,7 +1,7 @@
 #include "view/bulletin_view.h"
 
-#include "text/cp437.h"
 #include "platform/pc_palette.h"
+#include "text/cp437.h"
 
 namespace kestramo {
 
