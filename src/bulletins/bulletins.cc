@@ -75,6 +75,12 @@ bool writeTimeBulletin(Console& console, ReportWriter& writer, const StatsConfig
   console.endLine();
   openBulletin(console, writer, config.timeBulletinFile,
                "Creating Time Usage Bulletin: ", currentFileName);
+  writeTimeBulletinLines(writer, config, state, header);
+  return true;
+}
+
+void writeTimeBulletinLines(ReportWriter& writer, const StatsConfig& config, const LogState& state,
+                            const BulletinHeader& header) {
   writeBulletinHeader(writer, kBulletinChannel, header, kTimeTitle);
   // Each hour line is left open; the next line's tab to column 15 ends it.
   writeHourLine(writer, config, state, 0);
@@ -82,15 +88,19 @@ bool writeTimeBulletin(Console& console, ReportWriter& writer, const StatsConfig
   writer.endLine(kBulletinChannel);
   writer.endLine(kBulletinChannel);
   writer.closeChannel(kBulletinChannel);
-  return true;
 }
 
 void writeDoorBulletin(Console& console, ReportWriter& writer, const StatsConfig& config,
                        const LogState& state, const BulletinHeader& header,
                        std::string& currentFileName) {
-  constexpr int ch = kBulletinChannel;
   openBulletin(console, writer, config.doorBulletinFile,
                "Creating Door Usage Bulletin: ", currentFileName);
+  writeDoorBulletinLines(writer, config, state, header);
+}
+
+void writeDoorBulletinLines(ReportWriter& writer, const StatsConfig& config, const LogState& state,
+                            const BulletinHeader& header) {
+  constexpr int ch = kBulletinChannel;
   writeBulletinHeader(writer, ch, header, kDoorTitle);
   for (float k = 1; k <= config.doorCount; k = ToSingle(static_cast<long double>(k) + 1)) {
     const DoorRecord& door = CheckedIndex(config.DoorTable, k);

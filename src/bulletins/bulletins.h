@@ -25,6 +25,14 @@ void writeDoorBulletin(Console& console, ReportWriter& writer, const StatsConfig
                        const LogState& state, const BulletinHeader& header,
                        std::string& currentFileName);
 
+// The bulletin alone, on channel 2 already open, then the channel's close:
+// the same bytes for whatever counts state and config.DoorTable hold, so a
+// bulletin of counts kept elsewhere matches the nightly one.
+void writeTimeBulletinLines(ReportWriter& writer, const StatsConfig& config, const LogState& state,
+                            const BulletinHeader& header);
+void writeDoorBulletinLines(ReportWriter& writer, const StatsConfig& config, const LogState& state,
+                            const BulletinHeader& header);
+
 }  // namespace kestramo
 
 #endif  // KESTRAMO_BULLETINS_BULLETINS_H_

@@ -35,8 +35,14 @@ void ReportWriter::openForOutput(std::string_view name, int channel) {
   if (!validChannel(channel)) throw Failure(kBadFileNameOrNumber);
   if (channels_[channel]) throw Failure(kFileAlreadyOpen);
   const BoardName board = resolveOutputName(name, files_.workingDirectory(), files_.driveMap());
+  openHostOutput(board.hostPath, channel);
+}
+
+void ReportWriter::openHostOutput(const HostPath& path, int channel) {
+  if (!validChannel(channel)) throw Failure(kBadFileNameOrNumber);
+  if (channels_[channel]) throw Failure(kFileAlreadyOpen);
   auto out = std::make_unique<OutputChannel>();
-  if (int failure = files_.openOutput(board.hostPath, out->file)) throw Failure(failure);
+  if (int failure = files_.openOutput(path, out->file)) throw Failure(failure);
   out->number = channel;
   channels_[channel] = std::move(out);
   ++opens_;

@@ -23,6 +23,9 @@ class ReportWriter {
   // Failures 52 (also a channel outside 1..255), 55 (channel in use), 64,
   // 67, 68, 70, 75, 76; the channel stays free after a failure.
   void openForOutput(std::string_view name, int channel);
+  // The same for a file the host names itself (a path from a command line),
+  // which the board's name rules do not apply to: 52, 55, 67, 70, 75, 76.
+  void openHostOutput(const HostPath& path, int channel);
   // Each print operation: failure 52 for a channel that is not open; 61, 70
   // or 75 when a block write fails, after which the file is dropped (its
   // target unchanged) and the channel is free.

@@ -13,6 +13,13 @@ namespace pc_palette_detail {
 inline constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 }  // namespace pc_palette_detail
 
+// The 16 colours as the VGA shows them (colour 6 is brown, not dark
+// yellow), for the pages drawn in the bulletins' colours.
+inline constexpr const char* kPcColourRgb[16] = {
+    "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
+    "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
+};
+
 // Colour 0..15 (higher bits ignored) as a foreground: 30..37 for the dark
 // eight, 90..97 for the bright ones (a terminal's "bright" colours are the
 // PC's 8..15, so no bold attribute is needed).

@@ -1,0 +1,90 @@
+#include "history/history_bulletins.h"
+
+#include <cstdint>
+#include <map>
+
+#include "platform/cp437.h"
+#include "text/numbers.h"
+
+namespace kestramo {
+
+namespace {
+
+// The database holds names as UTF-8 and KESTRAMO.DAT as code page 437;
+// both are compared in UTF-8 with a to z upper-cased, as the board matches.
+std::string matchKey(std::string_view utf8) { return UpperCase(utf8); }
+
+std::string utf8Of(std::string_view cp437) {
+  std::string out;
+  for (const unsigned char byte : cp437) out += cp437ToUtf8(byte);
+  return out;
+}
+
+float countOf(std::int64_t launches) { return ToSingle(static_cast<long double>(launches)); }
+
+}  // namespace
+
+LogState historyCounts(const HistoryDatabase& db, const HistoryPeriod& period,
+                       StatsConfig& config) {
+  LogState state;
+  state.dataFound = -1;
+
+  // Two spellings of one name that differ only in case both match the
+  // same launches, so each holds the whole count: the larger is taken, not
+  // their sum.
+  std::map<std::string, std::int64_t> launches;
+  Query doors(db.handle(),
+              "SELECT program, sum(launches) FROM door_day WHERE date BETWEEN ?1 AND ?2 "
+              "GROUP BY program");
+  doors.bind(1, period.first).bind(2, period.last);
+  while (doors.next()) {
+    std::int64_t& count = launches[matchKey(doors.text(0))];
+    count = std::max(count, doors.integer(1));
+  }
+  for (int k = 1; k <= static_cast<int>(config.doorCount); ++k) {
+    DoorRecord& door = config.DoorTable[k];
+    const auto found = launches.find(matchKey(utf8Of(door.programFileName)));
+    door.usageCount = found == launches.end() ? 0 : countOf(found->second);
+    // Strictly greater, in the file's order: the first of tied doors keeps
+    // the title, as the first door of one line does in a run.
+    if (door.usageCount > state.topDoorCount) {
+      state.topDoorCount = door.usageCount;
+      state.topDoorName = door.displayName;
+    }
+  }
+
+  Query hours(db.handle(),
+              "SELECT hour, sum(launches) FROM hour_day WHERE date BETWEEN ?1 AND ?2 "
+              "GROUP BY hour");
+  hours.bind(1, period.first).bind(2, period.last);
+  while (hours.next()) {
+    const std::int64_t hour = hours.integer(0);
+    if (hour < 0 || hour > 23) continue;
+    state.hours[hour == 0 ? kLastCell : static_cast<std::size_t>(hour)] = countOf(hours.integer(1));
+  }
+  Query unshown(db.handle(),
+                "SELECT coalesce(sum(unshown), 0) FROM day WHERE date BETWEEN ?1 AND ?2");
+  unshown.bind(1, period.first).bind(2, period.last);
+  if (unshown.next()) state.hours[0] = countOf(unshown.integer(0));
+  for (const float cell : state.hours) {
+    if (cell > state.topHourCount) state.topHourCount = cell;
+  }
+  return state;
+}
+
+CalendarDate calendarDateOf(const std::string& date) {
+  const auto digits = [&](std::size_t from, std::size_t count) {
+    int value = 0;
+    for (std::size_t i = from; i < from + count; ++i) {
+      if (date[i] < '0' || date[i] > '9') throw HistoryError("a day recorded as " + date);
+      value = value * 10 + (date[i] - '0');
+    }
+    return value;
+  };
+  if (date.size() != 10 || date[4] != '-' || date[7] != '-') {
+    throw HistoryError("a day recorded as " + date);
+  }
+  return CalendarDate{digits(0, 4), digits(5, 2), digits(8, 2)};
+}
+
+}  // namespace kestramo

@@ -1,0 +1,36 @@
+// The nightly bulletins made from recorded days instead of day logs: the
+// counts of a period as one run over those days' logs would leave them, so
+// that the bulletin writers give the same bytes.
+#ifndef KESTRAMO_HISTORY_HISTORY_BULLETINS_H_
+#define KESTRAMO_HISTORY_HISTORY_BULLETINS_H_
+
+#include <string>
+
+#include "config/stats_config.h"
+#include "history/history_database.h"
+#include "logs/log_state.h"
+#include "text/text_ops.h"
+
+namespace kestramo {
+
+// The recorded days first to last (YYYY-MM-DD, both included).
+struct HistoryPeriod {
+  std::string first;
+  std::string last;
+};
+
+// Fills the usage count of every door of config (each door takes the
+// launches recorded under its program file name, letters compared without
+// case as the board compares them) and returns the hour table with cell 0,
+// the top counts and the most popular door. Of doors tied for the most
+// launches the first in KESTRAMO.DAT is named: a day's counts no longer
+// tell which door reached the count first.
+LogState historyCounts(const HistoryDatabase& db, const HistoryPeriod& period, StatsConfig& config);
+
+// YYYY-MM-DD as the date of the bulletins' period line. Throws HistoryError
+// for any other text.
+CalendarDate calendarDateOf(const std::string& date);
+
+}  // namespace kestramo
+
+#endif  // KESTRAMO_HISTORY_HISTORY_BULLETINS_H_

@@ -1,0 +1,129 @@
+#include "history/history_database.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "history/history_schema.h"
+
+namespace kestramo {
+
+namespace {
+
+// A run that is recording holds the file for a moment; a report waits for
+// it rather than failing, but not for ever.
+constexpr int kBusyMilliseconds = 10000;
+
+[[noreturn]] void refuse(sqlite3* db, int code) {
+  const int primary = code & 0xff;
+  if (primary == SQLITE_NOTADB) throw HistoryError("not a database");
+  if (primary == SQLITE_BUSY) throw HistoryError("another run holds the database too long");
+  throw HistoryError(db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+}
+
+}  // namespace
+
+Query::Query(sqlite3* db, std::string_view sql) : db_(db) {
+  const int code =
+      sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &statement_, nullptr);
+  if (code != SQLITE_OK) refuse(db, code);
+}
+
+Query::~Query() { sqlite3_finalize(statement_); }
+
+Query& Query::bind(int parameter, std::string_view text) {
+  const int code = sqlite3_bind_text(statement_, parameter, text.data(),
+                                     static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  if (code != SQLITE_OK) refuse(db_, code);
+  return *this;
+}
+
+Query& Query::bind(int parameter, std::int64_t value) {
+  const int code = sqlite3_bind_int64(statement_, parameter, value);
+  if (code != SQLITE_OK) refuse(db_, code);
+  return *this;
+}
+
+bool Query::next() {
+  const int code = sqlite3_step(statement_);
+  if (code == SQLITE_ROW) return true;
+  if (code == SQLITE_DONE) return false;
+  refuse(db_, code);
+}
+
+std::int64_t Query::integer(int column) const { return sqlite3_column_int64(statement_, column); }
+
+std::string_view Query::text(int column) const {
+  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+  if (bytes == nullptr) return {};
+  return {bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))};
+}
+
+bool Query::isNull(int column) const {
+  return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+}
+
+HistoryDatabase::HistoryDatabase(const std::string& path) {
+  // SQLite's own words for a missing file are "unable to open database
+  // file"; the host's say which of the usual causes it is.
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) throw HistoryError(std::strerror(errno));
+  if (S_ISDIR(status.st_mode)) throw HistoryError(std::strerror(EISDIR));
+  if (!S_ISREG(status.st_mode)) throw HistoryError("not a regular file");
+  const int code = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
+  if (code != SQLITE_OK) {
+    const HistoryError error(db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw error;
+  }
+  sqlite3_busy_timeout(db_, kBusyMilliseconds);
+  try {
+    // One snapshot for every query of this invocation.
+    Query(db_, "BEGIN").next();
+    checkSchema();
+  } catch (...) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw;
+  }
+}
+
+HistoryDatabase::~HistoryDatabase() {
+  if (db_ == nullptr) return;
+  sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(db_);
+}
+
+void HistoryDatabase::checkSchema() {
+  Query version(db_, "PRAGMA user_version");
+  const std::int64_t found = version.next() ? version.integer(0) : 0;
+  if (found > kHistorySchemaVersion) {
+    throw HistoryError("schema version " + std::to_string(found) +
+                       " is newer than this program reads (" +
+                       std::to_string(kHistorySchemaVersion) + ")");
+  }
+  Query tables(db_,
+               "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND "
+               "name IN ('day', 'door_day', 'hour_day')");
+  if (found != kHistorySchemaVersion || !tables.next() || tables.integer(0) != 3) {
+    throw HistoryError("not a KESTRAMO history (schema version " + std::to_string(found) + ")");
+  }
+}
+
+std::string HistoryDatabase::newestDay() const {
+  Query newest(db_, "SELECT max(date) FROM day");
+  if (!newest.next() || newest.isNull(0)) return {};
+  return std::string(newest.text(0));
+}
+
+std::string HistoryDatabase::periodStart(const std::string& newest, std::int64_t days) const {
+  Query start(db_, "SELECT date(?1, ?2)");
+  start.bind(1, newest).bind(2, std::to_string(1 - days) + " days");
+  if (!start.next() || start.isNull(0)) throw HistoryError("a day recorded as " + newest);
+  return std::string(start.text(0));
+}
+
+}  // namespace kestramo

@@ -1,0 +1,72 @@
+// The history database opened for reading only: a missing file, a file that
+// is not a database, or a database of another schema version is refused
+// before anything is read, and nothing this program does can create or
+// change the file. The queries run in one read transaction, so the reports
+// of one invocation all see the same nights even while a run records.
+#ifndef KESTRAMO_HISTORY_HISTORY_DATABASE_H_
+#define KESTRAMO_HISTORY_HISTORY_DATABASE_H_
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kestramo {
+
+// A refusal of the database, in words for the one line on standard error
+// ("not a database", "schema version 2 is newer than this program reads").
+class HistoryError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One prepared query. Owned by its caller; the database must outlive it.
+// Every failure of SQLite throws HistoryError with SQLite's own words.
+class Query {
+ public:
+  Query(sqlite3* db, std::string_view sql);
+  ~Query();
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+
+  // Parameters are numbered from 1, as in the SQL text (?1, ?2, ...).
+  Query& bind(int parameter, std::string_view text);
+  Query& bind(int parameter, std::int64_t value);
+  // True when a row is ready, false at the end.
+  bool next();
+  std::int64_t integer(int column) const;
+  // Valid until the next call of next().
+  std::string_view text(int column) const;
+  bool isNull(int column) const;
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* statement_ = nullptr;
+};
+
+class HistoryDatabase {
+ public:
+  // Throws HistoryError when the file cannot be read as a history.
+  explicit HistoryDatabase(const std::string& path);
+  ~HistoryDatabase();
+  HistoryDatabase(const HistoryDatabase&) = delete;
+  HistoryDatabase& operator=(const HistoryDatabase&) = delete;
+
+  sqlite3* handle() const { return db_; }
+  // The newest recorded date (YYYY-MM-DD), empty when no day is recorded.
+  std::string newestDay() const;
+  // The date days - 1 days before newest: the first day of a period of
+  // days days that ends on newest.
+  std::string periodStart(const std::string& newest, std::int64_t days) const;
+
+ private:
+  void checkSchema();
+  sqlite3* db_ = nullptr;
+};
+
+}  // namespace kestramo
+
+#endif  // KESTRAMO_HISTORY_HISTORY_DATABASE_H_

@@ -1,0 +1,102 @@
+#include "history/history_tables.h"
+
+#include <cstdio>
+
+#include "history/recorded_days.h"
+
+namespace kestramo {
+
+namespace {
+
+constexpr std::size_t kBlock = 1 << 16;
+
+std::string jsonString(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out + '"';
+}
+
+}  // namespace
+
+OutputBuffer& OutputBuffer::operator<<(std::string_view text) {
+  buffer_ += text;
+  if (buffer_.size() >= kBlock) flush();
+  return *this;
+}
+
+void OutputBuffer::flush() {
+  if (buffer_.empty()) return;
+  screen_.write(buffer_);
+  buffer_.clear();
+}
+
+std::string csvField(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + '"';
+}
+
+void writeCsvTable(const HistoryDatabase& db, const HistoryPeriod& period, OutputBuffer& out) {
+  out << "date,kind,program,display_name,hour,launches\r\n";
+  RecordedDays days(db, period);
+  RecordedDay day;
+  while (days.next(day)) {
+    for (const DoorLaunches& door : day.doors) {
+      out << day.date << ",door," << csvField(door.program) << "," << csvField(door.displayName)
+          << ",," << std::to_string(door.launches) << "\r\n";
+    }
+    for (std::size_t hour = 0; hour < day.hours.size(); ++hour) {
+      out << day.date << ",hour,,," << std::to_string(hour) << ","
+          << std::to_string(day.hours[hour]) << "\r\n";
+    }
+  }
+}
+
+void writeJsonTable(const HistoryDatabase& db, const HistoryPeriod& period, OutputBuffer& out) {
+  out << "{\"format\":\"kestramo-history\",\"version\":1,\"first\":" << jsonString(period.first)
+      << ",\"last\":" << jsonString(period.last) << ",\"days\":[";
+  RecordedDays days(db, period);
+  RecordedDay day;
+  const char* separator = "\n";
+  while (days.next(day)) {
+    out << separator << "{\"date\":" << jsonString(day.date)
+        << ",\"log_name\":" << jsonString(day.logName)
+        << ",\"lines_read\":" << std::to_string(day.linesRead)
+        << ",\"recorded_on\":" << jsonString(day.recordedOn)
+        << ",\"unshown\":" << std::to_string(day.unshown) << ",\"doors\":[";
+    const char* comma = "";
+    for (const DoorLaunches& door : day.doors) {
+      out << comma << "{\"program\":" << jsonString(door.program)
+          << ",\"display_name\":" << jsonString(door.displayName)
+          << ",\"launches\":" << std::to_string(door.launches) << "}";
+      comma = ",";
+    }
+    out << "],\"hours\":[";
+    comma = "";
+    for (const std::int64_t launches : day.hours) {
+      out << comma << std::to_string(launches);
+      comma = ",";
+    }
+    out << "]}";
+    separator = ",\n";
+  }
+  out << "\n]}\n";
+}
+
+}  // namespace kestramo
