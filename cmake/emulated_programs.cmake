@@ -24,3 +24,4 @@ endfunction()
 
 kestramo_tested_program(KESTRAMO_TESTED_BINARY kestramo)
 kestramo_tested_program(KESTRAMO_TESTED_VIEW_BINARY kestramo-view)
+kestramo_tested_program(KESTRAMO_TESTED_HISTORY_BINARY kestramo-history)

@@ -125,16 +125,21 @@ bool binaryIsWrapped() {
 
 BinaryRun runBinary(const std::string& directory, const std::vector<std::string>& arguments,
                     const BinaryOptions& options) {
+  return runProgram(KESTRAMO_BINARY, directory, arguments, options);
+}
+
+BinaryRun runProgram(const std::string& built, const std::string& directory,
+                     const std::vector<std::string>& arguments, const BinaryOptions& options) {
   ScratchDirectory capture;
   const std::string outputPath = capture.path() + "/stdout";
   const std::string errorsPath = capture.path() + "/stderr";
-  std::string binary = KESTRAMO_BINARY;
+  std::string binary = built;
   const bool asNobody = options.singleThread && geteuid() == 0;
   if (asNobody) {
     // The build tree may lie below a home that nobody may enter; a copy in
     // the scratch directory is reachable wherever the scratch directories are.
     binary = capture.path() + "/kestramo";
-    fs::copy_file(KESTRAMO_BINARY, binary);
+    fs::copy_file(built, binary);
     const fs::perms reachable = fs::perms::owner_all | fs::perms::group_read |
                                 fs::perms::group_exec | fs::perms::others_read |
                                 fs::perms::others_exec;

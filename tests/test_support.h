@@ -121,6 +121,9 @@ struct BinaryOptions {
 // to "valgrind --error-exitcode=1"), the binary runs under that command.
 BinaryRun runBinary(const std::string& directory, const std::vector<std::string>& arguments,
                     const BinaryOptions& options = {});
+// The same for another built program (KESTRAMO_HISTORY_BINARY, say).
+BinaryRun runProgram(const std::string& program, const std::string& directory,
+                     const std::vector<std::string>& arguments, const BinaryOptions& options = {});
 
 // The environment variables that change what the programs do: NO_COLOR and
 // KESTRAMO_DRIVE_A to KESTRAMO_DRIVE_Z. Every child of a test starts without
