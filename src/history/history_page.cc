@@ -6,8 +6,8 @@
 #include <map>
 #include <vector>
 
-#include "bulletins/bulletin_html.h"
 #include "platform/pc_palette.h"
+#include "text/html_text.h"
 
 namespace kestramo {
 

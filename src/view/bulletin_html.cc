@@ -2,18 +2,15 @@
 
 #include <vector>
 
+#include "platform/pc_palette.h"
 #include "text/cp437.h"
+#include "text/html_text.h"
 #include "view/bulletin_cells.h"
 
 namespace kestramo {
 
 namespace {
 
-// The PC palette as the VGA shows it: colour 6 is brown, not dark yellow.
-constexpr const char* kPcColours[16] = {
-    "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
-    "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
-};
 constexpr int kBackgrounds = 8;
 
 // Cells show blinking foregrounds (16 to 31) steady, and bright
@@ -32,10 +29,10 @@ std::string styleSheet() {
       "color:#aaaaaa;font-family:\"DejaVu Sans Mono\",\"Liberation Mono\",Consolas,"
       "monospace;font-size:16px;line-height:1.25;white-space:pre;overflow:hidden}\n";
   for (int colour = 0; colour < 16; ++colour) {
-    css += ".f" + std::to_string(colour) + "{color:" + kPcColours[colour] + "}\n";
+    css += ".f" + std::to_string(colour) + "{color:" + kPcColourRgb[colour] + "}\n";
   }
   for (int colour = 1; colour < kBackgrounds; ++colour) {
-    css += ".b" + std::to_string(colour) + "{background:" + kPcColours[colour] + "}\n";
+    css += ".b" + std::to_string(colour) + "{background:" + kPcColourRgb[colour] + "}\n";
   }
   return css;
 }
@@ -79,33 +76,6 @@ std::string titleOf(const std::vector<std::vector<BulletinRow>>& screens) {
 }
 
 }  // namespace
-
-std::string htmlEscaped(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 std::string htmlPage(std::span<const std::string> bulletins) {
   std::vector<std::vector<BulletinRow>> screens;

@@ -9,12 +9,8 @@
 
 #include <span>
 #include <string>
-#include <string_view>
 
 namespace kestramo {
-
-// The text with &, <, >, " and ' written as character references.
-std::string htmlEscaped(std::string_view text);
 
 // The page, the bulletins in order. Its title is the first line of text in
 // them, without its colour codes and surrounding blanks ("Bulletins" when

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "text/html_text.h"
+
 namespace kestramo {
 namespace {
 
