@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <map>
 
-#include "platform/cp437.h"
+#include "text/cp437.h"
 #include "text/numbers.h"
 
 namespace kestramo {

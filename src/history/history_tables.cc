@@ -1,32 +1,13 @@
 #include "history/history_tables.h"
 
-#include <cstdio>
-
 #include "history/recorded_days.h"
+#include "text/json_writer.h"
 
 namespace kestramo {
 
 namespace {
 
 constexpr std::size_t kBlock = 1 << 16;
-
-std::string jsonString(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out + '"';
-}
 
 }  // namespace
 
