@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "logs/reference_analysis.h"
 #include "platform/posix_platform.h"
 #include "platform/posix_screen.h"
 #include "platform/posix_signals.h"
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
   kestramo::RunOptions options;
   options.quiet = line.quiet;
 #ifdef KESTRAMO_REFERENCE_PATH
-  options.referenceAnalysis = true;
+  options.dayLogReader = kestramo::makeReferenceReader;
 #endif
   return kestramo::runStatistics(platform, options);
 }

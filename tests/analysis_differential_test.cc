@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "config/stats_config.h"
+#include "fast/line_analysis.h"
 #include "io/console.h"
 #include "io/input.h"
-#include "logs/line_analysis.h"
 #include "logs/reference_analysis.h"
 #include "run/run_statistics.h"
 #include "test_support.h"
@@ -244,21 +244,17 @@ std::vector<AnalysisThreads> fastSettings(unsigned seed) {
   AnalysisThreads late = small;
   late.workers = 1;
   late.aloneBytes = 1 + (seed * 7919) % 20000;
-  return {alone, small, late, defaultAnalysisThreads()};
+  return {alone, small, late, analysisThreadsFor(MemoryPlatform::kProcessors)};
 }
 
 TEST(AnalysisDifferential, WholeRunsMatchTheReference) {
   for (unsigned seed = 1; seed <= 150; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const Board board = makeBoard(seed);
-    RunOptions reference;
-    reference.referenceAnalysis = true;
-    const RunResult expected = runBoard(board, reference);
+    const RunResult expected = runBoard(board, referenceReading());
     for (const AnalysisThreads& threads : fastSettings(seed)) {
       SCOPED_TRACE("workers " + std::to_string(threads.workers));
-      RunOptions fast;
-      fast.threads = threads;
-      const RunResult actual = runBoard(board, fast);
+      const RunResult actual = runBoard(board, fastReading(threads));
       ASSERT_EQ(actual.status, expected.status);
       ASSERT_EQ(actual.transcript, expected.transcript);
       ASSERT_EQ(actual.files, expected.files);
@@ -384,7 +380,7 @@ TEST(AnalysisDifferential, CountersMatchTheReferenceLogByLog) {
         analyseLogs(logs, config, start, chunk,
                     [](Console& console, InputChannels& inputs, StatsConfig& c, LogState& state) {
                       ReferenceLineAnalyser analyser(c, state);
-                      analyseDayLogReference(console, inputs, analyser, state);
+                      analyser.readDayLog(console, inputs);
                     });
     for (const AnalysisThreads& threads : fastSettings(seed)) {
       SCOPED_TRACE("workers " + std::to_string(threads.workers));
@@ -392,7 +388,7 @@ TEST(AnalysisDifferential, CountersMatchTheReferenceLogByLog) {
           logs, config, start, chunk,
           [&](Console& console, InputChannels& inputs, StatsConfig& c, LogState& state) {
             LineAnalyser analyser(c, state, threads);
-            analyser.analyseDayLog(console, inputs);
+            analyser.readDayLog(console, inputs);
           });
       expectSameRun(actual, expected);
       if (::testing::Test::HasFailure()) return;

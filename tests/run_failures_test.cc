@@ -265,13 +265,9 @@ TEST(RunFailures, BulletinTrouble) {
 TEST(RunFailures, EveryAnalysisNamesTheFailingLine) {
   std::string plain;
   for (int i = 0; i < 9000; ++i) plain += "   Opened door C:\\DOORS\\A.BAT 1 at 10:00 pm\r\n";
-  RunOptions alone;
-  alone.threads = AnalysisThreads{};
-  RunOptions workers;
-  workers.threads = AnalysisThreads{2, 3, 64 * 1024 + 1, 1};
-  RunOptions reference;
-  reference.referenceAnalysis = true;
-  for (const RunOptions& options : {alone, workers, reference}) {
+  for (const RunOptions& options :
+       {fastReading(AnalysisThreads{}), fastReading(AnalysisThreads{2, 3, 64 * 1024 + 1, 1}),
+        referenceReading()}) {
     Board board;
     board.platform.arguments = "1";
     board.config(boardConfiguration() + "A,Alpha\r\n");

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "fast/line_analysis.h"
+#include "logs/reference_analysis.h"
 #include "run/run_statistics.h"
 
 namespace kestramo::test_support {
@@ -139,6 +141,20 @@ void placeWorkedExample(MemoryPlatform& platform) {
 }
 
 int runInMemory(MemoryPlatform& platform) { return runStatistics(platform); }
+
+RunOptions referenceReading() {
+  RunOptions options;
+  options.dayLogReader = makeReferenceReader;
+  return options;
+}
+
+RunOptions fastReading(const AnalysisThreads& threads) {
+  RunOptions options;
+  options.dayLogReader = [threads](StatsConfig& config, LogState& state) {
+    return std::make_unique<LineAnalyser>(config, state, threads);
+  };
+  return options;
+}
 
 HostPath componentsOf(const fs::path& path) { return hostPathOf(path.string()); }
 

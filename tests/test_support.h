@@ -9,8 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "fast/analysis_threads.h"
 #include "io/console.h"
 #include "platform/memory_platform.h"
+#include "run/run_statistics.h"
 #include "text/failure.h"
 
 namespace kestramo::test_support {
@@ -71,6 +73,11 @@ void placeWorkedExample(MemoryPlatform& platform);
 
 // Runs the whole program in memory on the board and returns the exit status.
 int runInMemory(MemoryPlatform& platform);
+
+// A run that reads the day logs with the reference line analysis, or with
+// the program's reader and the given threads.
+RunOptions referenceReading();
+RunOptions fastReading(const AnalysisThreads& threads);
 
 // The host path of an absolute path: its components below the root.
 HostPath componentsOf(const std::filesystem::path& path);

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "io/board_name.h"
-#include "io/plain_lines.h"
 #include "text/byte_scan.h"
 #include "text/failure.h"
 #include "text/text_ops.h"
@@ -15,8 +14,6 @@ namespace kestramo {
 namespace {
 
 constexpr int kEnd = -1;
-// A field or line must leave room for one terminating byte in a text.
-constexpr std::size_t kMaxItemLength = kMaxTextLength - 1;
 
 // The first byte of [p, end) that the line reader cannot simply copy: a
 // line end, a zero byte or a byte 26.
@@ -173,24 +170,6 @@ struct InputChannels::FileChannel {
           static_cast<std::size_t>(skipByte(buffer.get() + position, end, '\0') - buffer.get());
     }
   }
-
-  std::string_view takeBufferedText() {
-    if (endOfData) return {};
-    const char* begin = buffer.get() + position;
-    const std::size_t n = plainLinesLength(begin, buffer.get() + valid, kMaxItemLength);
-    position += n;
-    return {begin, n};
-  }
-
-  std::size_t copyBufferedText(char* target) {
-    if (endOfData) return 0;
-    const std::size_t n =
-        copyPlainLines(buffer.get() + position, buffer.get() + valid, kMaxItemLength, target);
-    position += n;
-    return n;
-  }
-
-  std::size_t bufferedBytes() const { return endOfData ? 0 : valid - position; }
 };
 
 InputChannels::InputChannels(FileSystem& files) : files_(files) {}
@@ -207,6 +186,17 @@ bool InputChannels::isOpen(int channel) const {
 }
 
 void InputChannels::openForInput(std::string_view name, int channel) {
+  if (const int failure = openChannel(name, channel)) throw Failure(failure);
+}
+
+bool InputChannels::openIfFound(std::string_view name, int channel) {
+  const int failure = openChannel(name, channel);
+  if (failure == kFileNotFound) return false;
+  if (failure != 0) throw Failure(failure);
+  return true;
+}
+
+int InputChannels::openChannel(std::string_view name, int channel) {
   if (channel < 0 || channel > 255 || name.empty()) throw Failure(kBadFileNameOrNumber);
   BoardName board = resolveInputName(name, files_.workingDirectory(), files_.driveMap());
   if (channel == 0) throw Failure(kBadFileNameOrNumber);
@@ -215,9 +205,10 @@ void InputChannels::openForInput(std::string_view name, int channel) {
     throw Failure(kFileAlreadyOpen);
   }
   auto opened = std::make_unique<FileChannel>();
-  if (int failure = files_.openInput(board.hostPath, opened->file)) throw Failure(failure);
+  if (const int failure = files_.openInput(board.hostPath, opened->file)) return failure;
   opened->resolvedName = std::move(board.resolved);
   channels_[channel] = std::move(opened);
+  return 0;
 }
 
 std::string InputChannels::readField(int channel) {
@@ -238,15 +229,17 @@ std::string InputChannels::readField(int channel) {
 
 void InputChannels::readLine(int channel, std::string& line) { open(channel).readLine(line); }
 
-std::string_view InputChannels::takeBufferedText(int channel) {
-  return open(channel).takeBufferedText();
+void BufferedBytes::take(std::size_t count) {
+  assert(count <= static_cast<std::size_t>(end_ - begin_));
+  if (count != 0) *position_ += count;
 }
 
-std::size_t InputChannels::copyBufferedText(int channel, char* target) {
-  return open(channel).copyBufferedText(target);
+BufferedBytes InputChannels::buffered(int channel) {
+  FileChannel& in = open(channel);
+  if (in.endOfData) return BufferedBytes(nullptr, nullptr, nullptr);
+  const char* buffer = in.buffer.get();
+  return BufferedBytes(buffer + in.position, buffer + in.valid, &in.position);
 }
-
-std::size_t InputChannels::bufferedBytes(int channel) { return open(channel).bufferedBytes(); }
 
 std::string InputChannels::readLine(int channel) {
   std::string line;

@@ -14,12 +14,37 @@
 #include <utility>
 
 #include "platform/platform.h"
+#include "text/text_ops.h"
 
 namespace kestramo {
 
 // Bytes asked of the host per read. The readers' behaviour does not depend
 // on it; a large block keeps the system calls few.
 inline constexpr std::size_t kInputReadSize = 64 * 1024;
+// The longest field or line: a text keeps room for one terminating byte.
+inline constexpr std::size_t kMaxItemLength = kMaxTextLength - 1;
+
+// A loan of the bytes a channel has read from the host and not yet taken,
+// for a reader that finds whole lines in them itself: valid until the next
+// call on the channel. Empty at the end of the data.
+class BufferedBytes {
+ public:
+  const char* begin() const { return begin_; }
+  const char* end() const { return end_; }
+  bool empty() const { return begin_ == end_; }
+  std::size_t size() const { return static_cast<std::size_t>(end_ - begin_); }
+  // The first count bytes are read. They must be whole lines, their line
+  // ends included, that readLine would have given unchanged.
+  void take(std::size_t count);
+
+ private:
+  friend class InputChannels;
+  BufferedBytes(const char* begin, const char* end, std::size_t* position)
+      : begin_(begin), end_(end), position_(position) {}
+  const char* begin_;
+  const char* end_;
+  std::size_t* position_;  // the channel's, or nullptr when empty
+};
 
 class InputChannels {
  public:
@@ -28,6 +53,9 @@ class InputChannels {
 
   // Failures 52, 53, 55, 64, 67, 68, 70, 75, 76.
   void openForInput(std::string_view name, int channel);
+  // The same, but false instead of failure 53 when the host finds no such
+  // file, for a caller to whom a missing file is no failure.
+  bool openIfFound(std::string_view name, int channel);
   // Failures 5, 52, 62, and a read refused by the host (75 or 70). On 5 (an
   // item above 32766 bytes) the bytes up to the first one that does not fit
   // are consumed; the rest of the item stays to be read.
@@ -36,27 +64,12 @@ class InputChannels {
   // contents mean nothing after a failure.
   void readLine(int channel, std::string& line);
   std::string readLine(int channel);
-  // Takes, without reading from the host, the lines that readLine would
-  // give next as long as they lie whole in the buffer and need none of its
-  // decisions (see plainLinesLength): their bytes, line ends included, valid
-  // until the next read, end test or close on the channel. Every carriage
-  // return and line feed in them ends a line, and the other one of the pair
-  // directly after it belongs to that line end. Empty when the next line
-  // needs atEndOfData and readLine.
-  // Failure 52 only.
-  std::string_view takeBufferedText(int channel);
-  // The same run, copied to target (see copyPlainLines) as it is found, for
-  // a reader on another core; target is aligned to kCopyAlignment and has
-  // room for bufferedBytes. Gives the run's length.
-  // Failure 52 only.
-  std::size_t copyBufferedText(int channel, char* target);
-  // The bytes read from the host and not yet taken: 0 at the end of the
-  // data, at most kInputReadSize.
-  // Failure 52 only.
-  std::size_t bufferedBytes(int channel);
+  // At most kInputReadSize bytes, without reading from the host. Failure
+  // 52 only.
+  BufferedBytes buffered(int channel);
   // The line of the file the next byte of readField or readLine stands on,
   // from 1, so that a failure can name the line it met; the lines taken
-  // from the buffer directly are not counted. Failure 52 only.
+  // from buffered() are not counted. Failure 52 only.
   int lineNumber(int channel);
   // True when no byte is left. Failure 52 when the channel is not open.
   bool atEndOfData(int channel);
@@ -76,6 +89,9 @@ class InputChannels {
  private:
   struct FileChannel;
   FileChannel& open(int channel);
+  // 0, or the failure number of the host's open; the other failures are
+  // raised.
+  int openChannel(std::string_view name, int channel);
   FileSystem& files_;
   OutputConflict outputConflict_;
   std::array<std::unique_ptr<FileChannel>, 256> channels_;

@@ -1,7 +1,5 @@
 #include "logs/day_logs.h"
 
-#include "logs/line_analysis.h"
-#include "logs/reference_analysis.h"
 #include "text/failure.h"
 #include "text/numbers.h"
 #include "text/text_ops.h"
@@ -9,25 +7,22 @@
 namespace kestramo {
 
 std::string dayLogName(const std::string& directory, float dayIndex) {
-  try {
-    if (dayIndex == 0) return Concat(directory, "SYSOP.LOG");
-    // The number text without its sign position: day 1 gives SYSOP1.LOG.
-    return Concat(Concat(Concat(directory, "SYSOP"), MiddlePart(NumberText(dayIndex), 2, 32767)),
-                  ".LOG");
-  } catch (const Failure& failure) {
-    // Only the length of a text stops the name; no file is to blame yet, so
-    // the diagnostic line says what is.
-    throw Failure(failure.number(),
+  // The number text without its sign position: day 1 gives SYSOP1.LOG.
+  const std::string number =
+      dayIndex == 0 ? std::string() : MiddlePart(NumberText(dayIndex), 2, 32767);
+  // Only the length of a text stops the name; no file is to blame yet, so
+  // the diagnostic line says what is.
+  if (directory.size() + std::string_view("SYSOP.LOG").size() + number.size() > kMaxTextLength) {
+    throw Failure(kIllegalFunctionCall,
                   "the log directory makes a day log name longer than 32767 bytes");
   }
+  return Concat(Concat(Concat(directory, "SYSOP"), number), ".LOG");
 }
 
 void readDayLogs(Console& console, InputChannels& inputs, StatsConfig& config, LogState& state,
                  float dayCount, std::string& currentFileName,
-                 const std::function<void()>& missingLog, AnalysisPath path,
-                 const AnalysisThreads& threads, const DayLogDone& logDone) {
-  LineAnalyser analyser(config, state, threads);
-  ReferenceLineAnalyser reference(config, state);
+                 const std::function<void()>& missingLog, DayLogReader& reader,
+                 const DayLogDone& logDone) {
   if (!TextEquals(RightPart(config.logDirectory, 1), "\\")) {
     config.logDirectory = Concat(config.logDirectory, "\\");
   }
@@ -35,10 +30,7 @@ void readDayLogs(Console& console, InputChannels& inputs, StatsConfig& config, L
        state.dayIndex = ToSingle(static_cast<long double>(state.dayIndex) + 1)) {
     state.logFileName = dayLogName(config.logDirectory, state.dayIndex);
     currentFileName = state.logFileName;
-    try {
-      inputs.openForInput(state.logFileName, kLogChannel);
-    } catch (const Failure& failure) {
-      if (failure.number() != kFileNotFound) throw;
+    if (!inputs.openIfFound(state.logFileName, kLogChannel)) {
       missingLog();
       if (logDone) logDone({static_cast<int>(state.dayIndex), state.logFileName, false, 0});
       continue;
@@ -50,11 +42,7 @@ void readDayLogs(Console& console, InputChannels& inputs, StatsConfig& config, L
     console.setColour(15, 0);
     console.printText(state.logFileName);
     console.printText("  ");
-    if (path == AnalysisPath::kReference) {
-      analyseDayLogReference(console, inputs, reference, state);
-    } else {
-      analyser.analyseDayLog(console, inputs);
-    }
+    reader.readDayLog(console, inputs);
     inputs.closeInput(kLogChannel);
     if (logDone) {
       logDone({static_cast<int>(state.dayIndex), state.logFileName, true,

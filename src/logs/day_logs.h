@@ -8,7 +8,7 @@
 #include "config/stats_config.h"
 #include "io/console.h"
 #include "io/input.h"
-#include "logs/analysis_threads.h"
+#include "logs/day_log_reader.h"
 #include "logs/log_state.h"
 
 namespace kestramo {
@@ -16,10 +16,6 @@ namespace kestramo {
 // directory (ending in a backslash) followed by SYSOP.LOG for day 0 and
 // SYSOPk.LOG for day k.
 std::string dayLogName(const std::string& directory, float dayIndex);
-
-// Which line analysis reads the logs: the program's, or the reference that
-// it is checked against (same output, one line and one door at a time).
-enum class AnalysisPath { kFast, kReference };
 
 // A day log the walk is done with, read to its end or not found. The
 // running totals in the configuration and the state then include it.
@@ -32,14 +28,14 @@ struct DayLogEnd {
 };
 using DayLogDone = std::function<void(const DayLogEnd&)>;
 
-// Walks the day logs for dayCount days, advancing state.dayIndex. A log that
-// does not exist is reported by missingLog and skipped; every other failure
-// leaves through the exception. logDone hears of every log of the period, in
-// order, once nothing more of it will be counted.
+// Walks the day logs for dayCount days, advancing state.dayIndex, and reads
+// each with reader. A log that does not exist is reported by missingLog and
+// skipped; every other failure leaves through the exception. logDone hears
+// of every log of the period, in order, once nothing more of it will be
+// counted.
 void readDayLogs(Console& console, InputChannels& inputs, StatsConfig& config, LogState& state,
                  float dayCount, std::string& currentFileName,
-                 const std::function<void()>& missingLog, AnalysisPath path = AnalysisPath::kFast,
-                 const AnalysisThreads& threads = defaultAnalysisThreads(),
+                 const std::function<void()>& missingLog, DayLogReader& reader,
                  const DayLogDone& logDone = {});
 
 }  // namespace kestramo

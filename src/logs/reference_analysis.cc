@@ -77,24 +77,29 @@ void ReferenceLineAnalyser::countHour(std::string_view line) {
   if (count > state_.topHourCount) state_.topHourCount = count;
 }
 
-void analyseDayLogReference(Console& console, InputChannels& inputs,
-                            ReferenceLineAnalyser& analyser, LogState& state) {
+void ReferenceLineAnalyser::readDayLog(Console& console, InputChannels& inputs) {
   std::string line;
   while (!inputs.atEndOfData(kLogChannel)) {
-    state.lineCount = increment(state.lineCount);
+    state_.lineCount = increment(state_.lineCount);
     inputs.readLine(kLogChannel, line);
-    if (state.markPosition == 5) state.markPosition = 0;
-    if (state.markColour == 15) state.markColour = 0;
-    if (RemainderOf(RoundToLong(state.lineCount), 3) == 0) {
-      state.markPosition = increment(state.markPosition);
-      state.markColour = increment(state.markColour);
-      console.setColour(RoundToInt(state.markColour), 0);
-      console.printText(kCursorLeft);
-      console.printText(
-          kMark.substr(static_cast<std::size_t>(RoundToInt(state.markPosition)) - 1, 1));
-    }
-    analyser.analyseLine(line);
+    showMark(console);
+    analyseLine(line);
   }
+}
+
+void ReferenceLineAnalyser::showMark(Console& console) {
+  if (state_.markPosition == 5) state_.markPosition = 0;
+  if (state_.markColour == 15) state_.markColour = 0;
+  if (RemainderOf(RoundToLong(state_.lineCount), 3) != 0) return;
+  state_.markPosition = increment(state_.markPosition);
+  state_.markColour = increment(state_.markColour);
+  console.setColour(RoundToInt(state_.markColour), 0);
+  console.printText(kCursorLeft);
+  console.printText(kMark.substr(static_cast<std::size_t>(RoundToInt(state_.markPosition)) - 1, 1));
+}
+
+std::unique_ptr<DayLogReader> makeReferenceReader(StatsConfig& config, LogState& state) {
+  return std::make_unique<ReferenceLineAnalyser>(config, state);
 }
 
 }  // namespace kestramo

@@ -1,6 +1,7 @@
 #include "run/run_statistics.h"
 
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -11,6 +12,8 @@
 #include "bulletins/bulletin_header.h"
 #include "bulletins/bulletins.h"
 #include "config/configuration.h"
+#include "fast/analysis_threads.h"
+#include "fast/line_analysis.h"
 #include "io/console.h"
 #include "io/input.h"
 #include "io/report_writer.h"
@@ -260,17 +263,24 @@ bool configure(Run& run, float dayCount) {
       });
 }
 
+// One reader for the whole run, so the worker threads start once.
+std::unique_ptr<DayLogReader> makeReader(Run& run, const RunOptions& options) {
+  if (options.dayLogReader) return options.dayLogReader(run.config, run.state);
+  return std::make_unique<LineAnalyser>(run.config, run.state,
+                                        analysisThreadsFor(run.platform.processors()));
+}
+
 // Returns true when both bulletins were written.
 bool countAndWriteBulletins(Run& run, float dayCount, const RunOptions& options) {
   return runPhase(
       [&] {
         run.progress.step = Progress::Step::kDayLogs;
         DayCounter counter(run.config, run.state);
+        const std::unique_ptr<DayLogReader> reader = makeReader(run, options);
         readDayLogs(
             run.console, run.inputs, run.config, run.state, dayCount, run.currentFileName,
-            [&] { missingLogMessage(run.console, run.state.logFileName); },
-            options.referenceAnalysis ? AnalysisPath::kReference : AnalysisPath::kFast,
-            options.threads, [&](const DayLogEnd& end) { counter.logDone(end); });
+            [&] { missingLogMessage(run.console, run.state.logFileName); }, *reader,
+            [&](const DayLogEnd& end) { counter.logDone(end); });
         run.dayCounts = counter.days();
         run.progress.step = Progress::Step::kTimeBulletin;
         run.progress.opensBefore = run.writer.openCount();

@@ -4,20 +4,25 @@
 #ifndef KESTRAMO_RUN_RUN_STATISTICS_H_
 #define KESTRAMO_RUN_RUN_STATISTICS_H_
 
+#include <functional>
+#include <memory>
 #include <string_view>
 
-#include "logs/analysis_threads.h"
+#include "config/stats_config.h"
+#include "logs/day_log_reader.h"
+#include "logs/log_state.h"
 #include "platform/platform.h"
 
 namespace kestramo {
 
 struct RunOptions {
-  // Reads the day logs with the reference line analysis (see day_logs.h).
-  bool referenceAnalysis = false;
+  using MakeReader = std::function<std::unique_ptr<DayLogReader>(StatsConfig&, LogState&)>;
+  // Makes the one reader of the run's day logs. Empty: the program's own,
+  // with worker threads for the host's processors.
+  MakeReader dayLogReader;
   // Nothing on standard output; a failure's line still goes to standard
   // error, and the exit status is the same.
   bool quiet = false;
-  AnalysisThreads threads = defaultAnalysisThreads();
 };
 
 // Runs the whole job on the given host and returns the exit status: 0 when

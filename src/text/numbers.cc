@@ -207,8 +207,8 @@ struct ScannedNumber {
 
 // The digits after an ampersand. A value past 32 bits cannot be held by any
 // of the board's integer kinds, so it is an overflow rather than a silently
-// truncated number.
-ScannedNumber ScanRadix(std::string_view text, std::size_t i) {
+// truncated number. 0 or the failure number.
+int ScanRadix(std::string_view text, std::size_t i, ScannedNumber& number) {
   int radix = 8;
   if (i < text.size() && (text[i] == 'H' || text[i] == 'h')) {
     radix = 16;
@@ -221,7 +221,7 @@ ScannedNumber ScanRadix(std::string_view text, std::size_t i) {
   for (int digit; i < text.size() && (digit = RadixDigit(text[i], radix)) >= 0; ++i) {
     hasDigit = true;
     value = value * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(digit);
-    if (value > 0xFFFFFFFFu) throw Failure(kOverflow);
+    if (value > 0xFFFFFFFFu) return kOverflow;
   }
   // Two's complement: up to FFFF as 16 bits, beyond as 32 bits.
   std::int64_t whole = static_cast<std::int64_t>(value);
@@ -230,102 +230,127 @@ ScannedNumber ScanRadix(std::string_view text, std::size_t i) {
   } else if (whole >= 0x80000000LL) {
     whole -= 0x100000000LL;
   }
-  ScannedNumber number;
+  number = ScannedNumber();
   number.value = static_cast<double>(whole);
   number.end = i;
   number.hasDigit = hasDigit;
-  return number;
+  return 0;
 }
 
-ScannedNumber ScanDecimal(std::string_view text, std::size_t i) {
-  const auto skipIgnored = [&] {
-    while (i < text.size() && IsIgnoredInNumber(text[i])) ++i;
-  };
-  ScannedNumber number;
-
-  skipIgnored();
+// A decimal number's digits, point and exponent, read exactly: its value is
+// significand * 10^(shift + exponent).
+struct DecimalParts {
   bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-
-  // Up to 19 digits fit an unsigned 64-bit integer exactly.
-  constexpr int kExactDigits = 19;
   std::uint64_t significand = 0;
-  int significant = 0;
-  std::int64_t shift = 0;  // value = significand * 10^shift, before the exponent
-  bool seenPoint = false;
-  for (skipIgnored(); i < text.size(); skipIgnored()) {
-    const char c = text[i];
-    if (c == '.' && !seenPoint) {
-      seenPoint = true;
-    } else if (IsDigit(c)) {
-      number.hasDigit = true;
-      if (seenPoint) ++number.fractionDigits;
-      if (significant == 0 && c == '0') {
-        if (seenPoint) --shift;
-      } else if (significant < kExactDigits) {
-        significand = significand * 10 + static_cast<std::uint64_t>(c - '0');
-        ++significant;
-        if (seenPoint) --shift;
-      } else if (!seenPoint) {
-        ++shift;
-      }
-    } else {
-      break;
-    }
-    ++i;
-  }
-
+  std::int64_t shift = 0;
   std::int64_t exponent = 0;
-  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-    number.hasExponent = true;
-    ++i;
-    skipIgnored();
-    bool exponentNegative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-      exponentNegative = text[i++] == '-';
-    }
-    for (skipIgnored(); i < text.size() && IsDigit(text[i]); skipIgnored()) {
-      number.hasDigit = true;
-      exponent = std::min<std::int64_t>(exponent * 10 + (text[i++] - '0'), 32767);
-    }
-    if (exponentNegative) exponent = -exponent;
-  }
-  number.end = i;
-  if (significand == 0) return number;
+};
 
+class DecimalScanner {
+ public:
+  DecimalScanner(std::string_view text, std::size_t i, ScannedNumber& number)
+      : text_(text), i_(i), number_(number) {}
+
+  DecimalParts scan() {
+    DecimalParts parts;
+    skipIgnored();
+    if (at('+') || at('-')) parts.negative = text_[i_++] == '-';
+    scanDigits(parts);
+    if (at('E') || at('e') || at('D') || at('d')) scanExponent(parts);
+    number_.end = i_;
+    return parts;
+  }
+
+ private:
+  bool at(char c) const { return i_ < text_.size() && text_[i_] == c; }
+  void skipIgnored() {
+    while (i_ < text_.size() && IsIgnoredInNumber(text_[i_])) ++i_;
+  }
+
+  void scanDigits(DecimalParts& parts) {
+    // Up to 19 digits fit an unsigned 64-bit integer exactly.
+    constexpr int kExactDigits = 19;
+    int significant = 0;
+    bool seenPoint = false;
+    for (skipIgnored(); i_ < text_.size(); skipIgnored()) {
+      const char c = text_[i_];
+      if (c == '.' && !seenPoint) {
+        seenPoint = true;
+      } else if (IsDigit(c)) {
+        number_.hasDigit = true;
+        if (seenPoint) ++number_.fractionDigits;
+        if (significant == 0 && c == '0') {
+          if (seenPoint) --parts.shift;
+        } else if (significant < kExactDigits) {
+          parts.significand = parts.significand * 10 + static_cast<std::uint64_t>(c - '0');
+          ++significant;
+          if (seenPoint) --parts.shift;
+        } else if (!seenPoint) {
+          ++parts.shift;
+        }
+      } else {
+        break;
+      }
+      ++i_;
+    }
+  }
+
+  void scanExponent(DecimalParts& parts) {
+    number_.hasExponent = true;
+    ++i_;
+    skipIgnored();
+    bool negative = false;
+    if (at('+') || at('-')) negative = text_[i_++] == '-';
+    for (skipIgnored(); i_ < text_.size() && IsDigit(text_[i_]); skipIgnored()) {
+      number_.hasDigit = true;
+      parts.exponent = std::min<std::int64_t>(parts.exponent * 10 + (text_[i_++] - '0'), 32767);
+    }
+    if (negative) parts.exponent = -parts.exponent;
+  }
+
+  std::string_view text_;
+  std::size_t i_;
+  ScannedNumber& number_;
+};
+
+// The double nearest to the parts, or kOverflow past the double range.
+int DecimalValue(const DecimalParts& parts, double& value) {
+  value = 0;
+  if (parts.significand == 0) return 0;
   // Past these bounds every significand overflows or rounds to zero anyway;
   // the clamp keeps the text below short.
-  const std::int64_t scale = std::clamp<std::int64_t>(shift + exponent, -346, 314);
+  const std::int64_t scale = std::clamp<std::int64_t>(parts.shift + parts.exponent, -346, 314);
   char canonical[48];
-  char* end = std::to_chars(canonical, canonical + 24, significand).ptr;
+  char* end = std::to_chars(canonical, canonical + 24, parts.significand).ptr;
   *end++ = 'e';
   end = std::to_chars(end, canonical + sizeof canonical - 1, scale).ptr;
   *end = '\0';
   // No decimal point in the text, so the locale cannot change its reading;
   // strtod rounds correctly and gives a denormal or zero on underflow.
   const double magnitude = std::strtod(canonical, nullptr);
-  if (std::isinf(magnitude)) throw Failure(kOverflow);
-  number.value = negative ? -magnitude : magnitude;
-  if (number.value == 0) number.value = 0;  // no negative zero from underflow
-  return number;
+  if (std::isinf(magnitude)) return kOverflow;
+  value = parts.negative ? -magnitude : magnitude;
+  if (value == 0) value = 0;  // no negative zero from underflow
+  return 0;
 }
 
-void CheckSuffix(const ScannedNumber& number, char suffix) {
-  bool fits = true;
+int ScanDecimal(std::string_view text, std::size_t i, ScannedNumber& number) {
+  number = ScannedNumber();
+  const DecimalParts parts = DecimalScanner(text, i, number).scan();
+  return DecimalValue(parts, number.value);
+}
+
+bool FitsSuffix(const ScannedNumber& number, char suffix) {
   switch (suffix) {
     case '%':
-      fits = IsWhole(number.value, -32768.0, 32767.0);
-      break;
+      return IsWhole(number.value, -32768.0, 32767.0);
     case '&':
-      fits = IsWhole(number.value, -2147483648.0, 2147483647.0);
-      break;
+      return IsWhole(number.value, -2147483648.0, 2147483647.0);
     case '@':
-      fits = number.fractionDigits <= 4 && !number.hasExponent;
-      break;
+      return number.fractionDigits <= 4 && !number.hasExponent;
     default:
-      break;
+      return true;
   }
-  if (!fits) throw Failure(kTypeMismatch);
 }
 
 }  // namespace
@@ -343,18 +368,26 @@ std::string NumberText(std::int32_t value) {
   return text;
 }
 
-double ParseNumber(std::string_view text) {
+int TryParseNumber(std::string_view text, double& value) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
 
   ScannedNumber number;
-  if (i < text.size() && text[i] == '&') {
-    number = ScanRadix(text, i + 1);
-  } else {
-    number = ScanDecimal(text, i);
+  const int failure = i < text.size() && text[i] == '&' ? ScanRadix(text, i + 1, number)
+                                                        : ScanDecimal(text, i, number);
+  value = 0;
+  if (failure != 0) return failure;
+  if (number.end < text.size() && number.hasDigit && !FitsSuffix(number, text[number.end])) {
+    return kTypeMismatch;
   }
-  if (number.end < text.size() && number.hasDigit) CheckSuffix(number, text[number.end]);
-  return number.value;
+  value = number.value;
+  return 0;
+}
+
+double ParseNumber(std::string_view text) {
+  double value = 0;
+  if (const int failure = TryParseNumber(text, value)) throw Failure(failure);
+  return value;
 }
 
 float ToSingle(long double value) {

@@ -21,6 +21,9 @@ std::string NumberText(std::int32_t value);
 // Reads the leading number of a text; 0 when there is none.
 // Throws Failure 6 beyond the double range, 13 on a suffix mismatch.
 double ParseNumber(std::string_view text);
+// The same reading for a caller that keeps the failure for later: 0 with
+// the number in value, or the failure number (6 or 13) with value 0.
+int TryParseNumber(std::string_view text, double& value);
 
 // Stores a working value into a single, nearest with ties to even.
 // Throws Failure 6 beyond the single range or for a NaN.

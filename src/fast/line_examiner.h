@@ -1,13 +1,13 @@
 // What one day log line says, found without touching any counter: whether
 // it counts, the doors it names, and what it does to the hour.
-#ifndef KESTRAMO_LOGS_LINE_EXAMINER_H_
-#define KESTRAMO_LOGS_LINE_EXAMINER_H_
+#ifndef KESTRAMO_FAST_LINE_EXAMINER_H_
+#define KESTRAMO_FAST_LINE_EXAMINER_H_
 
 #include <cstddef>
 #include <cstdint>
 
 #include "config/stats_config.h"
-#include "logs/door_matcher.h"
+#include "fast/door_matcher.h"
 
 namespace kestramo {
 
@@ -18,6 +18,9 @@ struct LineFacts {
     kNone,     // a time naming no hour: the line counts in no hour
   };
   bool counted = false;
+  // 6 when the keyword stands so far right that the search start overflows:
+  // the line fails before it credits anything. 0 for none.
+  int startFailure = 0;
   // The failure that reading the time raised, after the doors were found
   // (they are credited before the failure leaves the line); 0 for none.
   int hourFailure = 0;
@@ -33,10 +36,9 @@ class LineExaminer {
  public:
   // Indexes the door table again when its names changed.
   void useDoors(const StatsConfig& config);
-  // keyword: where "door" first starts in the line, or nullptr. Failure 6
-  // when the keyword stands so far right that the search start overflows;
-  // a failure of ParseNumber for an odd reading before the time's colon is
-  // kept in facts.hourFailure.
+  // keyword: where "door" first starts in the line, or nullptr. Raises
+  // nothing: the line's failures are kept in facts for the caller to raise
+  // in their turn.
   void examine(const char* line, std::size_t length, const char* keyword, LineFacts& facts);
 
  private:
@@ -50,4 +52,4 @@ class LineExaminer {
 
 }  // namespace kestramo
 
-#endif  // KESTRAMO_LOGS_LINE_EXAMINER_H_
+#endif  // KESTRAMO_FAST_LINE_EXAMINER_H_

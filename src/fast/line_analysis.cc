@@ -1,13 +1,14 @@
-#include "logs/line_analysis.h"
+#include "fast/line_analysis.h"
 
 #include <algorithm>
 #include <cassert>
 #include <system_error>
 
-#include "logs/block_pipeline.h"
-#include "logs/block_summary.h"
+#include "fast/block_pipeline.h"
+#include "fast/block_summary.h"
+#include "fast/line_block.h"
+#include "fast/plain_lines.h"
 #include "logs/keywords.h"
-#include "logs/line_block.h"
 #include "text/failure.h"
 #include "text/numbers.h"
 #include "text/text_ops.h"
@@ -27,6 +28,15 @@ int knownCell(float hour) {
   return hour >= 0 && hour <= kLastCell && hour == static_cast<float>(static_cast<int>(hour))
              ? static_cast<int>(hour)
              : -1;
+}
+
+// The run of whole lines at the front of the line reader's buffer that need
+// none of its decisions but their line ends, taken from it.
+std::string_view takePlainLines(InputChannels& inputs) {
+  BufferedBytes buffered = inputs.buffered(kLogChannel);
+  const std::size_t length = plainLinesLength(buffered.begin(), buffered.end(), kMaxItemLength);
+  buffered.take(length);
+  return {buffered.begin(), length};
 }
 
 const char* keywordIn(std::string_view line) {
@@ -65,7 +75,7 @@ void LineAnalyser::analyseLine(std::string_view line) {
   countLine(line.data(), line.size(), keywordIn(line));
 }
 
-void LineAnalyser::analyseDayLog(Console& console, InputChannels& inputs) {
+void LineAnalyser::readDayLog(Console& console, InputChannels& inputs) {
   prepare();
   if (!pipeline_ && !readAlone(console, inputs)) return;
   if (startWorkers()) {
@@ -83,7 +93,7 @@ bool LineAnalyser::workersWanted() const {
 // the log.
 bool LineAnalyser::readAlone(Console& console, InputChannels& inputs) {
   while (!workersWanted()) {
-    const std::string_view text = inputs.takeBufferedText(kLogChannel);
+    const std::string_view text = takePlainLines(inputs);
     if (!text.empty()) {
       analyseText(console, text);
       bytesAlone_ += text.size();
@@ -158,18 +168,20 @@ void LineAnalyser::readWithWorkers(Console& console, InputChannels& inputs) {
 // block as the pass finds it, so that its bytes are loaded once on this
 // thread, the busiest one. False when there is no such run.
 bool LineAnalyser::copyBufferedText(Console& console, InputChannels& inputs) {
-  const std::size_t buffered = inputs.bufferedBytes(kLogChannel);
-  if (buffered == 0) return false;
+  BufferedBytes buffered = inputs.buffered(kLogChannel);
+  if (buffered.empty()) return false;
   if (filling_ == nullptr) filling_ = freeBlock(console);
   std::size_t room = 0;
   char* target = filling_->lines.textRoom(room);
-  if (room < buffered) {
+  if (room < buffered.size()) {
     // An empty block has room for a whole buffer.
     nextBlock(console);
     target = filling_->lines.textRoom(room);
-    assert(room >= buffered);
+    assert(room >= buffered.size());
   }
-  const std::size_t length = inputs.copyBufferedText(kLogChannel, target);
+  const std::size_t length =
+      copyPlainLines(buffered.begin(), buffered.end(), kMaxItemLength, target);
+  buffered.take(length);
   if (length == 0) return false;
   filling_->lines.addCopiedText(length);
   return true;
@@ -220,13 +232,7 @@ bool LineAnalyser::advanceBlocks(Console& console) {
 bool LineAnalyser::examineQueued() {
   PipelineBlock* queued = pipeline_->takeQueued();
   if (queued == nullptr) return false;
-  try {
-    summariseBlock(examiner_, queued->lines, queued->summary);
-  } catch (...) {
-    // As on a worker: the block is read again in order, where a failure is
-    // handled; a block left undone would be waited for forever.
-    queued->summary.complete = false;
-  }
+  summariseBlock(examiner_, queued->lines, queued->summary);
   pipeline_->done(queued);
   return true;
 }
@@ -436,6 +442,7 @@ void LineAnalyser::drawMark(Console& console) {
 
 void LineAnalyser::apply(const LineFacts& facts) {
   if (!facts.counted) return;
+  if (facts.startFailure != 0) throw Failure(facts.startFailure);
   if (!checkEveryDoor_) {
     facts.doors.forEach([this](int door) { credit(door); });
   } else {

@@ -1,10 +1,10 @@
-#include "logs/line_block.h"
+#include "fast/line_block.h"
 
 #include <cassert>
 #include <cstdint>
 #include <cstring>
 
-#include "io/plain_lines.h"
+#include "fast/plain_lines.h"
 
 namespace kestramo {
 

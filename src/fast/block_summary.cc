@@ -1,6 +1,4 @@
-#include "logs/block_summary.h"
-
-#include "text/failure.h"
+#include "fast/block_summary.h"
 
 namespace kestramo {
 
@@ -11,15 +9,12 @@ void summariseBlock(LineExaminer& examiner, const LineBlock& block, BlockSummary
   bool failed = false;
   const auto visit = [&](const char* line, std::size_t length, const char* keyword) {
     if (failed) return;
-    try {
-      examiner.examine(line, length, keyword, facts);
-    } catch (const Failure&) {
-      failed = true;  // summary.complete stays false
-      return;
-    }
+    examiner.examine(line, length, keyword, facts);
     const std::uint32_t current = number++;
     if (!facts.counted) return;
-    if (facts.hourFailure != 0) {
+    // A failing line leaves summary.complete false: the block is read again
+    // in order, where the failure leaves at its line.
+    if (facts.startFailure != 0 || facts.hourFailure != 0) {
       failed = true;
       return;
     }

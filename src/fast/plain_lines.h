@@ -1,7 +1,7 @@
 // The runs of day log lines that need none of the line reader's decisions,
 // found in one vector pass over a buffer rather than line by line.
-#ifndef KESTRAMO_IO_PLAIN_LINES_H_
-#define KESTRAMO_IO_PLAIN_LINES_H_
+#ifndef KESTRAMO_FAST_PLAIN_LINES_H_
+#define KESTRAMO_FAST_PLAIN_LINES_H_
 
 #include <cstddef>
 
@@ -38,4 +38,4 @@ std::size_t copyPlainLines(const char* begin, const char* end, std::size_t maxLi
 
 }  // namespace kestramo
 
-#endif  // KESTRAMO_IO_PLAIN_LINES_H_
+#endif  // KESTRAMO_FAST_PLAIN_LINES_H_

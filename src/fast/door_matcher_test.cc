@@ -1,4 +1,4 @@
-#include "logs/door_matcher.h"
+#include "fast/door_matcher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // How many worker threads read the day logs, and the blocks they share.
-#ifndef KESTRAMO_LOGS_ANALYSIS_THREADS_H_
-#define KESTRAMO_LOGS_ANALYSIS_THREADS_H_
+#ifndef KESTRAMO_FAST_ANALYSIS_THREADS_H_
+#define KESTRAMO_FAST_ANALYSIS_THREADS_H_
 
 #include <cstddef>
 
@@ -17,10 +17,10 @@ struct AnalysisThreads {
   std::size_t aloneBytes = 0;
 };
 
-// Workers for the processors this process may use, with a memory bound that
-// does not depend on the logs.
-AnalysisThreads defaultAnalysisThreads();
+// Workers for the processors the host lets the process use, with a memory
+// bound that does not depend on the logs.
+AnalysisThreads analysisThreadsFor(unsigned processors);
 
 }  // namespace kestramo
 
-#endif  // KESTRAMO_LOGS_ANALYSIS_THREADS_H_
+#endif  // KESTRAMO_FAST_ANALYSIS_THREADS_H_

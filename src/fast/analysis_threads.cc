@@ -1,8 +1,6 @@
-#include "logs/analysis_threads.h"
+#include "fast/analysis_threads.h"
 
 #include <algorithm>
-
-#include "platform/posix_processors.h"
 
 namespace kestramo {
 
@@ -14,9 +12,8 @@ constexpr std::size_t kMaxWorkers = 4;
 
 }  // namespace
 
-AnalysisThreads defaultAnalysisThreads() {
+AnalysisThreads analysisThreadsFor(unsigned processors) {
   AnalysisThreads threads;
-  const unsigned processors = usableProcessors();
   if (processors < 2) return threads;
   threads.workers = std::min<std::size_t>(processors - 1, kMaxWorkers);
   // Two blocks a worker keep every worker busy while the reader fills the

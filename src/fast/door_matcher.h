@@ -2,8 +2,8 @@
 // text finds every door named in it. A door is named when its upper-cased
 // program file name occurs in the upper-cased text, as FindText would find
 // it. Holds a copy of the names; build it again when the table changes.
-#ifndef KESTRAMO_LOGS_DOOR_MATCHER_H_
-#define KESTRAMO_LOGS_DOOR_MATCHER_H_
+#ifndef KESTRAMO_FAST_DOOR_MATCHER_H_
+#define KESTRAMO_FAST_DOOR_MATCHER_H_
 
 #include <array>
 #include <bit>
@@ -100,4 +100,4 @@ void DoorSet::forEach(Visit&& visit) const {
 
 }  // namespace kestramo
 
-#endif  // KESTRAMO_LOGS_DOOR_MATCHER_H_
+#endif  // KESTRAMO_FAST_DOOR_MATCHER_H_

@@ -1,4 +1,4 @@
-#include "logs/line_analysis.h"
+#include "fast/line_analysis.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "io/plain_lines.h"
+#include "fast/plain_lines.h"
 
 #include <bit>
 #include <cassert>

@@ -1,4 +1,4 @@
-#include "logs/block_pipeline.h"
+#include "fast/block_pipeline.h"
 
 #include <gtest/gtest.h>
 

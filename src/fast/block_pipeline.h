@@ -4,8 +4,8 @@
 // the reading one; the work function runs on the workers. A block belongs
 // to the reading thread from acquire to submit and from oldest to retire,
 // and to one worker in between.
-#ifndef KESTRAMO_LOGS_BLOCK_PIPELINE_H_
-#define KESTRAMO_LOGS_BLOCK_PIPELINE_H_
+#ifndef KESTRAMO_FAST_BLOCK_PIPELINE_H_
+#define KESTRAMO_FAST_BLOCK_PIPELINE_H_
 
 #include <condition_variable>
 #include <cstddef>
@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "logs/block_summary.h"
-#include "logs/line_block.h"
-#include "logs/thread_safety.h"
+#include "fast/block_summary.h"
+#include "fast/line_block.h"
+#include "fast/thread_safety.h"
 
 namespace kestramo {
 
@@ -85,4 +85,4 @@ class BlockPipeline {
 
 }  // namespace kestramo
 
-#endif  // KESTRAMO_LOGS_BLOCK_PIPELINE_H_
+#endif  // KESTRAMO_FAST_BLOCK_PIPELINE_H_

@@ -2,8 +2,8 @@
 // members marked KESTRAMO_GUARDED_BY(mutex_) may only be touched while
 // mutex_ is held, and the compiler checks it. The marks expand to nothing
 // for compilers without the analysis.
-#ifndef KESTRAMO_LOGS_THREAD_SAFETY_H_
-#define KESTRAMO_LOGS_THREAD_SAFETY_H_
+#ifndef KESTRAMO_FAST_THREAD_SAFETY_H_
+#define KESTRAMO_FAST_THREAD_SAFETY_H_
 
 #include <condition_variable>
 #include <mutex>
@@ -55,4 +55,4 @@ class KESTRAMO_SCOPED_CAPABILITY MutexLock {
 
 }  // namespace kestramo
 
-#endif  // KESTRAMO_LOGS_THREAD_SAFETY_H_
+#endif  // KESTRAMO_FAST_THREAD_SAFETY_H_

@@ -1,4 +1,4 @@
-#include "logs/door_matcher.h"
+#include "fast/door_matcher.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Lines copied out of the reader's buffer, for a worker to examine, and the
 // walk over a run of plain lines that finds each line and its keyword.
-#ifndef KESTRAMO_LOGS_LINE_BLOCK_H_
-#define KESTRAMO_LOGS_LINE_BLOCK_H_
+#ifndef KESTRAMO_FAST_LINE_BLOCK_H_
+#define KESTRAMO_FAST_LINE_BLOCK_H_
 
 #include <bit>
 #include <cstddef>
@@ -15,8 +15,15 @@
 
 namespace kestramo {
 
+// The first "door" that lies whole in [begin, end), or end. No "door" holds
+// a line end, so over many lines a match that starts inside a line lies
+// inside it.
+inline const char* findKeyword(const char* begin, const char* end) {
+  return findPattern(begin, end, kKeyword);
+}
+
 // Calls visit(line, length, keyword) for each line of text, a run of plain
-// lines as InputChannels::takeBufferedText gives it; keyword is where "door"
+// lines as plainLinesLength finds it; keyword is where "door"
 // first starts in the line, or nullptr. keyword carries the last search on
 // to the next call: it must start at or before the text, and the search
 // looks as far as searchEnd. Runs of empty lines go to visitEmpty(count)
@@ -141,4 +148,4 @@ void LineBlock::forEachLine(Visit&& visit, VisitEmpty&& visitEmpty) const {
 
 }  // namespace kestramo
 
-#endif  // KESTRAMO_LOGS_LINE_BLOCK_H_
+#endif  // KESTRAMO_FAST_LINE_BLOCK_H_

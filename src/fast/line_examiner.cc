@@ -1,4 +1,4 @@
-#include "logs/line_examiner.h"
+#include "fast/line_examiner.h"
 
 #include <cstdint>
 #include <cstring>
@@ -61,11 +61,14 @@ void LineExaminer::examine(const char* line, std::size_t length, const char* key
   } else if (!startsWithPrefix(line, length)) {
     return;
   }
+  facts.counted = true;
+  facts.hourFailure = 0;
   // The search starts at the second character after the keyword (for a
-  // prefix line: at position 5 of the untrimmed line). Past the 16-bit range
-  // RoundToInt raises the overflow.
-  const int start =
-      position + 5 <= INT16_MAX ? position + 5 : RoundToInt(static_cast<long double>(position) + 5);
+  // prefix line: at position 5 of the untrimmed line), a position that must
+  // be a 16-bit integer.
+  const int start = position + 5;
+  facts.startFailure = start > INT16_MAX ? kOverflow : 0;
+  if (facts.startFailure != 0) return;
   const auto offset = static_cast<std::size_t>(start - 1);
   // A line of up to 128 bytes (most are) has its points and colons found
   // in one pass, rather than a scan for each of them.
@@ -82,13 +85,7 @@ void LineExaminer::examine(const char* line, std::size_t length, const char* key
       matcher_.match(text, facts.doors);
     }
   }
-  facts.hourFailure = 0;
-  try {
-    examineHour(line, length, masked ? &colons : nullptr, facts);
-  } catch (const Failure& failure) {
-    facts.hourFailure = failure.number();
-  }
-  facts.counted = true;
+  examineHour(line, length, masked ? &colons : nullptr, facts);
 }
 
 void LineExaminer::examineHour(const char* line, std::size_t length, const ByteMask128* colons,
@@ -133,8 +130,13 @@ void LineExaminer::examineHour(const char* line, std::size_t length, const ByteM
     facts.value = static_cast<float>(whole);
     facts.cell = whole;
   } else {
-    const float reading =
-        ToSingle(ParseNumber(std::string_view(begin, static_cast<std::size_t>(colon - begin))));
+    double parsed = 0;
+    facts.hourFailure =
+        TryParseNumber(std::string_view(begin, static_cast<std::size_t>(colon - begin)), parsed);
+    if (facts.hourFailure != 0) return;
+    // At most two characters stand before the colon, so the reading lies
+    // within 99 of 0 and neither ToSingle nor RoundToInt below can fail.
+    const float reading = ToSingle(parsed);
     long double hour = reading;
     if (pm) {
       if (reading != 12) hour = static_cast<long double>(reading) + 12;

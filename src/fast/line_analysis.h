@@ -1,12 +1,13 @@
-// The classification and counting of day log lines: the door keyword and the
-// "Opened" prefix, the doors named in the line, the hour of the line, and the
-// spinning progress mark. This is the program's hot path. It takes whole
-// blocks of lines from the reader's buffer; with worker threads, the blocks
-// are examined on the workers and their sums are added in the order of the
-// lines. The counts, the console output and the failures are exactly those
-// of ReferenceLineAnalyser, which reads one line and one door at a time.
-#ifndef KESTRAMO_LOGS_LINE_ANALYSIS_H_
-#define KESTRAMO_LOGS_LINE_ANALYSIS_H_
+// The program's reader of the day logs (its hot path): the classification
+// and counting of day log lines (the door keyword and the "Opened" prefix,
+// the doors named in the line, the hour of the line) and the spinning
+// progress mark. It takes whole runs of lines from the line reader's buffer;
+// with worker threads, blocks of lines are examined on the workers and their
+// sums are added in the order of the lines. The counts, the console output
+// and the failures are exactly those of ReferenceLineAnalyser (logs/), which
+// reads one line and one door at a time.
+#ifndef KESTRAMO_FAST_LINE_ANALYSIS_H_
+#define KESTRAMO_FAST_LINE_ANALYSIS_H_
 
 #include <cstddef>
 #include <memory>
@@ -15,10 +16,11 @@
 #include <vector>
 
 #include "config/stats_config.h"
+#include "fast/analysis_threads.h"
+#include "fast/line_examiner.h"
 #include "io/console.h"
 #include "io/input.h"
-#include "logs/analysis_threads.h"
-#include "logs/line_examiner.h"
+#include "logs/day_log_reader.h"
 #include "logs/log_state.h"
 
 namespace kestramo {
@@ -28,21 +30,19 @@ class LineBlock;
 struct BlockSummary;
 struct PipelineBlock;
 
-class LineAnalyser {
+class LineAnalyser final : public DayLogReader {
  public:
   // Keeps references to config and state, which must outlive it. The door
   // table may change between calls (it is indexed again when it does).
-  LineAnalyser(StatsConfig& config, LogState& state,
-               const AnalysisThreads& threads = defaultAnalysisThreads());
-  ~LineAnalyser();
+  // Without workers in threads, every line is read on the calling thread.
+  LineAnalyser(StatsConfig& config, LogState& state, const AnalysisThreads& threads = {});
+  ~LineAnalyser() override;
 
   // Counts one line: door credits, the top door, the hour table. Failure 6
   // when the keyword stands so far right that the search start overflows.
   void analyseLine(std::string_view line);
 
-  // Reads channel 1 to its end, advancing the progress mark every third line
-  // of the run and analysing each line. Does not close the channel.
-  void analyseDayLog(Console& console, InputChannels& inputs);
+  void readDayLog(Console& console, InputChannels& inputs) override;
 
  private:
   void prepare();
@@ -101,4 +101,4 @@ class LineAnalyser {
 
 }  // namespace kestramo
 
-#endif  // KESTRAMO_LOGS_LINE_ANALYSIS_H_
+#endif  // KESTRAMO_FAST_LINE_ANALYSIS_H_

@@ -1,14 +1,14 @@
 // What a block's lines add up to when they are examined away from the
 // reading thread, whatever the state before them.
-#ifndef KESTRAMO_LOGS_BLOCK_SUMMARY_H_
-#define KESTRAMO_LOGS_BLOCK_SUMMARY_H_
+#ifndef KESTRAMO_FAST_BLOCK_SUMMARY_H_
+#define KESTRAMO_FAST_BLOCK_SUMMARY_H_
 
 #include <array>
 #include <cstdint>
 
-#include "logs/door_matcher.h"
-#include "logs/line_block.h"
-#include "logs/line_examiner.h"
+#include "fast/door_matcher.h"
+#include "fast/line_block.h"
+#include "fast/line_examiner.h"
 
 namespace kestramo {
 
@@ -31,4 +31,4 @@ void summariseBlock(LineExaminer& examiner, const LineBlock& block, BlockSummary
 
 }  // namespace kestramo
 
-#endif  // KESTRAMO_LOGS_BLOCK_SUMMARY_H_
+#endif  // KESTRAMO_FAST_BLOCK_SUMMARY_H_
