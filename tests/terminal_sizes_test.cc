@@ -36,10 +36,15 @@ class TerminalSizes : public testing::Test {
   // The sample board's run after a screenful of earlier output whose last
   // text sits on the bottom row (followed by a line end when asked).
   PaneRun run(int columns, int rows, const std::string& environment, bool lineEndFirst = false) {
+    return runOn(board_.path(), columns, rows, environment, lineEndFirst);
+  }
+
+  PaneRun runOn(const std::string& board, int columns, int rows, const std::string& environment,
+                bool lineEndFirst) {
     TmuxSession session(columns, rows);
     const std::string command =
         "i=1; while [ $i -le 60 ]; do echo '" + kEarlier + "'$i; i=$((i+1)); done; printf '" +
-        kBottom + (lineEndFirst ? "\\n" : "") + "'; cd " + shellQuote(board_.path()) + " && env " +
+        kBottom + (lineEndFirst ? "\\n" : "") + "'; cd " + shellQuote(board) + " && env " +
         environment + " LC_ALL=C.UTF-8 " + shellQuote(KESTRAMO_BINARY) + " 6";
     EXPECT_TRUE(session.run(command));
     EXPECT_EQ(session.exitStatus(), 0);
@@ -57,35 +62,6 @@ bool contains(const std::vector<std::string>& lines, const std::string& line) {
 bool anyHas(const std::vector<std::string>& lines, const std::string& text) {
   return std::any_of(lines.begin(), lines.end(),
                      [&](const std::string& line) { return line.find(text) != std::string::npos; });
-}
-
-// The redirected transcript as a terminal would show it line by line: the
-// bell shows nothing, byte 29 steps back one cell, code page 437 as UTF-8.
-std::vector<std::string> shownLines(const std::string& transcript) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < transcript.size()) {
-    std::size_t end = transcript.find("\r\n", start);
-    if (end == std::string::npos) end = transcript.size();
-    std::vector<std::string> cells;
-    std::size_t at = 0;
-    for (std::size_t i = start; i < end; ++i) {
-      const auto byte = static_cast<unsigned char>(transcript[i]);
-      if (byte == 7) continue;
-      if (byte == 29) {
-        if (at > 0) --at;
-        continue;
-      }
-      if (at == cells.size()) cells.emplace_back();
-      cells[at++] = std::string(cp437ToUtf8(byte));
-    }
-    std::string line;
-    for (const std::string& cell : cells) line += cell;
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    lines.push_back(line);
-    start = end + 2;
-  }
-  return lines;
 }
 
 // The lines after the earlier output.
@@ -119,25 +95,57 @@ TEST_F(TerminalSizes, ALargerTerminalShowsTheScreenInItsCorner) {
   }
 }
 
-TEST_F(TerminalSizes, ASmallOrDumbTerminalGetsLines) {
-  ScratchDirectory redirected;
-  fs::copy(fs::path(KESTRAMO_SOURCE_DIR) / "examples" / "board", redirected.path(),
-           fs::copy_options::recursive);
-  const std::vector<std::string> expected = shownLines(runBinary(redirected.path(), {"6"}).output);
-  ASSERT_TRUE(anyHas(expected, "Creating Door Usage Bulletin: "));
-  const struct {
-    int columns, rows;
-    std::string environment;
-  } cases[] = {{60, 20, ""}, {80, 25, "TERM=dumb"}, {120, 40, "-u TERM"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows) + " " + c.environment);
-    const PaneRun pane = run(c.columns, c.rows, c.environment, true);
-    // The text in order, wrapped by the terminal where it is too long,
-    // nothing drawn over the earlier output.
-    EXPECT_EQ(linesAfterBottom(pane.lines), expected);
-    EXPECT_TRUE(contains(pane.lines, kEarlier + "60"));
-    const std::vector<std::string> coloured = linesAfterBottom(pane.colouredLines);
-    EXPECT_TRUE(anyHas(coloured, "\x1b[92m... Processing Completed"));
+// The run's lines as the 80x25 screen holds them, the earlier ones in the
+// scrollback: what a terminal of any size should show of the run.
+std::vector<std::string> modelLines(const PaneRun& screen) {
+  std::vector<std::string> lines = linesAfterBottom(screen.lines);
+  const auto text = std::find_if(lines.begin(), lines.end(),
+                                 [](const std::string& line) { return !line.empty(); });
+  lines.erase(lines.begin(), text);
+  return lines;
+}
+
+// The sample board, and one of some 50 MB whose logs print thousands of
+// progress marks each: whatever the redirected stream's column counter does
+// with them, each log stays on one line.
+TEST_F(TerminalSizes, ASmallOrDumbTerminalGetsTheScreensLines) {
+  ScratchDirectory large;
+  fs::create_directories(fs::path(large.path()) / "LOGS");
+  fs::copy(fs::path(board_.path()) / "KESTRAMO.DAT", fs::path(large.path()) / "KESTRAMO.DAT");
+  fs::create_directories(fs::path(large.path()) / "BULLETIN");
+  std::size_t largeBytes = 0;
+  for (const std::string& name : board_.list("LOGS")) {
+    const std::string day = board_.read("LOGS/" + name);
+    std::string log;
+    while (log.size() < 8'500'000) log += day;
+    large.write("LOGS/" + name, log);
+    largeBytes += log.size();
+  }
+  ASSERT_GE(largeBytes, 50'000'000u);
+
+  for (const std::string& board : {board_.path(), large.path()}) {
+    SCOPED_TRACE(board == large.path() ? "50 MB board" : "sample board");
+    const std::vector<std::string> expected = modelLines(runOn(board, 80, 25, "", true));
+    const auto logLines = std::count_if(expected.begin(), expected.end(), [](const std::string& l) {
+      return l.rfind("Processing: LOGS\\SYSOP", 0) == 0 &&
+             l.ends_with(".LOG ... Processing Completed ...");
+    });
+    ASSERT_EQ(logLines, 6);
+    ASSERT_TRUE(anyHas(expected, "Creating Door Usage Bulletin: "));
+    const struct {
+      int columns, rows;
+      std::string environment;
+    } cases[] = {{60, 20, ""}, {80, 25, "TERM=dumb"}, {120, 40, "-u TERM"}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows) + " " + c.environment);
+      const PaneRun pane = runOn(board, c.columns, c.rows, c.environment, true);
+      // The text in order, wrapped by the terminal where it is too long,
+      // nothing drawn over the earlier output.
+      EXPECT_EQ(linesAfterBottom(pane.lines), expected);
+      EXPECT_TRUE(contains(pane.lines, kEarlier + "60"));
+      const std::vector<std::string> coloured = linesAfterBottom(pane.colouredLines);
+      EXPECT_TRUE(anyHas(coloured, "\x1b[92m... Processing Completed"));
+    }
   }
 }
 
@@ -159,7 +167,9 @@ TEST_F(TerminalSizes, NoColourLeavesEveryColourOut) {
 
 // The whole run in memory: what a small terminal receives is the redirected
 // transcript turned into lines, byte for byte, plus colours as SGR and
-// nothing else that a terminal would take as a command.
+// nothing else that a terminal would take as a command; only a log's
+// progress marks, which in memory come quicker than a refresh, leave the
+// log's line as the screen shows it, on one line.
 TEST(LineModeRun, IsTheRedirectedTranscriptAsLines) {
   std::string log;
   for (int line = 0; line < 400; ++line) {
@@ -181,14 +191,16 @@ TEST(LineModeRun, IsTheRedirectedTranscriptAsLines) {
   for (const bool utf8 : {true, false}) {
     for (const bool colour : {true, false}) {
       SCOPED_TRACE(std::string(utf8 ? "UTF-8" : "ASCII") + (colour ? ", colours" : ", NO_COLOR"));
+      const std::regex marks("  [\x1d|/\\\\-]*(\r\n[\x1d|/\\\\-]*)*\\.\\.\\. Processing Completed");
+      const std::string oneLine =
+          std::regex_replace(transcript, marks, " ... Processing Completed");
+      ASSERT_NE(oneLine, transcript);
       std::string expected;
-      for (std::size_t i = 0; i < transcript.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(transcript[i]);
-        if (byte == '\r' && i + 1 < transcript.size() && transcript[i + 1] == '\n') {
+      for (std::size_t i = 0; i < oneLine.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(oneLine[i]);
+        if (byte == '\r' && i + 1 < oneLine.size() && oneLine[i + 1] == '\n') {
           expected += '\n';
           ++i;
-        } else if (byte == 29) {
-          expected += '\b';
         } else if (byte == 7) {
           expected += '\a';
         } else if (utf8) {

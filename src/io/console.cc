@@ -16,6 +16,9 @@ namespace {
 
 // Often enough for the progress mark to be seen spinning.
 constexpr std::uint64_t kUpdateIntervalMs = 100;
+// A terminal that scrolls its own lines (often a slow one, or a pane over a
+// remote link) is spared all but a few of the marks.
+constexpr std::uint64_t kLineUpdateIntervalMs = 250;
 
 // The model needs rows 1 to 24 and 80 columns, and cursor addressing; a size
 // the host cannot tell is taken to be enough.
@@ -34,6 +37,9 @@ Console::Console(Platform& platform) : platform_(platform) {
   lines_ = terminal && streamed_;
   colour_ = terminal && traits.colour;
   if (lines_) {
+    backspace_ = traits.cursorAddressing;
+    paneColumns_ = traits.columns;
+    utf8_ = screen.isUtf8();
     lastUpdate_ = platform.monotonicMilliseconds();
   } else if (streamed_) {
     stream_ = std::make_unique<char[]>(kStreamChunk + 2);
@@ -84,6 +90,7 @@ void Console::endRequest() {}
 void Console::finish() {
   if (lines_) {
     if (!finished_) {
+      sendLine(true);
       lineOut_ += terminalResetBytes();
       flushStream();
     }
@@ -99,7 +106,7 @@ void Console::finish() {
 std::string Console::terminalResetBytes() const {
   if (lines_) {
     std::string bytes = lineForeground_ >= 0 ? "\x1b[0m" : "";
-    if (streamColumn_ > 1) bytes += '\n';
+    if (!sent_.empty()) bytes += '\n';
     return bytes;
   }
   if (streamed_) return std::string();
@@ -132,7 +139,10 @@ void Console::printByteItems(std::string_view bytes) {
   }
 }
 
-int Console::currentColumn0() const { return (streamed_ ? streamColumn_ : column_) - 1; }
+int Console::currentColumn0() const {
+  if (lines_) return static_cast<int>(lineCursor_);
+  return (streamed_ ? streamColumn_ : column_) - 1;
+}
 
 void Console::writeItem(std::string_view text) {
   const int c0 = currentColumn0();
@@ -269,21 +279,20 @@ void Console::streamByte(unsigned char byte) {
   if (streamSize_ >= kStreamChunk) flushStream();
 }
 
-// The redirected stream's bytes as a terminal shows them, with the same
-// column counter, so every line breaks where the redirected stream does.
+// The redirected stream's text as a terminal shows it: lines break where
+// the redirected stream breaks them, except that byte 29 steps back one cell
+// as it does on the screen, so that the progress marks of a log stay on the
+// log's line however many there are.
 void Console::lineByte(unsigned char byte) {
   switch (byte) {
     case 7:
       lineOut_ += '\a';
-      ++streamColumn_;
       break;
-    case 9: {
-      const int next = (streamColumn_ - 1) / 8 * 8 + 9;
-      lineColours();
-      lineOut_.append(static_cast<std::size_t>(next - streamColumn_), ' ');
-      streamColumn_ = next;
+    case 9:
+      do {
+        putLineCell(' ');
+      } while (lineCursor_ % 8 != 0);
       break;
-    }
     case 10:
     case 11:
     case 12:
@@ -291,42 +300,99 @@ void Console::lineByte(unsigned char byte) {
       lineEnd();
       break;
     case 29:
-      // The model steps the cursor left here: the next mark lands on the last.
-      lineOut_ += '\b';
-      ++streamColumn_;
+      if (lineCursor_ > 0) --lineCursor_;
       break;
     case 28:
+      ++lineCursor_;
+      break;
     case 30:
     case 31:
-      // Cursor moves a line cannot make; they keep their column as in the
-      // redirected stream.
-      ++streamColumn_;
+      // Moves to another row, which a line cannot make.
       break;
     default:
-      lineColours();
-      if (platform_.screen().isUtf8()) {
-        lineOut_ += cp437ToUtf8(byte);
-      } else {
-        lineOut_ += cp437ToAscii(byte);
-      }
-      ++streamColumn_;
+      putLineCell(byte);
   }
-  if (lineOut_.size() >= kStreamChunk) flushStream();
 }
 
-void Console::lineColours() {
-  if (!colour_ || (foreground_ == lineForeground_ && background_ == lineBackground_)) return;
-  lineOut_ += sgrColours(foreground_, background_);
-  lineForeground_ = foreground_;
-  lineBackground_ = background_;
+void Console::putLineCell(unsigned char byte) {
+  const Cell cell{byte, static_cast<std::uint8_t>(foreground_),
+                  static_cast<std::uint8_t>(background_)};
+  if (lineCursor_ >= line_.size()) {
+    line_.resize(lineCursor_, Cell{' ', cell.foreground, cell.background});
+    line_.push_back(cell);
+  } else {
+    line_[lineCursor_] = cell;
+  }
+  ++lineCursor_;
+}
+
+void Console::sendLine(bool whole) {
+  std::size_t end = line_.size();
+  if (!whole && !backspace_) {
+    // A cell the terminal cannot take back waits until something is written
+    // after it: a progress mark is written over before then, and so is the
+    // blank in front of the marks. Only what the line ends with is sent as
+    // it stands.
+    end = std::min(end, lineCursor_ > 0 ? lineCursor_ - 1 : 0);
+    while (end > sent_.size() && line_[end - 1].character == ' ') --end;
+  } else if (!whole && paneColumns_ > 0 && end > 0 &&
+             end % static_cast<std::size_t>(paneColumns_) == 0) {
+    // Nor is the terminal's cursor left past the last column of a row.
+    --end;
+  }
+  for (std::size_t cell = 0; cell < end; ++cell) {
+    if (cell < sent_.size() && (sent_[cell] == line_[cell] || !canStepBackTo(cell))) continue;
+    if (sentCursor_ > cell) lineOut_.append(sentCursor_ - cell, '\b');
+    sentCursor_ = std::min(sentCursor_, cell);
+    while (sentCursor_ <= cell) sendLineCell(sentCursor_);
+  }
+}
+
+// A backspace at the start of a row the terminal wrapped, or in the state
+// after its last column, does not do the same on every terminal.
+bool Console::canStepBackTo(std::size_t cell) const {
+  if (!backspace_) return false;
+  if (cell >= sentCursor_ || paneColumns_ <= 0) return true;
+  const auto width = static_cast<std::size_t>(paneColumns_);
+  return sentCursor_ % width != 0 && sentCursor_ / width == cell / width;
+}
+
+void Console::sendLineCell(std::size_t cell) {
+  const Cell& shown = line_[cell];
+  lineColours(shown);
+  if (utf8_) {
+    lineOut_ += cp437ToUtf8(shown.character);
+  } else {
+    lineOut_ += cp437ToAscii(shown.character);
+  }
+  if (cell < sent_.size()) {
+    sent_[cell] = shown;
+  } else {
+    sent_.push_back(shown);
+  }
+  sentCursor_ = cell + 1;
+}
+
+void Console::lineColours(const Cell& cell) {
+  if (!colour_ || (cell.foreground == lineForeground_ && cell.background == lineBackground_)) {
+    return;
+  }
+  lineOut_ += sgrColours(cell.foreground, cell.background);
+  lineForeground_ = cell.foreground;
+  lineBackground_ = cell.background;
 }
 
 void Console::lineEnd() {
+  sendLine(true);
   // A colour left on would fill the terminal's next line when it scrolls.
   if (lineForeground_ >= 0) lineOut_ += "\x1b[0m";
   lineForeground_ = lineBackground_ = -1;
   lineOut_ += '\n';
-  streamColumn_ = 1;
+  line_.clear();
+  sent_.clear();
+  lineCursor_ = 0;
+  sentCursor_ = 0;
+  if (lineOut_.size() >= kStreamChunk) flushStream();
 }
 
 void Console::flushStream() {
@@ -343,6 +409,7 @@ void Console::flushStream() {
 
 void Console::updateTerminal() {
   if (lines_) {
+    sendLine(false);
     flushStream();
   } else {
     renderer_->update(std::span<const ScreenRow>(cells_.data(), kTextRows), row_, column_);
@@ -360,7 +427,7 @@ void Console::prepareInterruptReset() {
   std::string bytes = terminalResetBytes();
   if (!streamed_) {
     bytes += "\x1b[K";
-  } else if (streamColumn_ == 1) {
+  } else if (sent_.empty()) {
     bytes += '\r';
   }
   platform_.screen().prepareReset(bytes);
@@ -373,7 +440,8 @@ void Console::updateTerminalNowAndThen() {
 
 void Console::updateTerminalOnTime() {
   itemsSinceClock_ = 0;
-  if (platform_.monotonicMilliseconds() - lastUpdate_ >= kUpdateIntervalMs) updateTerminal();
+  const std::uint64_t interval = lines_ ? kLineUpdateIntervalMs : kUpdateIntervalMs;
+  if (platform_.monotonicMilliseconds() - lastUpdate_ >= interval) updateTerminal();
 }
 
 }  // namespace kestramo

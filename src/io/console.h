@@ -4,10 +4,13 @@
 // to it. With standard output redirected it becomes a byte stream instead:
 // CR LF for every line break, a column counter of its own, no colours and no
 // clearing. A smaller terminal, or one whose TERM is dumb or unset, gets the
-// same stream as lines (the line mode): plain line ends, colours as SGR, code
-// page 437 as glyphs, byte 29 as a backspace, so the progress mark spins in
-// place. NO_COLOR leaves every colour sequence out. The console writes
-// through the platform's Screen, which must outlive it.
+// same text as lines (the line mode): plain line ends, colours as SGR, code
+// page 437 as glyphs. There byte 29 steps back one cell as on the screen, so
+// a day log's progress mark spins in place on the log's line; the line is
+// sent a few times a second, and a terminal that may not honour a backspace
+// (TERM dumb or unset) is sent no mark at all. NO_COLOR leaves every colour
+// sequence out. The console writes through the platform's Screen, which must
+// outlive it.
 #ifndef KESTRAMO_IO_CONSOLE_H_
 #define KESTRAMO_IO_CONSOLE_H_
 
@@ -16,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/screen_cell.h"
@@ -62,7 +66,7 @@ class Console {
   // writes out the redirected bytes still held; called when the run ends,
   // and by the destructor if nobody did. Between calls, a terminal is
   // brought up to date at every endLine and every tenth of a second or so
-  // while items are printed.
+  // (a quarter in the line mode) while items are printed.
   void finish();
   // The bytes that leave the terminal sane from where the console stands
   // now (attributes and scroll region reset, the cursor on the line after
@@ -129,7 +133,13 @@ class Console {
   void clearTextArea();
   void streamByte(unsigned char byte);
   void lineByte(unsigned char byte);
-  void lineColours();
+  void putLineCell(unsigned char byte);
+  // Sends the terminal what changed on the line; all of it when the line is
+  // done, else what it can show without taking anything back.
+  void sendLine(bool whole);
+  bool canStepBackTo(std::size_t cell) const;
+  void sendLineCell(std::size_t cell);
+  void lineColours(const Cell& cell);
   void lineEnd();
   void flushStream();
   void updateTerminal();
@@ -149,9 +159,17 @@ class Console {
   int column_ = 1;  // 81 is the pending-wrap state
   int foreground_ = 7;
   int background_ = 0;
-  int streamColumn_ = 1;  // redirected and line mode
-  // Line mode: bytes not yet written, and the colours last sent (-1: none
-  // since the last reset).
+  int streamColumn_ = 1;  // redirected mode
+  // Line mode: the line as the screen would hold it, the cells of it the
+  // terminal was sent, each one's cursor (from 0), bytes not yet written,
+  // and the colours last sent (-1: none since the last reset).
+  std::vector<Cell> line_;
+  std::vector<Cell> sent_;
+  std::size_t lineCursor_ = 0;
+  std::size_t sentCursor_ = 0;
+  bool backspace_ = false;  // the terminal honours a backspace
+  int paneColumns_ = 0;     // 0 when the host cannot tell
+  bool utf8_ = false;
   std::string lineOut_;
   int lineForeground_ = -1;
   int lineBackground_ = -1;

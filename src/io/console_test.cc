@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -449,11 +450,12 @@ TEST(LineModeConsoleTest, TheStreamAsATerminalShowsIt) {
     bool colour, utf8;
     std::string bytes;
   } cases[] = {
-      {"progress marks spin in place", progress, true, true,
-       "\x1b[0;93;40mProcessing: \x1b[0;97;40mSYSOP.LOG  \b\x1b[0;34;40m-\b\x1b[0;32;40m|"
-       "\b\x1b[0;92;40m... Processing Completed ...\x1b[0m\n"},
-      {"progress marks without colour", progress, false, true,
-       "Processing: SYSOP.LOG  \b-\b|\b... Processing Completed ...\n"},
+      // Marks within one refresh never reach the terminal.
+      {"a log's line as the screen shows it", progress, true, true,
+       "\x1b[0;93;40mProcessing: \x1b[0;97;40mSYSOP.LOG "
+       "\x1b[0;92;40m... Processing Completed ...\x1b[0m\n"},
+      {"a log's line without colour", progress, false, true,
+       "Processing: SYSOP.LOG ... Processing Completed ...\n"},
       // No byte of a text reaches the terminal as a control of its own.
       {"bell, glyphs, blinking, and a line left open", failure, true, true,
        "\a\x1b[0;91;40mCritical Error: \x1b[0;5;93;44m╔═←[2J\x1b[0m\n"},
@@ -486,7 +488,61 @@ TEST(LineModeConsoleTest, EachLineReachesTheTerminalAtItsEnd) {
   console.endLine();
   EXPECT_EQ(host.screenOutput.output, "\x1b[0;37;40mfirst\x1b[0m\n");
   console.printText("open");
-  EXPECT_EQ(console.terminalResetBytes(), "\x1b[0m\n");
+  // Nothing of the open line was sent yet: nothing to take back.
+  EXPECT_EQ(console.terminalResetBytes(), "");
+  console.finish();
+  EXPECT_EQ(host.screenOutput.output, "\x1b[0;37;40mfirst\x1b[0m\n\x1b[0;37;40mopen\x1b[0m\n");
+}
+
+// However many marks a log shows, its line stays one line; the mark reaches
+// the terminal a few times a second, each time a backspace and the mark,
+// and a terminal that may not honour a backspace is sent no mark at all.
+TEST(LineModeConsoleTest, ProgressMarksSpinInPlaceAFewTimesASecond) {
+  constexpr int kMarks = 3000;
+  constexpr std::uint64_t kMillisecondsPerMark = 2;
+  const struct {
+    const char* name;
+    TerminalTraits traits;
+    bool marksShown;
+  } cases[] = {
+      {"60x20", {.rows = 20, .columns = 60, .colour = false}, true},
+      {"TERM dumb", {.rows = 25, .columns = 80, .cursorAddressing = false, .colour = false}, false},
+      // The mark's cell ends a row of the pane: a backspace from there is
+      // not the same on every terminal.
+      {"mark at the pane's edge", {.rows = 20, .columns = 23, .colour = false}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryPlatform host;
+    host.screenOutput.terminal = true;
+    host.screenOutput.traits = c.traits;
+    Console console(host);
+    ASSERT_TRUE(console.lineMode());
+    console.printText("Processing: SYSOP.LOG  ");
+    const char kMarkCycle[] = "-|/|\\";
+    for (int m = 0; m < kMarks; ++m) {
+      host.clock += kMillisecondsPerMark;
+      console.setColour(m % 15 + 1, 0);
+      console.printText("\x1d");
+      console.printText(std::string(1, kMarkCycle[m % 5]));
+    }
+    console.printText("\x1d");
+    console.printText("... Processing Completed ...");
+    console.endLine();
+    console.finish();
+    const std::string& out = host.screenOutput.output;
+    if (!c.marksShown) {
+      EXPECT_EQ(out, "Processing: SYSOP.LOG ... Processing Completed ...\n");
+      continue;
+    }
+    const std::regex spinning(
+        "Processing: SYSOP\\.LOG [-|/\\\\](\x08[-|/\\\\])*\x08\\.\\.\\. Processing Completed "
+        "\\.\\.\\.\n");
+    EXPECT_TRUE(std::regex_match(out, spinning)) << out;
+    const auto refreshes = std::count(out.begin(), out.end(), '\b');
+    EXPECT_GE(refreshes, 5);
+    EXPECT_LE(static_cast<std::uint64_t>(refreshes), host.clock / 250 + 1);
+  }
 }
 
 }  // namespace
