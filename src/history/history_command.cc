@@ -144,9 +144,8 @@ HostPath hostPathFor(const std::string& name, FileSystem& files) {
 }
 
 // The reason of a board failure, as the nightly run's diagnostic line says it.
-std::string reasonOf(const Failure& failure, const HostRefusal& host) {
+std::string reasonOf(const Failure& failure) {
   std::string reason = failure.reason();
-  if (reason.empty()) reason = host.reason;
   if (reason.empty()) reason = failureMeaning(failure.number());
   return reason + " (Critical Error " + std::to_string(failure.number()) + ")";
 }
@@ -199,15 +198,17 @@ class Reports {
     StatsConfig config;
     std::string step = "reading the configuration";
     std::string name = kConfigurationFile;
+    // Outside the attempt, so that a failure of their own making (a line too
+    // long) can still be told with the file they had open.
+    InputChannels inputs(files);
+    ReportWriter writer(files);
     try {
-      InputChannels inputs(files);
       readConfiguration(inputs, config, name, [] {});
       inputs.closeAll();
       const HistoryPeriod period{db.periodStart(newest, *request_.days), newest};
       const LogState state = historyCounts(db, period, config);
       const BulletinHeader header =
           prepareBulletinHeader(config, static_cast<float>(*request_.days), calendarDateOf(newest));
-      ReportWriter writer(files);
       // The time bulletin first, as the nightly run writes them.
       if (!request_.timeBulletin.empty()) {
         step = "writing the time usage bulletin";
@@ -223,10 +224,12 @@ class Reports {
       }
       return true;
     } catch (const Failure& failure) {
-      const HostRefusal host = files.lastRefusal();
+      std::string hostPath = failure.hostPath();
+      if (hostPath.empty()) hostPath = inputs.hostPath(kConfigurationChannel);
+      if (hostPath.empty()) hostPath = writer.hostPath(kBulletinChannel);
       std::string where = name;
-      if (!host.hostPath.empty() && host.hostPath != name) where += " (" + host.hostPath + ")";
-      tell(step + ": " + where + ": " + reasonOf(failure, host));
+      if (!hostPath.empty() && hostPath != name) where += " (" + hostPath + ")";
+      tell(step + ": " + where + ": " + reasonOf(failure));
       return false;
     }
   }

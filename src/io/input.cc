@@ -3,6 +3,8 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "io/board_name.h"
 #include "text/byte_scan.h"
@@ -54,14 +56,16 @@ struct InputChannels::FileChannel {
   bool fill() {
     if (endOfData) return false;
     if (position < valid) return true;
-    const long count = file->read(buffer.get(), kInputReadSize);
-    if (count < 0) throw Failure(static_cast<int>(-count));
-    assert(static_cast<std::size_t>(count) <= kInputReadSize);
+    std::size_t count = 0;
+    if (Status read = file->read(buffer.get(), kInputReadSize, count); !read.ok()) {
+      throw Failure(std::move(read));
+    }
+    assert(count <= kInputReadSize);
     if (count == 0) {
       endOfData = true;
       return false;
     }
-    valid = static_cast<std::size_t>(count);
+    valid = count;
     position = 0;
     return true;
   }
@@ -185,18 +189,21 @@ bool InputChannels::isOpen(int channel) const {
   return channel >= 1 && channel <= 255 && channels_[channel] != nullptr;
 }
 
+std::string InputChannels::hostPath(int channel) const {
+  return isOpen(channel) ? channels_[channel]->file->hostPath() : std::string();
+}
+
 void InputChannels::openForInput(std::string_view name, int channel) {
-  if (const int failure = openChannel(name, channel)) throw Failure(failure);
+  if (Status open = openChannel(name, channel); !open.ok()) throw Failure(std::move(open));
 }
 
-bool InputChannels::openIfFound(std::string_view name, int channel) {
-  const int failure = openChannel(name, channel);
-  if (failure == kFileNotFound) return false;
-  if (failure != 0) throw Failure(failure);
-  return true;
+Status InputChannels::openIfFound(std::string_view name, int channel) {
+  Status open = openChannel(name, channel);
+  if (!open.ok() && open.failure() != kFileNotFound) throw Failure(std::move(open));
+  return open;
 }
 
-int InputChannels::openChannel(std::string_view name, int channel) {
+Status InputChannels::openChannel(std::string_view name, int channel) {
   if (channel < 0 || channel > 255 || name.empty()) throw Failure(kBadFileNameOrNumber);
   BoardName board = resolveInputName(name, files_.workingDirectory(), files_.driveMap());
   if (channel == 0) throw Failure(kBadFileNameOrNumber);
@@ -205,10 +212,10 @@ int InputChannels::openChannel(std::string_view name, int channel) {
     throw Failure(kFileAlreadyOpen);
   }
   auto opened = std::make_unique<FileChannel>();
-  if (const int failure = files_.openInput(board.hostPath, opened->file)) return failure;
+  if (Status open = files_.openInput(board.hostPath, opened->file); !open.ok()) return open;
   opened->resolvedName = std::move(board.resolved);
   channels_[channel] = std::move(opened);
-  return 0;
+  return Status();
 }
 
 std::string InputChannels::readField(int channel) {
@@ -260,12 +267,12 @@ void InputChannels::closeInput(int channel) {
   if (!isOpen(channel)) return;
   // The channel is free even when the host refuses the close.
   std::unique_ptr<FileChannel> closing = std::move(channels_[channel]);
-  if (int failure = closing->file->close()) throw Failure(failure);
+  if (Status closed = closing->file->close(); !closed.ok()) throw Failure(std::move(closed));
 }
 
 void InputChannels::closeAll() noexcept {
   for (auto& channel : channels_) {
-    if (channel) channel->file->close();
+    if (channel) (void)channel->file->close();
     channel.reset();
   }
 }

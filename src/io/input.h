@@ -53,9 +53,10 @@ class InputChannels {
 
   // Failures 52, 53, 55, 64, 67, 68, 70, 75, 76.
   void openForInput(std::string_view name, int channel);
-  // The same, but false instead of failure 53 when the host finds no such
-  // file, for a caller to whom a missing file is no failure.
-  bool openIfFound(std::string_view name, int channel);
+  // The same, but the host's refusal 53 is returned instead of raised when
+  // the host finds no such file, for a caller to whom a missing file is no
+  // failure; success when the file was opened.
+  Status openIfFound(std::string_view name, int channel);
   // Failures 5, 52, 62, and a read refused by the host (75 or 70). On 5 (an
   // item above 32766 bytes) the bytes up to the first one that does not fit
   // are consumed; the rest of the item stays to be read.
@@ -85,13 +86,15 @@ class InputChannels {
   void setOutputConflict(OutputConflict conflict) { outputConflict_ = std::move(conflict); }
   // For the output side's own check of a shared channel number.
   bool isOpen(int channel) const;
+  // The file open on the channel as the host spells it; empty when none is.
+  std::string hostPath(int channel) const;
 
  private:
   struct FileChannel;
   FileChannel& open(int channel);
-  // 0, or the failure number of the host's open; the other failures are
+  // The host's refusal of the open is returned; the other failures are
   // raised.
-  int openChannel(std::string_view name, int channel);
+  Status openChannel(std::string_view name, int channel);
   FileSystem& files_;
   OutputConflict outputConflict_;
   std::array<std::unique_ptr<FileChannel>, 256> channels_;

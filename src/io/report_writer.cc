@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "io/board_name.h"
 #include "text/failure.h"
@@ -42,7 +44,9 @@ void ReportWriter::openHostOutput(const HostPath& path, int channel) {
   if (!validChannel(channel)) throw Failure(kBadFileNameOrNumber);
   if (channels_[channel]) throw Failure(kFileAlreadyOpen);
   auto out = std::make_unique<OutputChannel>();
-  if (int failure = files_.openOutput(path, out->file)) throw Failure(failure);
+  if (Status open = files_.openOutput(path, out->file); !open.ok()) {
+    throw Failure(std::move(open));
+  }
   out->number = channel;
   channels_[channel] = std::move(out);
   ++opens_;
@@ -89,10 +93,10 @@ void ReportWriter::closeChannel(int channel) {
   if (!validChannel(channel) || !channels_[channel]) return;
   OutputChannel& out = *channels_[channel];
   flush(out);
-  const int failure = out.file->commit();
-  if (failure != 0) out.file->discard();
+  Status committed = out.file->commit();
+  if (!committed.ok()) out.file->discard();
   channels_[channel].reset();
-  if (failure != 0) throw Failure(failure);
+  if (!committed.ok()) throw Failure(std::move(committed));
 }
 
 void ReportWriter::closeAllChannels() {
@@ -114,15 +118,20 @@ ReportWriter::OutputChannel& ReportWriter::open(int channel) {
 
 void ReportWriter::flush(OutputChannel& out) {
   if (out.used == 0) return;
-  const int failure = out.file->write(out.buffer.data(), out.used);
+  Status written = out.file->write(out.buffer.data(), out.used);
   out.used = 0;
-  if (failure != 0) fail(out.number, failure);
+  if (!written.ok()) fail(out.number, std::move(written));
 }
 
-void ReportWriter::fail(int channel, int failure) {
+void ReportWriter::fail(int channel, Status refusal) {
   channels_[channel]->file->discard();
   channels_[channel].reset();
-  throw Failure(failure);
+  throw Failure(std::move(refusal));
+}
+
+std::string ReportWriter::hostPath(int channel) const {
+  return validChannel(channel) && channels_[channel] ? channels_[channel]->file->hostPath()
+                                                     : std::string();
 }
 
 }  // namespace kestramo

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -46,12 +47,14 @@ class ReportWriter {
   // How many opens have succeeded: a failure after an open is one of
   // writing, not of creating.
   int openCount() const { return opens_; }
+  // The file open on the channel as the host spells it; empty when none is.
+  std::string hostPath(int channel) const;
 
  private:
   struct OutputChannel;
   OutputChannel& open(int channel);
   void flush(OutputChannel& out);
-  void fail(int channel, int failure);
+  void fail(int channel, Status refusal);
   FileSystem& files_;
   std::array<std::unique_ptr<OutputChannel>, 256> channels_;
   int opens_ = 0;

@@ -21,7 +21,7 @@ std::string dayLogName(const std::string& directory, float dayIndex) {
 
 void readDayLogs(Console& console, InputChannels& inputs, StatsConfig& config, LogState& state,
                  float dayCount, std::string& currentFileName,
-                 const std::function<void()>& missingLog, DayLogReader& reader,
+                 const std::function<void(const Status&)>& missingLog, DayLogReader& reader,
                  const DayLogDone& logDone) {
   if (!TextEquals(RightPart(config.logDirectory, 1), "\\")) {
     config.logDirectory = Concat(config.logDirectory, "\\");
@@ -30,8 +30,8 @@ void readDayLogs(Console& console, InputChannels& inputs, StatsConfig& config, L
        state.dayIndex = ToSingle(static_cast<long double>(state.dayIndex) + 1)) {
     state.logFileName = dayLogName(config.logDirectory, state.dayIndex);
     currentFileName = state.logFileName;
-    if (!inputs.openIfFound(state.logFileName, kLogChannel)) {
-      missingLog();
+    if (Status missing = inputs.openIfFound(state.logFileName, kLogChannel); !missing.ok()) {
+      missingLog(missing);
       if (logDone) logDone({static_cast<int>(state.dayIndex), state.logFileName, false, 0});
       continue;
     }

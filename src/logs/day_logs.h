@@ -10,6 +10,7 @@
 #include "io/input.h"
 #include "logs/day_log_reader.h"
 #include "logs/log_state.h"
+#include "text/status.h"
 
 namespace kestramo {
 
@@ -29,13 +30,13 @@ struct DayLogEnd {
 using DayLogDone = std::function<void(const DayLogEnd&)>;
 
 // Walks the day logs for dayCount days, advancing state.dayIndex, and reads
-// each with reader. A log that does not exist is reported by missingLog and
-// skipped; every other failure leaves through the exception. logDone hears
-// of every log of the period, in order, once nothing more of it will be
-// counted.
+// each with reader. A log that does not exist is reported by missingLog, with
+// the host's refusal, and skipped; every other failure leaves through the
+// exception. logDone hears of every log of the period, in order, once nothing
+// more of it will be counted.
 void readDayLogs(Console& console, InputChannels& inputs, StatsConfig& config, LogState& state,
                  float dayCount, std::string& currentFileName,
-                 const std::function<void()>& missingLog, DayLogReader& reader,
+                 const std::function<void(const Status&)>& missingLog, DayLogReader& reader,
                  const DayLogDone& logDone = {});
 
 }  // namespace kestramo

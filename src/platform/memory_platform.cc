@@ -23,33 +23,32 @@ std::string join(const std::string& dir, const std::string& name) {
 
 class MemoryInputFile : public InputFile {
  public:
-  MemoryInputFile(MemoryFileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+  MemoryInputFile(MemoryFileSystem& fs, std::string path) : InputFile(path), fs_(fs), path_(path) {}
   ~MemoryInputFile() override {
     if (open_) --fs_.openHandles_;
   }
-  long read(char* buffer, std::size_t size) override {
+  Status read(char* buffer, std::size_t size, std::size_t& count) override {
+    count = 0;
     auto it = fs_.entries_.find(path_);
-    if (it == fs_.entries_.end()) return 0;
+    if (it == fs_.entries_.end()) return Status();
     const std::string& data = it->second.contents;
-    if (position_ >= data.size()) return 0;
+    if (position_ >= data.size()) return Status();
     std::size_t n = std::min(size, data.size() - position_);
     if (fs_.readChunk_ > 0) n = std::min(n, fs_.readChunk_);
     if (fs_.readBudget_ >= 0) {
-      if (fs_.readBudget_ == 0) {
-        fs_.last_ = HostRefusal{path_, "Input/output error"};
-        return -fs_.readFailure_;
-      }
+      if (fs_.readBudget_ == 0) return Status(fs_.readFailure_, path_, "Input/output error");
       n = std::min<std::size_t>(n, static_cast<std::size_t>(fs_.readBudget_));
       fs_.readBudget_ -= static_cast<long long>(n);
     }
     std::memcpy(buffer, data.data() + position_, n);
     position_ += n;
-    return static_cast<long>(n);
+    count = n;
+    return Status();
   }
-  int close() override {
+  Status close() override {
     if (open_) --fs_.openHandles_;
     open_ = false;
-    return 0;
+    return Status();
   }
 
  private:
@@ -62,27 +61,27 @@ class MemoryInputFile : public InputFile {
 class MemoryOutputFile : public OutputFile {
  public:
   MemoryOutputFile(MemoryFileSystem& fs, std::string target, std::string temporary, bool device)
-      : fs_(fs), target_(std::move(target)), temporary_(std::move(temporary)), device_(device) {}
+      : OutputFile(target),
+        fs_(fs),
+        target_(std::move(target)),
+        temporary_(std::move(temporary)),
+        device_(device) {}
   ~MemoryOutputFile() override { discard(); }
-  int write(const char* bytes, std::size_t size) override {
-    if (done_) {
-      fs_.last_ = HostRefusal{target_, "Bad file descriptor"};
-      return kPathFileAccessError;
-    }
+  Status write(const char* bytes, std::size_t size) override {
+    if (done_) return Status(kPathFileAccessError, target_, "Bad file descriptor");
     std::size_t take = size;
     if (fs_.diskSpace_ >= 0) {
       take = std::min<std::size_t>(size, static_cast<std::size_t>(fs_.diskSpace_));
       fs_.diskSpace_ -= static_cast<long long>(take);
     }
     fs_.entries_[device_ ? target_ : temporary_].contents.append(bytes, take);
-    if (take == size) return 0;
-    fs_.last_ = HostRefusal{target_, "No space left on device"};
-    return kDiskFull;
+    if (take == size) return Status();
+    return Status(kDiskFull, target_, "No space left on device");
   }
-  int commit() override {
-    if (done_) return 0;
+  Status commit() override {
+    if (done_) return Status();
     finish();
-    if (device_) return 0;
+    if (device_) return Status();
     auto temp = fs_.entries_.find(temporary_);
     MemoryFileSystem::Entry entry;
     if (temp != fs_.entries_.end()) {
@@ -90,7 +89,7 @@ class MemoryOutputFile : public OutputFile {
       fs_.entries_.erase(temp);
     }
     fs_.entries_[target_] = std::move(entry);
-    return 0;
+    return Status();
   }
   void discard() override {
     if (done_) return;
@@ -169,11 +168,6 @@ void MemoryFileSystem::refuseOpen(const std::string& path, int failure, std::str
   refusals_[normalise(path)] = {failure, std::move(reason)};
 }
 
-int MemoryFileSystem::refuse(std::string hostPath, int failure, std::string reason) {
-  last_ = HostRefusal{std::move(hostPath), std::move(reason)};
-  return failure;
-}
-
 void MemoryFileSystem::failReadsAfter(long long bytes, int failure) {
   readBudget_ = bytes;
   readFailure_ = failure;
@@ -217,57 +211,54 @@ int MemoryFileSystem::lookup(const HostPath& path, std::string& found, bool want
   return 0;
 }
 
-int MemoryFileSystem::openInput(const HostPath& path, std::unique_ptr<InputFile>& file) {
-  last_ = HostRefusal();
+Status MemoryFileSystem::openInput(const HostPath& path, std::unique_ptr<InputFile>& file) {
   std::string found;
   if (int failure = lookup(path, found, false)) {
-    return refuse(found, failure,
+    return Status(failure, found,
                   failure == kPathNotFound && entries_.count(found) != 0
                       ? "Not a directory"
                       : "No such file or directory");
   }
   if (auto refusal = refusals_.find(found); refusal != refusals_.end()) {
-    return refuse(found, refusal->second.first, refusal->second.second);
+    return Status(refusal->second.first, found, refusal->second.second);
   }
   if (handleLimit_ >= 0 && openHandles_ >= handleLimit_) {
-    return refuse(found, kTooManyFiles, "Too many open files");
+    return Status(kTooManyFiles, found, "Too many open files");
   }
   const Kind kind = entries_.at(found).kind;
   if (kind != Kind::kRegular) {
-    return refuse(found, kPathFileAccessError,
+    return Status(kPathFileAccessError, found,
                   kind == Kind::kDirectory ? "Is a directory" : "not a regular file");
   }
   ++openHandles_;
   openLog_.push_back("in " + found);
   file = std::make_unique<MemoryInputFile>(*this, found);
-  last_.hostPath = found;
-  return 0;
+  return Status();
 }
 
-int MemoryFileSystem::openOutput(const HostPath& path, std::unique_ptr<OutputFile>& file) {
-  last_ = HostRefusal();
-  if (path.empty()) return refuse("/", kPathFileAccessError, "Is a directory");
+Status MemoryFileSystem::openOutput(const HostPath& path, std::unique_ptr<OutputFile>& file) {
+  if (path.empty()) return Status(kPathFileAccessError, "/", "Is a directory");
   std::string parent;
   if (lookup(path, parent, true) != 0) {
-    return refuse(parent, kPathNotFound, "No such file or directory");
+    return Status(kPathNotFound, parent, "No such file or directory");
   }
   if (entries_.at(parent).kind != Kind::kDirectory) {
-    return refuse(parent, kPathNotFound, "Not a directory");
+    return Status(kPathNotFound, parent, "Not a directory");
   }
   std::string target;
   if (lookup(path, target, false) != 0) target = join(parent, path.back());
   if (auto refusal = refusals_.find(target); refusal != refusals_.end()) {
-    return refuse(target, refusal->second.first, refusal->second.second);
+    return Status(refusal->second.first, target, refusal->second.second);
   }
   if (handleLimit_ >= 0 && openHandles_ >= handleLimit_) {
-    return refuse(target, kTooManyFiles, "Too many open files");
+    return Status(kTooManyFiles, target, "Too many open files");
   }
   bool device = false;
   if (auto it = entries_.find(target); it != entries_.end()) {
     if (it->second.kind == Kind::kDirectory) {
-      return refuse(target, kPathFileAccessError, "Is a directory");
+      return Status(kPathFileAccessError, target, "Is a directory");
     }
-    if (it->second.readOnly) return refuse(target, kPathFileAccessError, "Permission denied");
+    if (it->second.readOnly) return Status(kPathFileAccessError, target, "Permission denied");
     device = it->second.kind != Kind::kRegular;
   }
   const std::string temporary = join(parent, ".kestramo-" + path.back() + ".tmp");
@@ -275,8 +266,7 @@ int MemoryFileSystem::openOutput(const HostPath& path, std::unique_ptr<OutputFil
   ++openHandles_;
   openLog_.push_back("out " + target);
   file = std::make_unique<MemoryOutputFile>(*this, target, temporary, device);
-  last_.hostPath = target;
-  return 0;
+  return Status();
 }
 
 }  // namespace kestramo

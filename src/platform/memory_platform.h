@@ -46,8 +46,8 @@ class MemoryFileSystem : public FileSystem {
   // Every path currently present, spelled exactly.
   std::vector<std::string> paths() const;
 
-  // The next opens of this exact host path fail with the given number, and
-  // lastRefusal gives the reason.
+  // The next opens of this exact host path fail with the given number and
+  // reason.
   void refuseOpen(const std::string& path, int failure, std::string reason = "");
   // Output writes stop taking bytes once this many bytes were written in all
   // (a full disk); negative means no limit.
@@ -66,10 +66,9 @@ class MemoryFileSystem : public FileSystem {
 
   HostPath workingDirectory() override;
   const DriveMap& driveMap() const override { return drives_; }
-  int openInput(const HostPath& path, std::unique_ptr<InputFile>& file) override;
-  int openOutput(const HostPath& path, std::unique_ptr<OutputFile>& file) override;
   // Reasons as the POSIX host gives them ("No such file or directory").
-  HostRefusal lastRefusal() const override { return last_; }
+  Status openInput(const HostPath& path, std::unique_ptr<InputFile>& file) override;
+  Status openOutput(const HostPath& path, std::unique_ptr<OutputFile>& file) override;
 
  private:
   friend class MemoryInputFile;
@@ -82,10 +81,8 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::string, Entry> entries_;  // "/" joined, exact spelling
   std::string workingDirectory_ = "/";
   DriveMap drives_;
-  int refuse(std::string hostPath, int failure, std::string reason);
 
   std::map<std::string, std::pair<int, std::string>> refusals_;
-  HostRefusal last_;
   long long diskSpace_ = -1;
   long long readBudget_ = -1;
   int readFailure_ = 75;

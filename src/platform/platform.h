@@ -1,7 +1,8 @@
 // What the program needs from its host, behind small interfaces so that the
-// whole run can be driven in memory by the tests. Refusals of the host are
-// reported as the board's failure numbers (0 for success); the mapping from
-// the host's own error codes lives only in the host implementation.
+// whole run can be driven in memory by the tests. A refusal of the host comes
+// back as a Status holding the board's failure number, the host path and the
+// host's reason together; the mapping from the host's own error codes lives
+// only in the host implementation.
 #ifndef KESTRAMO_PLATFORM_PLATFORM_H_
 #define KESTRAMO_PLATFORM_PLATFORM_H_
 
@@ -12,8 +13,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "text/status.h"
 #include "text/text_ops.h"
 
 namespace kestramo {
@@ -41,48 +44,47 @@ struct DriveMap {
   }
 };
 
+// An open file knows the host's spelling of its path, so that a failure met
+// while using it (a line too long, a refusal) names the file it came from.
 class InputFile {
  public:
+  explicit InputFile(std::string hostPath) : hostPath_(std::move(hostPath)) {}
   virtual ~InputFile() = default;
-  // Fills up to size bytes; returns the count (0 at the end of the file), or
-  // minus a failure number (70 or 75) when the host refuses the read.
-  virtual long read(char* buffer, std::size_t size) = 0;
-  // 0, or the failure number of a refused close.
-  virtual int close() = 0;
+  const std::string& hostPath() const { return hostPath_; }
+  // Fills up to size bytes and sets count to how many (0 at the end of the
+  // file). Refused by the host: 70 or 75, with count 0.
+  virtual Status read(char* buffer, std::size_t size, std::size_t& count) = 0;
+  // Refused: 70 or 75.
+  virtual Status close() = 0;
+
+ private:
+  std::string hostPath_;
 };
 
 class OutputFile {
  public:
+  explicit OutputFile(std::string hostPath) : hostPath_(std::move(hostPath)) {}
   virtual ~OutputFile() = default;
-  // Writes bytes; returns 0, 61 when the file took only part of them (a full
-  // disk), or 70/75 when the write was refused.
-  virtual int write(const char* bytes, std::size_t size) = 0;
+  const std::string& hostPath() const { return hostPath_; }
+  // Writes bytes: 61 when the file took only part of them (a full disk), or
+  // 70/75 when the write was refused.
+  virtual Status write(const char* bytes, std::size_t size) = 0;
   // Makes the written bytes the file's contents (for a regular file: sync
-  // the temporary file and rename it over the target). 0 or a failure number.
-  virtual int commit() = 0;
+  // the temporary file and rename it over the target).
+  virtual Status commit() = 0;
   // Drops everything written; the target stays as it was before the open.
   virtual void discard() = 0;
   // A character device or FIFO, written directly: the writer flushes it at
   // the end of every print request.
   virtual bool isDevice() const = 0;
-};
 
-// What the host said about a file, for the diagnostic line: the file the
-// name resolved to (or the part of it that could not be found), and, when
-// the host refused, its reason (its error text, or plain words). Either may
-// be empty.
-struct HostRefusal {
-  std::string hostPath;
-  std::string reason;
+ private:
+  std::string hostPath_;
 };
 
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // About the most recent open: cleared when an open starts, the host path
-  // once the open succeeded or was refused, and the reason of that refusal
-  // or of a later refusal of the opened file (read, write, commit, close).
-  virtual HostRefusal lastRefusal() const { return {}; }
   // Components of the process's working directory, as the host spells them.
   virtual HostPath workingDirectory() = 0;
   // The drive letters mapped to host directories for this run.
@@ -90,12 +92,13 @@ class FileSystem {
     static const DriveMap kNone;
     return kNone;
   }
-  // 0, or 53 (no such file), 76 (a directory missing), 67 (no free handle),
-  // 70 (locked), 75 (refused, or not a regular file: directory, FIFO, socket).
-  virtual int openInput(const HostPath& path, std::unique_ptr<InputFile>& file) = 0;
-  // Creates or replaces. 0, or 76, 67, 70, 75 (exists but may not be written,
-  // is a directory, creation refused).
-  virtual int openOutput(const HostPath& path, std::unique_ptr<OutputFile>& file) = 0;
+  // Refusals: 53 (no such file), 76 (a directory missing), 67 (no free
+  // handle), 70 (locked), 75 (refused, or not a regular file: directory,
+  // FIFO, socket). file is set only on success.
+  virtual Status openInput(const HostPath& path, std::unique_ptr<InputFile>& file) = 0;
+  // Creates or replaces. Refusals: 76, 67, 70, 75 (exists but may not be
+  // written, is a directory, creation refused).
+  virtual Status openOutput(const HostPath& path, std::unique_ptr<OutputFile>& file) = 0;
 };
 
 // What the terminal on standard output can do, read once when it is set up:

@@ -108,18 +108,14 @@ std::string below(const std::string& directory, const std::string& name) {
   return directory + "/" + name;
 }
 
-// Notes the refusal for the diagnostic line and gives the board's number.
-int refuse(HostRefusal& note, std::string hostPath, HostOperation operation, int error) {
-  note.hostPath = std::move(hostPath);
-  note.reason = std::strerror(error);
-  return failureFor(operation, error);
+// The host's refusal as the board's number, with the host's words for it.
+Status refuse(std::string hostPath, HostOperation operation, int error) {
+  return Status(failureFor(operation, error), std::move(hostPath), std::strerror(error));
 }
 
 // A refusal of our own, with its number and its reason in plain words.
-int refuse(HostRefusal& note, std::string hostPath, int failure, std::string reason) {
-  note.hostPath = std::move(hostPath);
-  note.reason = std::move(reason);
-  return failure;
+Status refuse(std::string hostPath, int failure, std::string reason) {
+  return Status(failure, std::move(hostPath), std::move(reason));
 }
 
 std::string notRegularReason(mode_t mode) {
@@ -133,23 +129,22 @@ std::string notRegularReason(mode_t mode) {
 
 // The directory holding the path's last component, each directory matched
 // as findEntry does, and its host path as found (empty for the root).
-// 0 or a failure number.
-int openParent(const HostPath& path, Descriptor& dir, std::string& where, HostRefusal& note) {
+Status openParent(const HostPath& path, Descriptor& dir, std::string& where) {
   where.clear();
   Descriptor current(::open("/", kDirectoryHandle));
-  if (!current) return refuse(note, "/", HostOperation::kDirectoryWalk, errno);
+  if (!current) return refuse("/", HostOperation::kDirectoryWalk, errno);
   for (std::size_t i = 0; i + 1 < path.size(); ++i) {
     std::string name;
     if (int error = findEntry(current.get(), path[i], name)) {
-      return refuse(note, below(where, path[i]), HostOperation::kDirectoryWalk, error);
+      return refuse(below(where, path[i]), HostOperation::kDirectoryWalk, error);
     }
     Descriptor next(::openat(current.get(), name.c_str(), kDirectoryHandle));
-    if (!next) return refuse(note, below(where, name), HostOperation::kDirectoryWalk, errno);
+    if (!next) return refuse(below(where, name), HostOperation::kDirectoryWalk, errno);
     where = below(where, name);
     current = std::move(next);
   }
   dir = std::move(current);
-  return 0;
+  return Status();
 }
 
 int readLink(int dir, const std::string& name, std::string& target) {
@@ -189,13 +184,11 @@ bool mayFollowLink(int dir, const struct stat& link) {
 }
 
 // where is the host path of dir, for the diagnostic line.
-int locateTarget(Descriptor dir, std::string where, std::string name, Target& target,
-                 HostRefusal& note) {
+Status locateTarget(Descriptor dir, std::string where, std::string name, Target& target) {
   for (int hops = 0;; ++hops) {
     struct stat st {};
     if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT)
-        return refuse(note, below(where, name), HostOperation::kOutputOpen, errno);
+      if (errno != ENOENT) return refuse(below(where, name), HostOperation::kOutputOpen, errno);
       target.exists = false;
       break;
     }
@@ -205,10 +198,10 @@ int locateTarget(Descriptor dir, std::string where, std::string name, Target& ta
       break;
     }
     if (hops == kMaxLinkHops) {
-      return refuse(note, below(where, name), kPathFileAccessError, std::strerror(ELOOP));
+      return refuse(below(where, name), kPathFileAccessError, std::strerror(ELOOP));
     }
     if (!mayFollowLink(dir.get(), st)) {
-      return refuse(note, below(where, name), kPathFileAccessError,
+      return refuse(below(where, name), kPathFileAccessError,
                     "refusing to follow a symbolic link owned by another user in a shared "
                     "directory");
     }
@@ -227,20 +220,19 @@ int locateTarget(Descriptor dir, std::string where, std::string name, Target& ta
     }
     std::string link;
     if (int error = readLink(dir.get(), name, link)) {
-      return refuse(note, below(where, name), HostOperation::kOutputOpen, error);
+      return refuse(below(where, name), HostOperation::kOutputOpen, error);
     }
     const std::size_t slash = link.rfind('/');
     std::string base = slash == std::string::npos ? link : link.substr(slash + 1);
     if (base.empty() || base == "." || base == "..") {
-      return refuse(note, below(where, name), kPathFileAccessError,
-                    "a symbolic link that names no file");
+      return refuse(below(where, name), kPathFileAccessError, "a symbolic link that names no file");
     }
     if (slash != std::string::npos) {
       const std::string linkDirectory = slash == 0 ? "/" : link.substr(0, slash);
       const std::string linkWhere =
           link.front() == '/' ? link.substr(0, slash) : below(where, linkDirectory);
       Descriptor next(::openat(dir.get(), linkDirectory.c_str(), kDirectoryHandle));
-      if (!next) return refuse(note, linkWhere, HostOperation::kDirectoryWalk, errno);
+      if (!next) return refuse(linkWhere, HostOperation::kDirectoryWalk, errno);
       dir = std::move(next);
       where = linkWhere;
     }
@@ -249,7 +241,7 @@ int locateTarget(Descriptor dir, std::string where, std::string name, Target& ta
   target.dir = std::move(dir);
   target.hostPath = below(where, name);
   target.name = std::move(name);
-  return 0;
+  return Status();
 }
 
 // A hidden name: the board's own names never begin with a point, so a
@@ -310,26 +302,27 @@ void removeStaleTemporaryFiles(int dir, const std::string& target) {
   ::closedir(listing);
 }
 
-// Files note their refusals in their file system's record, which outlives them.
 class PosixInputFile final : public InputFile {
  public:
-  PosixInputFile(Descriptor fd, std::string hostPath, HostRefusal& note)
-      : fd_(std::move(fd)), hostPath_(std::move(hostPath)), note_(note) {}
-  long read(char* buffer, std::size_t size) override {
+  PosixInputFile(Descriptor fd, std::string hostPath)
+      : InputFile(std::move(hostPath)), fd_(std::move(fd)) {}
+  Status read(char* buffer, std::size_t size, std::size_t& count) override {
+    count = 0;
     for (;;) {
       const ssize_t n = ::read(fd_.get(), buffer, size);
-      if (n >= 0) return static_cast<long>(n);
-      if (errno != EINTR) return -refuse(note_, hostPath_, HostOperation::kRead, errno);
+      if (n >= 0) {
+        count = static_cast<std::size_t>(n);
+        return Status();
+      }
+      if (errno != EINTR) return refuse(hostPath(), HostOperation::kRead, errno);
     }
   }
-  int close() override {
-    return closeDescriptor(fd_) ? 0 : refuse(note_, hostPath_, HostOperation::kRead, errno);
+  Status close() override {
+    return closeDescriptor(fd_) ? Status() : refuse(hostPath(), HostOperation::kRead, errno);
   }
 
  private:
   Descriptor fd_;
-  std::string hostPath_;
-  HostRefusal& note_;
 };
 
 // What a replacement needs once its bytes are written: where the temporary
@@ -350,38 +343,37 @@ struct Replacement {
 class PosixOutputFile final : public OutputFile {
  public:
   // A device, written directly.
-  PosixOutputFile(Descriptor fd, std::string hostPath, HostRefusal& note, ReplacementSteps& steps)
-      : fd_(std::move(fd)), hostPath_(std::move(hostPath)), note_(note), steps_(steps) {}
-  PosixOutputFile(Descriptor fd, Replacement replacement, std::string hostPath, HostRefusal& note,
+  PosixOutputFile(Descriptor fd, std::string hostPath, ReplacementSteps& steps)
+      : OutputFile(std::move(hostPath)), fd_(std::move(fd)), steps_(steps) {}
+  PosixOutputFile(Descriptor fd, Replacement replacement, std::string hostPath,
                   ReplacementSteps& steps)
-      : fd_(std::move(fd)),
+      : OutputFile(std::move(hostPath)),
+        fd_(std::move(fd)),
         replacement_(std::move(replacement)),
-        hostPath_(std::move(hostPath)),
-        note_(note),
         steps_(steps) {}
   ~PosixOutputFile() override { discard(); }
 
-  int write(const char* bytes, std::size_t size) override {
-    if (!fd_) return refuse(note_, hostPath_, HostOperation::kWrite, EBADF);
+  Status write(const char* bytes, std::size_t size) override {
+    if (!fd_) return refuse(hostPath(), HostOperation::kWrite, EBADF);
     while (size > 0) {
       const ssize_t n = ::write(fd_.get(), bytes, size);
       if (n > 0) {
         bytes += n;
         size -= static_cast<std::size_t>(n);
       } else if (n == 0) {
-        return refuse(note_, hostPath_, HostOperation::kWrite, ENOSPC);
+        return refuse(hostPath(), HostOperation::kWrite, ENOSPC);
       } else if (errno != EINTR) {
-        return refuse(note_, hostPath_, HostOperation::kWrite, errno);
+        return refuse(hostPath(), HostOperation::kWrite, errno);
       }
     }
-    return 0;
+    return Status();
   }
 
-  int commit() override {
-    if (!fd_) return 0;
+  Status commit() override {
+    if (!fd_) return Status();
     if (isDevice()) {
-      if (closeDescriptor(fd_)) return 0;
-      return refuse(note_, hostPath_, kPathFileAccessError, std::strerror(errno));
+      if (closeDescriptor(fd_)) return Status();
+      return refuse(hostPath(), kPathFileAccessError, std::strerror(errno));
     }
     Replacement& r = replacement_;
     // Until now nobody else could open the file; from here on it is the
@@ -405,7 +397,7 @@ class PosixOutputFile final : public OutputFile {
     // Best effort: the rename is durable once the directory is on disk too.
     steps_.syncDirectory(r.dir.get());
     r.dir.reset();
-    return 0;
+    return Status();
   }
 
   void discard() override {
@@ -420,31 +412,29 @@ class PosixOutputFile final : public OutputFile {
   bool isDevice() const override { return !replacement_.dir && replacement_.target.empty(); }
 
  private:
-  int fail(HostOperation operation, int error) {
-    const int failure = refuse(note_, hostPath_, operation, error);
+  Status fail(HostOperation operation, int error) {
+    Status refusal = refuse(hostPath(), operation, error);
     discard();
-    return failure;
+    return refusal;
   }
 
   Descriptor fd_;
   Replacement replacement_;
-  std::string hostPath_;
-  HostRefusal& note_;
   ReplacementSteps& steps_;
 };
 
-int openDevice(const Target& target, ReplacementSteps& steps, std::unique_ptr<OutputFile>& file,
-               HostRefusal& note) {
+Status openDevice(const Target& target, ReplacementSteps& steps,
+                  std::unique_ptr<OutputFile>& file) {
   // Non-blocking, so that a FIFO without a reader is refused (ENXIO) at once.
   Descriptor fd(::openat(target.dir.get(), target.name.c_str(),
                          O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (!fd) return refuse(note, target.hostPath, HostOperation::kOutputOpen, errno);
+  if (!fd) return refuse(target.hostPath, HostOperation::kOutputOpen, errno);
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    return refuse(note, target.hostPath, kPathFileAccessError, std::strerror(errno));
+    return refuse(target.hostPath, kPathFileAccessError, std::strerror(errno));
   }
-  file = std::make_unique<PosixOutputFile>(std::move(fd), target.hostPath, note, steps);
-  return 0;
+  file = std::make_unique<PosixOutputFile>(std::move(fd), target.hostPath, steps);
+  return Status();
 }
 
 // What a plain create would give a new bulletin: 0666 less the umask. The
@@ -459,24 +449,23 @@ mode_t newFileMode() {
 // The temporary file is created for this user alone (0600) and noted for
 // the signal handler in one step; a name someone else took first is
 // replaced by a fresh one.
-int openReplacement(Target& target, ReplacementSteps& steps, std::unique_ptr<OutputFile>& file,
-                    HostRefusal& note) {
+Status openReplacement(Target& target, ReplacementSteps& steps, std::unique_ptr<OutputFile>& file) {
   removeStaleTemporaryFiles(target.dir.get(), target.name);
   Replacement r;
   Descriptor temp;
   for (int attempt = 0; attempt < kTemporaryAttempts && !temp; ++attempt) {
-    if (const int error = temporaryName(target.name, r.temporary)) {
-      return refuse(note, target.hostPath, HostOperation::kOutputOpen, error);
+    if (const int error = temporaryName(target.name, r.temporary); error != 0) {
+      return refuse(target.hostPath, HostOperation::kOutputOpen, error);
     }
     const SignalPause pause;
     temp.reset(::openat(target.dir.get(), r.temporary.c_str(),
                         O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600));
     if (!temp && errno != EEXIST) {
-      return refuse(note, target.hostPath, HostOperation::kOutputOpen, errno);
+      return refuse(target.hostPath, HostOperation::kOutputOpen, errno);
     }
     if (temp) r.note = noteTemporaryFile(target.dir.get(), r.temporary);
   }
-  if (!temp) return refuse(note, target.hostPath, kTooManyFiles, std::strerror(EEXIST));
+  if (!temp) return refuse(target.hostPath, kTooManyFiles, std::strerror(EEXIST));
   r.mode = newFileMode();
   if (target.exists) {
     r.mode = target.status.st_mode & 07777;
@@ -486,9 +475,8 @@ int openReplacement(Target& target, ReplacementSteps& steps, std::unique_ptr<Out
   }
   r.dir = std::move(target.dir);
   r.target = std::move(target.name);
-  file = std::make_unique<PosixOutputFile>(std::move(temp), std::move(r), target.hostPath, note,
-                                           steps);
-  return 0;
+  file = std::make_unique<PosixOutputFile>(std::move(temp), std::move(r), target.hostPath, steps);
+  return Status();
 }
 
 ReplacementSteps& hostSteps() {
@@ -527,75 +515,70 @@ HostPath PosixFileSystem::workingDirectory() {
   return hostPathOf(buffer.data());
 }
 
-int PosixFileSystem::openInput(const HostPath& path, std::unique_ptr<InputFile>& file) {
-  last_ = HostRefusal();
+Status PosixFileSystem::openInput(const HostPath& path, std::unique_ptr<InputFile>& file) {
   // The root directory itself.
-  if (path.empty()) return refuse(last_, "/", kPathFileAccessError, std::strerror(EISDIR));
+  if (path.empty()) return refuse("/", kPathFileAccessError, std::strerror(EISDIR));
   Descriptor dir;
   std::string where;
-  if (int failure = openParent(path, dir, where, last_)) return failure;
+  if (Status walked = openParent(path, dir, where); !walked.ok()) return walked;
   std::string name;
   if (int error = findEntry(dir.get(), path.back(), name)) {
-    return refuse(last_, below(where, path.back()), HostOperation::kInputOpen, error);
+    return refuse(below(where, path.back()), HostOperation::kInputOpen, error);
   }
-  const std::string hostPath = below(where, name);
+  std::string hostPath = below(where, name);
   // Non-blocking, so that opening a FIFO cannot wait for a writer.
   Descriptor fd(::openat(dir.get(), name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (!fd) return refuse(last_, hostPath, HostOperation::kInputOpen, errno);
+  if (!fd) return refuse(hostPath, HostOperation::kInputOpen, errno);
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return refuse(last_, hostPath, HostOperation::kRead, errno);
+  if (::fstat(fd.get(), &st) != 0) return refuse(hostPath, HostOperation::kRead, errno);
   // Only regular files are read: a terminal would wait for a typist and
   // /dev/zero would never end a line.
   if (!S_ISREG(st.st_mode)) {
-    return refuse(last_, hostPath, kPathFileAccessError, notRegularReason(st.st_mode));
+    return refuse(hostPath, kPathFileAccessError, notRegularReason(st.st_mode));
   }
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    return refuse(last_, hostPath, HostOperation::kRead, errno);
+    return refuse(hostPath, HostOperation::kRead, errno);
   }
-  file = std::make_unique<PosixInputFile>(std::move(fd), hostPath, last_);
-  last_.hostPath = hostPath;
-  return 0;
+  file = std::make_unique<PosixInputFile>(std::move(fd), std::move(hostPath));
+  return Status();
 }
 
-int PosixFileSystem::openOutput(const HostPath& path, std::unique_ptr<OutputFile>& file) {
-  last_ = HostRefusal();
-  if (path.empty()) return refuse(last_, "/", kPathFileAccessError, std::strerror(EISDIR));
+Status PosixFileSystem::openOutput(const HostPath& path, std::unique_ptr<OutputFile>& file) {
+  if (path.empty()) return refuse("/", kPathFileAccessError, std::strerror(EISDIR));
   Descriptor dir;
   std::string where;
-  if (int failure = openParent(path, dir, where, last_)) return failure;
+  if (Status walked = openParent(path, dir, where); !walked.ok()) return walked;
   std::string name;
   if (int error = findEntry(dir.get(), path.back(), name)) {
     if (error != ENOENT) {
-      return refuse(last_, below(where, path.back()), HostOperation::kOutputOpen, error);
+      return refuse(below(where, path.back()), HostOperation::kOutputOpen, error);
     }
     name = path.back();
   }
   Target target;
-  if (int failure = locateTarget(std::move(dir), where, std::move(name), target, last_)) {
-    return failure;
+  if (Status located = locateTarget(std::move(dir), where, std::move(name), target);
+      !located.ok()) {
+    return located;
   }
   bool device = false;
   if (target.exists) {
     const mode_t mode = target.status.st_mode;
     device = S_ISCHR(mode) || S_ISFIFO(mode);
     if (!device && !S_ISREG(mode)) {
-      return refuse(last_, target.hostPath, kPathFileAccessError, notRegularReason(mode));
+      return refuse(target.hostPath, kPathFileAccessError, notRegularReason(mode));
     }
     // A file without any write bit is read-only even for a privileged
     // process, as the board's read-only attribute would be.
     if (!device && (mode & 0222) == 0) {
-      return refuse(last_, target.hostPath, kPathFileAccessError,
+      return refuse(target.hostPath, kPathFileAccessError,
                     "the file is read-only (no write permission bit is set)");
     }
     if (!device && ::faccessat(target.dir.get(), target.name.c_str(), W_OK, AT_EACCESS) != 0) {
-      return refuse(last_, target.hostPath, kPathFileAccessError, std::strerror(errno));
+      return refuse(target.hostPath, kPathFileAccessError, std::strerror(errno));
     }
   }
-  const int failure = device ? openDevice(target, steps_, file, last_)
-                             : openReplacement(target, steps_, file, last_);
-  if (failure == 0) last_ = HostRefusal{target.hostPath, std::string()};
-  return failure;
+  return device ? openDevice(target, steps_, file) : openReplacement(target, steps_, file);
 }
 
 }  // namespace kestramo

@@ -52,18 +52,19 @@ class PosixFileSystemTest : public testing::Test {
     return names;
   }
 
-  int readAll(const HostPath& path, std::string& bytes) {
+  Status readAll(const HostPath& path, std::string& bytes) {
     std::unique_ptr<InputFile> file;
-    if (int failure = files_.openInput(path, file)) return failure;
+    if (Status open = files_.openInput(path, file); !open.ok()) return open;
     char buffer[4];
-    for (long n; (n = file->read(buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+    std::size_t n = 0;
+    while (file->read(buffer, sizeof buffer, n).ok() && n > 0) bytes.append(buffer, n);
     return file->close();
   }
 
-  int replace(const HostPath& path, const std::string& bytes) {
+  Status replace(const HostPath& path, const std::string& bytes) {
     std::unique_ptr<OutputFile> file;
-    if (int failure = files_.openOutput(path, file)) return failure;
-    if (int failure = file->write(bytes.data(), bytes.size())) return failure;
+    if (Status open = files_.openOutput(path, file); !open.ok()) return open;
+    if (Status written = file->write(bytes.data(), bytes.size()); !written.ok()) return written;
     return file->commit();
   }
 
@@ -100,7 +101,7 @@ TEST_F(PosixFileSystemTest, InputFindsNamesWhateverTheirCase) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.path));
     std::string bytes;
-    EXPECT_EQ(readAll(c.path, bytes), c.failure);
+    EXPECT_EQ(readAll(c.path, bytes).failure(), c.failure);
     EXPECT_EQ(bytes, c.bytes);
   }
 }
@@ -114,7 +115,7 @@ TEST_F(PosixFileSystemTest, InputReadsOnlyRegularFiles) {
        {at({"PIPE"}), at({"DIR"}), at({"dirlink"}), HostPath{"dev", "null"}, HostPath{}}) {
     SCOPED_TRACE(testing::PrintToString(path));
     std::unique_ptr<InputFile> file;
-    EXPECT_EQ(files_.openInput(path, file), kPathFileAccessError);
+    EXPECT_EQ(files_.openInput(path, file).failure(), kPathFileAccessError);
     EXPECT_EQ(file, nullptr);
   }
 }
@@ -122,13 +123,13 @@ TEST_F(PosixFileSystemTest, InputReadsOnlyRegularFiles) {
 TEST_F(PosixFileSystemTest, ReplaceKeepsPermissionsAndSpelling) {
   write("doors.bbs", "old bulletin");
   fs::permissions(root_ / "doors.bbs", fs::perms(0640));
-  ASSERT_EQ(replace(at({"DOORS.BBS"}), "new"), 0);
+  ASSERT_TRUE(replace(at({"DOORS.BBS"}), "new").ok());
   EXPECT_EQ(contents("doors.bbs"), "new");
   EXPECT_EQ(fs::status(root_ / "doors.bbs").permissions(), fs::perms(0640));
   EXPECT_EQ(entries(), (std::set<std::string>{"doors.bbs"}));
 
   const mode_t previous = ::umask(027);
-  EXPECT_EQ(replace(at({"TIME.BBS"}), ""), 0);
+  EXPECT_TRUE(replace(at({"TIME.BBS"}), "").ok());
   ::umask(previous);
   EXPECT_EQ(fs::status(root_ / "TIME.BBS").permissions(), fs::perms(0640));
   EXPECT_EQ(entries(), (std::set<std::string>{"doors.bbs", "TIME.BBS"}));
@@ -138,8 +139,8 @@ TEST_F(PosixFileSystemTest, LinkStaysAndItsTargetIsReplaced) {
   write("real/doors.bbs", "old");
   fs::create_symlink("real/doors.bbs", root_ / "doors.bbs");
   fs::create_symlink(root_ / "real" / "time.bbs", root_ / "time.bbs");  // dangling, absolute
-  ASSERT_EQ(replace(at({"DOORS.BBS"}), "new doors"), 0);
-  ASSERT_EQ(replace(at({"TIME.BBS"}), "new time"), 0);
+  ASSERT_TRUE(replace(at({"DOORS.BBS"}), "new doors").ok());
+  ASSERT_TRUE(replace(at({"TIME.BBS"}), "new time").ok());
   EXPECT_EQ(fs::read_symlink(root_ / "doors.bbs"), "real/doors.bbs");
   EXPECT_EQ(fs::read_symlink(root_ / "time.bbs"), root_ / "real" / "time.bbs");
   EXPECT_EQ(contents("real/doors.bbs"), "new doors");
@@ -151,16 +152,16 @@ TEST_F(PosixFileSystemTest, DiscardLeavesTheTargetAsItWas) {
   write("doors.bbs", "old bulletin\r\n");
   {
     std::unique_ptr<OutputFile> file;
-    ASSERT_EQ(files_.openOutput(at({"doors.bbs"}), file), 0);
+    ASSERT_TRUE(files_.openOutput(at({"doors.bbs"}), file).ok());
     EXPECT_FALSE(file->isDevice());
-    ASSERT_EQ(file->write("half", 4), 0);
+    ASSERT_TRUE(file->write("half", 4).ok());
     EXPECT_EQ(contents("doors.bbs"), "old bulletin\r\n");
     file->discard();
   }
   {
     std::unique_ptr<OutputFile> file;
-    ASSERT_EQ(files_.openOutput(at({"doors.bbs"}), file), 0);
-    ASSERT_EQ(file->write("half", 4), 0);
+    ASSERT_TRUE(files_.openOutput(at({"doors.bbs"}), file).ok());
+    ASSERT_TRUE(file->write("half", 4).ok());
   }  // dropped without a commit
   EXPECT_EQ(contents("doors.bbs"), "old bulletin\r\n");
   EXPECT_EQ(entries(), (std::set<std::string>{"doors.bbs"}));
@@ -185,7 +186,7 @@ TEST_F(PosixFileSystemTest, OutputRefusals) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.path));
     std::unique_ptr<OutputFile> file;
-    EXPECT_EQ(files_.openOutput(c.path, file), c.failure);
+    EXPECT_EQ(files_.openOutput(c.path, file).failure(), c.failure);
   }
   EXPECT_EQ(contents("readonly.bbs"), "keep");
   EXPECT_EQ(entries(), (std::set<std::string>{"readonly.bbs", "dir.bbs", "pipe.bbs"}));
@@ -193,15 +194,15 @@ TEST_F(PosixFileSystemTest, OutputRefusals) {
 
 TEST_F(PosixFileSystemTest, DevicesAreWrittenDirectly) {
   std::unique_ptr<OutputFile> file;
-  ASSERT_EQ(files_.openOutput({"dev", "null"}, file), 0);
+  ASSERT_TRUE(files_.openOutput({"dev", "null"}, file).ok());
   EXPECT_TRUE(file->isDevice());
-  EXPECT_EQ(file->write("x", 1), 0);
-  EXPECT_EQ(file->commit(), 0);
+  EXPECT_TRUE(file->write("x", 1).ok());
+  EXPECT_TRUE(file->commit().ok());
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
 
   if (fs::exists("/dev/full")) {
-    ASSERT_EQ(files_.openOutput({"dev", "full"}, file), 0);
-    EXPECT_EQ(file->write("x", 1), kDiskFull);
+    ASSERT_TRUE(files_.openOutput({"dev", "full"}, file).ok());
+    EXPECT_EQ(file->write("x", 1).failure(), kDiskFull);
   }
 
   // A FIFO whose reader goes away refuses the write; the process lives on,
@@ -210,10 +211,10 @@ TEST_F(PosixFileSystemTest, DevicesAreWrittenDirectly) {
   ASSERT_EQ(::mkfifo((root_ / "pipe.bbs").c_str(), 0600), 0);
   const int reader = ::open((root_ / "pipe.bbs").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  ASSERT_EQ(files_.openOutput(at({"PIPE.BBS"}), file), 0);
+  ASSERT_TRUE(files_.openOutput(at({"PIPE.BBS"}), file).ok());
   EXPECT_TRUE(file->isDevice());
   ::close(reader);
-  EXPECT_EQ(file->write("x", 1), kPathFileAccessError);
+  EXPECT_EQ(file->write("x", 1).failure(), kPathFileAccessError);
   EXPECT_EQ(entries(), (std::set<std::string>{"pipe.bbs"}));
 }
 
@@ -228,10 +229,10 @@ TEST_F(PosixFileSystemTest, StreamsReachedThroughTheKernelsLinksAreWrittenDirect
   for (const HostPath& path : {HostPath{"proc", "self", "fd", descriptor}, at({"OUT.ANS"})}) {
     SCOPED_TRACE(testing::PrintToString(path));
     std::unique_ptr<OutputFile> file;
-    ASSERT_EQ(files_.openOutput(path, file), 0);
+    ASSERT_TRUE(files_.openOutput(path, file).ok());
     EXPECT_TRUE(file->isDevice());
-    EXPECT_EQ(file->write("bulletin", 8), 0);
-    EXPECT_EQ(file->commit(), 0);
+    EXPECT_TRUE(file->write("bulletin", 8).ok());
+    EXPECT_TRUE(file->commit().ok());
     char bytes[16] = {};
     EXPECT_EQ(::read(ends[0], bytes, sizeof bytes), 8);
     EXPECT_EQ(std::string(bytes), "bulletin");
@@ -243,7 +244,7 @@ TEST_F(PosixFileSystemTest, StreamsReachedThroughTheKernelsLinksAreWrittenDirect
 
 // What the diagnostic line shows: the file as the host spells it (or the
 // part that could not be found) and why the host refused.
-TEST_F(PosixFileSystemTest, EachOpenNotesTheHostPathAndTheReason) {
+TEST_F(PosixFileSystemTest, EachOpenGivesTheHostPathAndTheReason) {
   write("board/Logs/sysop.log", "today");
   write("board/readonly.bbs", "keep");
   fs::permissions(root_ / "board" / "readonly.bbs", fs::perms(0444));
@@ -274,18 +275,23 @@ TEST_F(PosixFileSystemTest, EachOpenNotesTheHostPathAndTheReason) {
     SCOPED_TRACE(testing::PrintToString(c.path));
     std::unique_ptr<InputFile> input;
     std::unique_ptr<OutputFile> output;
-    EXPECT_EQ(c.output ? files_.openOutput(c.path, output) : files_.openInput(c.path, input),
-              c.failure);
-    EXPECT_EQ(files_.lastRefusal().hostPath, root_.string() + c.hostPath);
-    EXPECT_EQ(files_.lastRefusal().reason, c.reason);
+    const Status open =
+        c.output ? files_.openOutput(c.path, output) : files_.openInput(c.path, input);
+    EXPECT_EQ(open.failure(), c.failure);
+    const std::string hostPath = !open.ok() ? open.hostPath()
+                                 : c.output ? output->hostPath()
+                                            : input->hostPath();
+    EXPECT_EQ(hostPath, root_.string() + c.hostPath);
+    EXPECT_EQ(open.reason(), c.reason);
   }
 
   if (fs::exists("/dev/full")) {
     std::unique_ptr<OutputFile> file;
-    ASSERT_EQ(files_.openOutput({"dev", "full"}, file), 0);
-    EXPECT_EQ(file->write("x", 1), kDiskFull);
-    EXPECT_EQ(files_.lastRefusal().hostPath, "/dev/full");
-    EXPECT_EQ(files_.lastRefusal().reason, "No space left on device");
+    ASSERT_TRUE(files_.openOutput({"dev", "full"}, file).ok());
+    const Status written = file->write("x", 1);
+    EXPECT_EQ(written.failure(), kDiskFull);
+    EXPECT_EQ(written.hostPath(), "/dev/full");
+    EXPECT_EQ(written.reason(), "No space left on device");
   }
 }
 
@@ -331,10 +337,10 @@ TEST(PosixReplacement, SyncsTheFileThenRenamesThenSyncsTheDirectory) {
   PosixFileSystem files(DriveMap(), recorder);
   std::unique_ptr<OutputFile> file;
   HostPath path = componentsOf(root / "doors.bbs");
-  ASSERT_EQ(files.openOutput(path, file), 0);
-  ASSERT_EQ(file->write("new bulletin", 12), 0);
+  ASSERT_TRUE(files.openOutput(path, file).ok());
+  ASSERT_TRUE(file->write("new bulletin", 12).ok());
   EXPECT_TRUE(recorder.steps.empty());
-  ASSERT_EQ(file->commit(), 0);
+  ASSERT_TRUE(file->commit().ok());
   // The name ".doors.bbs.xxxxxx" has 17 characters.
   EXPECT_EQ(recorder.steps,
             (std::vector<std::string>{"sync file of 12 bytes, mode " + std::to_string(0640),
@@ -349,7 +355,7 @@ TEST_F(PosixFileSystemTest, TemporaryFilesArePrivateAndUnforeseeable) {
   std::set<std::string> names;
   std::vector<std::unique_ptr<OutputFile>> open(20);
   const mode_t previous = ::umask(002);
-  for (auto& file : open) EXPECT_EQ(files_.openOutput(at({"DOORS.BBS"}), file), 0);
+  for (auto& file : open) EXPECT_TRUE(files_.openOutput(at({"DOORS.BBS"}), file).ok());
   ::umask(previous);
   for (const std::string& name : entries()) {
     SCOPED_TRACE(name);
@@ -362,7 +368,7 @@ TEST_F(PosixFileSystemTest, TemporaryFilesArePrivateAndUnforeseeable) {
   }
   EXPECT_EQ(names.size(), 20u);
   ASSERT_NE(open.front(), nullptr);
-  EXPECT_EQ(open.front()->commit(), 0);
+  EXPECT_TRUE(open.front()->commit().ok());
   open.clear();
   EXPECT_EQ(entries(), (std::set<std::string>{"DOORS.BBS"}));
   EXPECT_EQ(fs::status(root_ / "DOORS.BBS").permissions(), fs::perms(0664));
@@ -402,12 +408,12 @@ TEST_F(PosixFileSystemTest, LinksInSharedDirectories) {
           last ? root_ / "victim" : root_ / "shared" / ("link" + std::to_string(i + 1)), link);
       ASSERT_EQ(::lchown(link.c_str(), c.linkOwners[i], c.linkOwners[i]), 0);
     }
-    EXPECT_EQ(replace(at({"shared", "LINK0"}), "bulletin"), c.followed ? 0 : kPathFileAccessError);
+    const Status replaced = replace(at({"shared", "LINK0"}), "bulletin");
+    EXPECT_EQ(replaced.failure(), c.followed ? 0 : kPathFileAccessError);
     if (!c.followed) {
-      const HostRefusal refusal = files_.lastRefusal();
-      EXPECT_EQ(refusal.reason,
+      EXPECT_EQ(replaced.reason(),
                 "refusing to follow a symbolic link owned by another user in a shared directory");
-      EXPECT_EQ(refusal.hostPath,
+      EXPECT_EQ(replaced.hostPath(),
                 (root_ / "shared" / ("link" + std::to_string(c.linkOwners.size() - 1))).string());
     }
     EXPECT_EQ(contents("victim"), c.followed ? "bulletin" : "precious");
@@ -447,7 +453,7 @@ TEST_F(PosixFileSystemTest, StaleTemporaryFilesAreRemoved) {
       ASSERT_EQ(::chown((root_ / c.name).c_str(), 4321, 4321), 0);
     }
   }
-  ASSERT_EQ(replace(at({"doors.bbs"}), "new"), 0);
+  ASSERT_TRUE(replace(at({"doors.bbs"}), "new").ok());
   const std::set<std::string> left = entries();
   for (const auto& c : cases) {
     if (c.othersFile && ::geteuid() != 0) continue;

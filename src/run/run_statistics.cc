@@ -130,35 +130,51 @@ std::string plainReason(int failure, const Progress& progress) {
   return failureMeaning(failure);
 }
 
-// A failure that comes with a reason of its own was found in the name,
-// before the host was asked; any other is what the host said about the
-// most recent open or its file.
+// The file the step was working on when a failure came without a host path
+// of its own (a line too long, a record too many).
+std::string openHostPath(const Progress& progress, const InputChannels& inputs,
+                         const ReportWriter& writer) {
+  using Step = Progress::Step;
+  switch (progress.step) {
+    case Step::kConfiguration:
+      return inputs.hostPath(kConfigurationChannel);
+    case Step::kDayLogs:
+      return inputs.hostPath(kLogChannel);
+    case Step::kTimeBulletin:
+    case Step::kDoorBulletin:
+      return writer.hostPath(kBulletinChannel);
+  }
+  return std::string();
+}
+
+// A refusal of the host names its file and the host's reason; a failure
+// found in the name, before the host was asked, only its reason; any other
+// is blamed on the file being read or written.
 Diagnostic describeFailure(const Failure& failure, const Progress& progress,
                            const std::string& currentFileName, const LogState& state,
-                           const InputChannels& inputs, const ReportWriter& writer,
-                           const HostRefusal& host) {
+                           const InputChannels& inputs, const ReportWriter& writer) {
   Diagnostic d;
   d.whatFailed = whatFailed(failure.number(), progress, state, inputs, writer);
   d.boardName = currentFileName;
-  if (!failure.reason().empty()) {
-    d.reason = failure.reason();
-  } else {
-    d.hostPath = host.hostPath;
-    d.reason = host.reason.empty() ? plainReason(failure.number(), progress) : host.reason;
+  d.hostPath = failure.hostPath();
+  d.reason = failure.reason();
+  if (d.reason.empty()) {
+    if (d.hostPath.empty()) d.hostPath = openHostPath(progress, inputs, writer);
+    d.reason = plainReason(failure.number(), progress);
   }
   d.error = "Critical Error " + std::to_string(failure.number());
   return d;
 }
 
 // No day log of the period could be opened: the directory and the logs
-// that were looked for.
+// that were looked for. lastMissingLog is the host path of the last of them.
 Diagnostic describeNoData(const StatsConfig& config, const LogState& state,
-                          const HostRefusal& host) {
+                          const std::string& lastMissingLog) {
   Diagnostic d;
   d.whatFailed = "reading the day logs";
   d.boardName = config.logDirectory;
-  const std::size_t slash = host.hostPath.rfind('/');
-  if (slash != std::string::npos) d.hostPath = slash == 0 ? "/" : host.hostPath.substr(0, slash);
+  const std::size_t slash = lastMissingLog.rfind('/');
+  if (slash != std::string::npos) d.hostPath = slash == 0 ? "/" : lastMissingLog.substr(0, slash);
   const std::string last = state.logFileName.substr(config.logDirectory.size());
   d.reason =
       state.dayIndex > 1 ? "none of SYSOP.LOG to " + last + " exists" : last + " does not exist";
@@ -225,8 +241,7 @@ struct Run {
       : platform(host), console(host), inputs(host.fileSystem()), writer(host.fileSystem()) {}
 
   void noteFailure(const Failure& failure) {
-    diagnostic = describeFailure(failure, progress, currentFileName, state, inputs, writer,
-                                 platform.fileSystem().lastRefusal());
+    diagnostic = describeFailure(failure, progress, currentFileName, state, inputs, writer);
     addDriveHint(*diagnostic,
                  failure.number() == kFileNotFound || failure.number() == kPathNotFound,
                  platform.fileSystem().driveMap());
@@ -245,6 +260,8 @@ struct Run {
   // Every day log of the period with what it counted on its own, once the
   // logs are read.
   std::vector<DayCounts> dayCounts;
+  // The host path of the last day log found missing, for a run with no data.
+  std::string lastMissingLog;
 };
 
 bool configure(Run& run, float dayCount) {
@@ -279,15 +296,17 @@ bool countAndWriteBulletins(Run& run, float dayCount, const RunOptions& options)
         const std::unique_ptr<DayLogReader> reader = makeReader(run, options);
         readDayLogs(
             run.console, run.inputs, run.config, run.state, dayCount, run.currentFileName,
-            [&] { missingLogMessage(run.console, run.state.logFileName); }, *reader,
-            [&](const DayLogEnd& end) { counter.logDone(end); });
+            [&](const Status& missing) {
+              run.lastMissingLog = missing.hostPath();
+              missingLogMessage(run.console, run.state.logFileName);
+            },
+            *reader, [&](const DayLogEnd& end) { counter.logDone(end); });
         run.dayCounts = counter.days();
         run.progress.step = Progress::Step::kTimeBulletin;
         run.progress.opensBefore = run.writer.openCount();
         if (!writeTimeBulletin(run.console, run.writer, run.config, run.state, run.header,
                                run.currentFileName)) {
-          run.diagnostic =
-              describeNoData(run.config, run.state, run.platform.fileSystem().lastRefusal());
+          run.diagnostic = describeNoData(run.config, run.state, run.lastMissingLog);
           addDriveHint(*run.diagnostic, true, run.platform.fileSystem().driveMap());
           return false;
         }

@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "text/status.h"
+
 namespace kestramo {
 
 enum FailureNumber : int {
@@ -38,19 +40,26 @@ class Failure : public std::exception {
   // A failure whose cause is known in plain words ("a name part longer than
   // 8 characters"); the console never shows it, the diagnostic line does.
   Failure(int number, std::string reason)
-      : number_(number), reason_(std::make_shared<const std::string>(std::move(reason))) {}
+      : number_(number),
+        detail_(std::make_shared<const Status>(number, std::string(), std::move(reason))) {}
+  // A refusal of the host, with its host path and reason.
+  explicit Failure(Status refusal)
+      : number_(refusal.failure()), detail_(std::make_shared<const Status>(std::move(refusal))) {}
   int number() const noexcept { return number_; }
   // Empty when the failure came without a known cause.
-  const std::string& reason() const noexcept {
-    static const std::string kNone;
-    return reason_ ? *reason_ : kNone;
-  }
+  const std::string& reason() const noexcept { return detail().reason(); }
+  // Empty unless the host refused: the file it refused, as it spells it.
+  const std::string& hostPath() const noexcept { return detail().hostPath(); }
   const char* what() const noexcept override { return "board failure"; }
 
  private:
+  const Status& detail() const noexcept {
+    static const Status kNone;
+    return detail_ ? *detail_ : kNone;
+  }
   int number_;
   // Shared, so that copying the exception cannot throw.
-  std::shared_ptr<const std::string> reason_;
+  std::shared_ptr<const Status> detail_;
 };
 
 }  // namespace kestramo
