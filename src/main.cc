@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
   kestramo::PosixPlatform platform(line.dayText);
   kestramo::RunOptions options;
   options.quiet = line.quiet;
+  options.jsonFile = line.jsonFile;
 #ifdef KESTRAMO_REFERENCE_PATH
   options.dayLogReader = kestramo::makeReferenceReader;
 #endif

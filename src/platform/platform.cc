@@ -20,4 +20,13 @@ HostPath hostPathOf(std::string_view path) {
   return components;
 }
 
+HostPath hostPathFrom(const HostPath& workingDirectory, std::string_view path) {
+  if (path.starts_with('/')) return hostPathOf(path);
+  std::string joined;
+  for (const std::string& component : workingDirectory) joined += "/" + component;
+  joined += '/';
+  joined += path;
+  return hostPathOf(joined);
+}
+
 }  // namespace kestramo

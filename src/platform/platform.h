@@ -31,6 +31,10 @@ using HostPath = std::vector<std::string>;
 // away the component before it (never more than the root).
 HostPath hostPathOf(std::string_view path);
 
+// A path from the command line on this host: an absolute one as it is, a
+// relative one from the working directory's components.
+HostPath hostPathFrom(const HostPath& workingDirectory, std::string_view path);
+
 // Host directories that stand for the board's drive letters (index 0 is A:).
 // With none mapped, C: is the host's root and every other drive is missing;
 // once any is mapped, an unmapped C: still stands for the root.

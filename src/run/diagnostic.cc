@@ -9,7 +9,8 @@ std::string diagnosticLine(const Diagnostic& d) {
   std::string line = "kestramo: " + d.whatFailed + ": ";
   line += d.boardName.empty() ? "\"\"" : d.boardName;
   if (!d.hostPath.empty()) line += " (" + d.hostPath + ")";
-  line += ": " + d.reason + " (" + d.error + ")";
+  line += ": " + d.reason;
+  if (!d.error.empty()) line += " (" + d.error + ")";
   return shownSafely(line);
 }
 

@@ -3,7 +3,9 @@
 //
 //   kestramo: <what failed>: <board name> (<host path>): <reason> (<error>)
 //
-// The console's messages stay as they are; this line adds the cause.
+// The console's messages stay as they are; this line adds the cause. A
+// failure after both bulletins were written (the JSON counts, the history)
+// is no Critical Error, and its line ends with the reason.
 #ifndef KESTRAMO_RUN_DIAGNOSTIC_H_
 #define KESTRAMO_RUN_DIAGNOSTIC_H_
 
@@ -17,7 +19,7 @@ struct Diagnostic {
   std::string boardName;   // as KESTRAMO.DAT writes it
   std::string hostPath;    // the file on this host; empty when none was reached
   std::string reason;      // the host's reason, or the failure in plain words
-  std::string error;       // "Critical Error 75"
+  std::string error;       // "Critical Error 75"; empty for a failure after the bulletins
 };
 
 // Without a line end. Every byte outside printable ASCII appears as \xNN,

@@ -22,6 +22,7 @@
 #include "logs/log_state.h"
 #include "run/diagnostic.h"
 #include "run/failure_handlers.h"
+#include "run/json_counts.h"
 #include "text/failure.h"
 #include "text/numbers.h"
 #include "text/text_ops.h"
@@ -255,6 +256,8 @@ struct Run {
   LogState state;
   BulletinHeader header;
   std::string currentFileName;
+  // The date the bulletins state, which the day logs' dates count back from.
+  CalendarDate runDate;
   Progress progress;
   std::optional<Diagnostic> diagnostic;
   // Every day log of the period with what it counted on its own, once the
@@ -269,7 +272,10 @@ bool configure(Run& run, float dayCount) {
       [&] {
         readConfiguration(
             run.inputs, run.config, run.currentFileName,
-            [&] { run.header = prepareBulletinHeader(run.config, dayCount, run.platform.today()); },
+            [&] {
+              run.runDate = run.platform.today();
+              run.header = prepareBulletinHeader(run.config, dayCount, run.runDate);
+            },
             run.progress.configuration);
         showDoorList(run.console, run.inputs, run.config);
         return true;
@@ -322,6 +328,39 @@ bool countAndWriteBulletins(Run& run, float dayCount, const RunOptions& options)
       });
 }
 
+// Returns true when the file was replaced. Only a run that wrote both
+// bulletins gets here, so its diagnostic line is still free; the console has
+// nothing more to say, and the bulletins stay.
+bool writeJsonCounts(Run& run, float dayCount, const std::string& file) {
+  constexpr int kJsonChannel = 3;
+  bool opening = false;
+  Diagnostic d;
+  d.whatFailed = "writing the JSON counts";
+  d.boardName = file;
+  try {
+    const std::string document = jsonCountsDocument(
+        {run.config, run.state, run.header, dayCount, run.runDate, run.dayCounts});
+    opening = true;
+    FileSystem& files = run.platform.fileSystem();
+    run.writer.openHostOutput(hostPathFrom(files.workingDirectory(), file), kJsonChannel);
+    run.writer.printText(kJsonChannel, document);
+    run.writer.closeChannel(kJsonChannel);
+    return true;
+  } catch (const Failure& failure) {
+    const HostRefusal host = opening ? run.platform.fileSystem().lastRefusal() : HostRefusal{};
+    d.hostPath = host.hostPath;
+    d.reason = !failure.reason().empty() ? failure.reason()
+               : host.reason.empty()     ? failureMeaning(failure.number())
+                                         : host.reason;
+  } catch (const std::bad_alloc&) {
+    d.reason = failureMeaning(kOutOfStringSpace);
+  } catch (const std::length_error&) {
+    d.reason = failureMeaning(kOutOfStringSpace);
+  }
+  run.diagnostic = d;
+  return false;
+}
+
 // The end of every run: whatever is still open is closed, and a bulletin
 // left unfinished by a failure is dropped so its target stays intact.
 void endRun(Run& run) {
@@ -340,10 +379,13 @@ int runOn(Platform& platform, const RunOptions& options) {
   const float dayCount = dayCountFor(platform.argumentText());
   const bool bulletinsWritten =
       configure(run, dayCount) && countAndWriteBulletins(run, dayCount, options);
+  const bool countsWritten = !bulletinsWritten || options.jsonFile.empty() ||
+                             writeJsonCounts(run, dayCount, options.jsonFile);
   endRun(run);
   // A scheduler must be able to tell a run that replaced both bulletins
-  // from one that ended in a Critical Error and replaced none.
-  return bulletinsWritten ? 0 : 1;
+  // from one that ended in a Critical Error and replaced none, and a night
+  // whose counts for scripts were not written from one whose were.
+  return bulletinsWritten && countsWritten ? 0 : 1;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "config/stats_config.h"
@@ -23,11 +24,17 @@ struct RunOptions {
   // Nothing on standard output; a failure's line still goes to standard
   // error, and the exit status is the same.
   bool quiet = false;
+  // A host path (relative to the working directory) that gets the run's
+  // counts as JSON once both bulletins are written, replaced as a bulletin
+  // is; a refusal is one line on standard error and exit status 1, the
+  // bulletins staying. Empty: no such file.
+  std::string jsonFile;
 };
 
 // Runs the whole job on the given host and returns the exit status: 0 when
-// both bulletins were written, 1 after a Critical Error (the no-data end
-// included). Every end, a failure's included, closes what is open.
+// both bulletins (and the JSON counts asked for) were written, 1 after a
+// Critical Error (the no-data end included) or a refused JSON file. Every end, a failure's
+// included, closes what is open.
 int runStatistics(Platform& platform, const RunOptions& options = {});
 
 // The number of day logs for a command tail: the number read from it plus

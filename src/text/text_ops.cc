@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
+#include <cstdio>
 #include <new>
 
 namespace kestramo {
@@ -95,6 +97,17 @@ std::string Concat(std::string_view a, std::string_view b) {
   a.copy(result.data(), a.size());
   b.copy(result.data() + a.size(), b.size());
   return result;
+}
+
+std::string IsoDateText(const CalendarDate& date, int daysBefore) {
+  using namespace std::chrono;
+  const year_month_day day{sys_days{year{date.year} / month{static_cast<unsigned>(date.month)} /
+                                    static_cast<unsigned>(date.day)} -
+                           days{daysBefore}};
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
+                static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+  return text;
 }
 
 std::string DateText(const CalendarDate& date) {

@@ -57,6 +57,11 @@ struct CalendarDate {
 // mm-dd-yyyy, ten characters.
 std::string DateText(const CalendarDate& date);
 
+// yyyy-mm-dd of the day daysBefore days before date (across months, years
+// and leap days), for files that scripts and databases read: the day a log
+// of that day index stands for in a run of that date.
+std::string IsoDateText(const CalendarDate& date, int daysBefore = 0);
+
 // The command tail as the board sees it: leading blanks skipped, the text
 // ends at a CR or a zero byte, a..z upper-cased.
 std::string CommandLineText(std::string_view argumentText);

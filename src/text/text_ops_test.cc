@@ -231,6 +231,20 @@ TEST(DateTextTest, Cases) {
   for (const auto& c : cases) EXPECT_EQ(DateText(c.date), c.text) << c.text;
 }
 
+TEST(IsoDateTextTest, CountsBackAcrossMonthsYearsAndLeapDays) {
+  const struct {
+    CalendarDate date;
+    int daysBefore;
+    const char* text;
+  } cases[] = {
+      {{2026, 12, 25}, 0, "2026-12-25"}, {{2026, 12, 25}, 3, "2026-12-22"},
+      {{2027, 1, 3}, 6, "2026-12-28"},   {{2024, 3, 1}, 1, "2024-02-29"},
+      {{2023, 3, 1}, 1, "2023-02-28"},   {{2000, 3, 1}, 1, "2000-02-29"},
+      {{1900, 3, 1}, 1, "1900-02-28"},   {{1980, 1, 1}, 0, "1980-01-01"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsoDateText(c.date, c.daysBefore), c.text) << c.text;
+}
+
 TEST(CommandLineTextTest, Cases) {
   const struct {
     std::string_view argument;
