@@ -333,25 +333,20 @@ bool countAndWriteBulletins(Run& run, float dayCount, const RunOptions& options)
 // nothing more to say, and the bulletins stay.
 bool writeJsonCounts(Run& run, float dayCount, const std::string& file) {
   constexpr int kJsonChannel = 3;
-  bool opening = false;
   Diagnostic d;
   d.whatFailed = "writing the JSON counts";
   d.boardName = file;
   try {
     const std::string document = jsonCountsDocument(
         {run.config, run.state, run.header, dayCount, run.runDate, run.dayCounts});
-    opening = true;
     FileSystem& files = run.platform.fileSystem();
     run.writer.openHostOutput(hostPathFrom(files.workingDirectory(), file), kJsonChannel);
     run.writer.printText(kJsonChannel, document);
     run.writer.closeChannel(kJsonChannel);
     return true;
   } catch (const Failure& failure) {
-    const HostRefusal host = opening ? run.platform.fileSystem().lastRefusal() : HostRefusal{};
-    d.hostPath = host.hostPath;
-    d.reason = !failure.reason().empty() ? failure.reason()
-               : host.reason.empty()     ? failureMeaning(failure.number())
-                                         : host.reason;
+    d.hostPath = failure.hostPath();
+    d.reason = failure.reason().empty() ? failureMeaning(failure.number()) : failure.reason();
   } catch (const std::bad_alloc&) {
     d.reason = failureMeaning(kOutOfStringSpace);
   } catch (const std::length_error&) {
