@@ -50,7 +50,11 @@ class Console {
   void printText(std::string_view text) {
     // One byte that fits on the line, with nothing but a column to move:
     // the progress mark, drawn every third line, stays inline.
-    if (text.size() == 1 && (streamed_ ? streamOneByte(text[0]) : putOneByte(text[0]))) return;
+    if (text.size() == 1 && (lines_      ? lineOneByte(text[0])
+                             : streamed_ ? streamOneByte(text[0])
+                                         : putOneByte(text[0]))) {
+      return;
+    }
     printItem(text);
   }
   // Each byte printed as an item of its own, as printText of it would; on
@@ -115,6 +119,22 @@ class Console {
       cells_[row_ - 1][column_ - 1] =
           Cell{c, static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)};
       ++column_;
+    } else {
+      return false;
+    }
+    if (++itemsSinceClock_ >= kItemsPerClockCheck) updateTerminalOnTime();
+    return true;
+  }
+  // The progress mark's bytes in the line mode: a step back, or a cell
+  // written over on the line.
+  bool lineOneByte(char byte) {
+    const auto c = static_cast<unsigned char>(byte);
+    if (lineCursor_ >= kScreenColumns) return false;
+    if (c == kCursorLeftCode) {
+      if (lineCursor_ > 0) --lineCursor_;
+    } else if (lineCursor_ < line_.size() && isPrintable(c)) {
+      line_[lineCursor_++] =
+          Cell{c, static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)};
     } else {
       return false;
     }
