@@ -1,6 +1,7 @@
 #!/bin/sh
 # Checks the sysop's documents: KESTRAMO.DOC is plain ASCII with CR LF line
-# ends and at most 80 columns and names every message the program shows; the
+# ends and at most 80 columns, names every message the program shows, and
+# KESTRAMO.DOC and the manual page each list every failure number; the
 # sample board's files have CR LF line ends; the manual pages render without
 # warnings.
 #
@@ -37,6 +38,22 @@ for message in \
   "Creating Time Usage Bulletin: " \
   "Creating Door Usage Bulletin: "; do
   grep -q -F -e "$message" "$doc" || fail "KESTRAMO.DOC does not name '$message'"
+done
+
+# The table of failures in section 8.2 has a row for every number of
+# src/text/failure.h and none for a number the program does not know.
+known=$(sed -n 's/^ *k[A-Za-z]* = \([0-9]*\),$/\1/p' "$top/src/text/failure.h" | sort -n)
+listed=$(tr -d '\r' <"$doc" | awk '
+  /^  No\. Msg / { table = 1; next }
+  table && /^$/ { exit }
+  table && /^  [0-9]/ { gsub(/,/, " "); for (i = 1; i <= NF && $i ~ /^[0-9]+$/; i++) print $i }' |
+  sort -n)
+[ -n "$known" ] || fail "no failure numbers found in src/text/failure.h"
+[ "$known" = "$listed" ] ||
+  fail "KESTRAMO.DOC's table of failures lists $(echo $listed) instead of $(echo $known)"
+for number in $known; do
+  grep -q "^\.B $number\$" "$top/man/kestramo.1" ||
+    fail "man/kestramo.1 has no entry for failure $number"
 done
 
 find "$top/examples/board" -type f | while read -r file; do
