@@ -115,6 +115,22 @@ std::vector<char*> execWords(std::vector<std::string>& words) {
   return pointers;
 }
 
+std::string reachableProgramCopy(const std::string& directory) {
+  const fs::perms reachable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(directory, reachable);
+  const std::string emulator = KESTRAMO_EMULATOR;
+  const std::string program = directory + (emulator.empty() ? "/kestramo" : "/kestramo.program");
+  fs::copy_file(KESTRAMO_PROGRAM_FILE, program, fs::copy_options::overwrite_existing);
+  fs::permissions(program, reachable);
+  if (emulator.empty()) return program;
+  const std::string launcher = directory + "/kestramo";
+  std::ofstream(launcher, std::ios::binary | std::ios::trunc)
+      << "#!/bin/sh\nexec " << emulator << " '" << program << "' \"$@\"\n";
+  fs::permissions(launcher, reachable);
+  return launcher;
+}
+
 bool binaryIsWrapped() {
 #ifdef KESTRAMO_EMULATED
   return true;

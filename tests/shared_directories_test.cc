@@ -122,16 +122,20 @@ TEST(SharedDirectories, LinksAtABulletinsNameRunByRoot) {
 
 TEST(SharedDirectories, LinksAtABulletinsNameRunByAnUnprivilegedUser) {
   if (::geteuid() != 0) GTEST_SKIP() << "links owned by other users can only be made by root";
-  // A copy of the binary where that user can reach it: the checkout may lie
-  // below a home nobody else may enter.
   ScratchDirectory tools;
-  fs::permissions(tools.path(), fs::perms(0755));
+  const std::string copy = reachableProgramCopy(tools.path());
   if (!reachableByAll(tools.path())) {
     GTEST_SKIP() << tools.path() << " cannot be reached by an unprivileged user";
   }
-  const std::string copy = tools.path() + "/kestramo";
-  fs::copy_file(KESTRAMO_BINARY, copy);
-  fs::permissions(copy, fs::perms(0755));
+  // Whatever else stands in that user's way (a mount without exec, an
+  // emulator it may not run) leaves a run that says nothing at all.
+  ChildOptions asNobody;
+  asNobody.user = static_cast<int>(kNobody);
+  const ChildEnd probe = ChildRun(copy, tools.path(), {"--version"}, asNobody).finish();
+  if (!probe.output.starts_with("kestramo ")) {
+    GTEST_SKIP() << "user " << kNobody << " cannot run " << copy << " (status "
+                 << probe.shellStatus() << "): " << probe.errors;
+  }
   checkLinkRule(kNobody, copy);
 }
 

@@ -151,6 +151,13 @@ std::vector<std::string> childEnvironment(const std::vector<std::string>& extra)
 // strings, which must outlive the result, then a null.
 std::vector<char*> execWords(std::vector<std::string>& words);
 
+// A copy of the built kestramo in directory, readable and executable by
+// every user, and the path that starts it: a user other than the build's
+// owner may not enter the build tree (a clone below a home of mode 700).
+// In a cross build the copy is started through a launcher of its own there,
+// since the emulator has to open the program itself as that user.
+std::string reachableProgramCopy(const std::string& directory);
+
 // True when the binary runs under a wrapper such as valgrind, or under the
 // emulator of a cross build (which opens descriptors and starts threads of
 // its own as well).
