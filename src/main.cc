@@ -7,10 +7,12 @@
 #include "platform/posix_platform.h"
 #include "platform/posix_screen.h"
 #include "platform/posix_signals.h"
+#include "platform/posix_standard_streams.h"
 #include "run/command_line.h"
 #include "run/run_statistics.h"
 
 int main(int argc, char** argv) {
+  if (!kestramo::openClosedStandardStreams()) return kestramo::kNoStandardStreamsStatus;
   kestramo::ignoreClosedPipes();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const kestramo::CommandLine line = kestramo::parseCommandLine(arguments);

@@ -30,6 +30,7 @@ struct ChildOptions {
   long fileSizeLimit = -1;               // RLIMIT_FSIZE in bytes
   int ignoredSignal = 0;                 // ignored when the program starts
   unsigned timeoutSeconds = 120;         // then SIGALRM ends the child
+  std::vector<int> closedDescriptors;    // closed before the program starts (0, 1, 2)
 };
 
 struct ChildEnd {
@@ -61,7 +62,8 @@ class ChildRun {
       sigset_t none;
       sigemptyset(&none);
       sigprocmask(SIG_SETMASK, &none, nullptr);
-      for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGPIPE, SIGUSR1}) {
+      for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                         SIGPROF, SIGXCPU, SIGXFSZ, SIGPIPE}) {
         ::signal(signal, SIG_DFL);
       }
       if (options.ignoredSignal != 0) ::signal(options.ignoredSignal, SIG_IGN);
@@ -81,6 +83,10 @@ class ChildRun {
                            static_cast<rlim_t>(options.fileSizeLimit)};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
       }
+      // A signal that dumps core (SIGQUIT) must leave no core file in the board.
+      const rlimit noCore{0, 0};
+      if (::setrlimit(RLIMIT_CORE, &noCore) != 0) _exit(125);
+      for (int fd : options.closedDescriptors) ::close(fd);
       ::alarm(options.timeoutSeconds);
       ::execv(argv[0], argv.data());
       _exit(127);

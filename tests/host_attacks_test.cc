@@ -1,0 +1,92 @@
+// What another user, or whoever starts the program, can do to a run from
+// outside it: start it with standard streams closed, hand it files that
+// never end or never answer, run a second copy on the same bulletins. Each
+// case is run with the built binary; the bulletins are checked byte for byte
+// against those of an undisturbed run.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "child_run.h"
+#include "test_support.h"
+
+namespace kestramo::test_support {
+namespace {
+
+const std::string kLogLine = "door A.BAT at 10:00\r\n";
+
+struct Board {
+  ScratchDirectory dir;
+  explicit Board(std::size_t logLines = 1) {
+    dir.write("KESTRAMO.DAT", boardConfiguration("LOGS", "B\\D.ANS", "B\\T.ANS") + "A,Alpha\r\n");
+    dir.write("B/T.ANS", "old");
+    setLog(logLines);
+  }
+  void setLog(std::size_t lines) const {
+    std::string log;
+    for (std::size_t i = 0; i < lines; ++i) log += kLogLine;
+    dir.write("LOGS/SYSOP.LOG", log);
+  }
+  std::string time() const { return dir.read("B/T.ANS"); }
+  std::string door() const { return dir.read("B/D.ANS"); }
+};
+
+// Where the screen text reaches "Creating Time Usage Bulletin" for a log of
+// the given length.
+std::size_t creatingTimeAt(const Board& board, std::size_t lines) {
+  board.setLog(lines);
+  const ChildEnd end = ChildRun(KESTRAMO_BINARY, board.dir.path(), {"0"}).finish();
+  EXPECT_EQ(end.shellStatus(), 0) << end.errors;
+  return end.output.find("Creating Time Usage Bulletin");
+}
+
+// The screen text is written in chunks of 64 KiB. With the log's length
+// chosen so that a chunk fills while the time bulletin is being written, a
+// run started without descriptor 1 would write that chunk into the
+// temporary bulletin, which had taken the free number.
+TEST(HostAttacks, ClosedStandardStreams) {
+  constexpr std::size_t kChunk = 64 * 1024;
+  Board board;
+  const std::size_t low = 90000;
+  const std::size_t high = 100000;
+  const std::size_t atLow = creatingTimeAt(board, low);
+  const std::size_t atHigh = creatingTimeAt(board, high);
+  ASSERT_LT(atLow, kChunk - 60);
+  ASSERT_GT(atHigh, kChunk);
+  std::size_t lines = low + (high - low) * (kChunk - 20 - atLow) / (atHigh - atLow);
+  while (creatingTimeAt(board, lines) + 36 < kChunk) lines += 20;
+  while (creatingTimeAt(board, lines) + 8 > kChunk) lines -= 10;
+  const ChildEnd plain = ChildRun(KESTRAMO_BINARY, board.dir.path(), {"0"}).finish();
+  ASSERT_EQ(plain.shellStatus(), 0);
+  const std::string time = board.time();
+  const std::string door = board.door();
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    SCOPED_TRACE("descriptor " + std::to_string(fd) + " closed");
+    board.dir.write("B/T.ANS", "old");
+    board.dir.write("B/D.ANS", "old");
+    ChildOptions closed;
+    closed.closedDescriptors = {fd};
+    const ChildEnd end = ChildRun(KESTRAMO_BINARY, board.dir.path(), {"0"}, closed).finish();
+    EXPECT_EQ(end.shellStatus(), 0);
+    // Compared whole but not printed: the screen text in a bulletin is 64 KiB.
+    EXPECT_TRUE(board.time() == time) << board.time().substr(0, 80);
+    EXPECT_TRUE(board.door() == door) << board.door().substr(0, 80);
+    EXPECT_EQ(board.dir.list("B"), (std::vector<std::string>{"D.ANS", "T.ANS"}));
+    if (fd != STDOUT_FILENO) {
+      EXPECT_TRUE(end.output == plain.output);
+    }
+  }
+  for (const char* viewer : {KESTRAMO_VIEW_BINARY, KESTRAMO_HISTORY_BINARY}) {
+    SCOPED_TRACE(viewer);
+    ChildOptions closed;
+    closed.closedDescriptors = {STDIN_FILENO, STDERR_FILENO};
+    const ChildEnd end = ChildRun(viewer, board.dir.path(), {"--version"}, closed).finish();
+    EXPECT_EQ(end.shellStatus(), 0);
+    EXPECT_NE(end.output, "");
+  }
+}
+
+}  // namespace
+}  // namespace kestramo::test_support
