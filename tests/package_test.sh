@@ -53,6 +53,8 @@ for file in usr/bin/kestramo usr/share/man/man1/kestramo.1.gz \
             usr/share/doc/kestramo/KESTRAMO.DOC usr/share/doc/kestramo/README.md \
             usr/share/doc/kestramo/LICENSE usr/share/doc/kestramo/copyright \
             usr/share/doc/kestramo/changelog.gz \
+            usr/share/doc/kestramo/kestramo-run.schema.json \
+            usr/share/doc/kestramo/kestramo-run.example.json \
             usr/share/doc/kestramo/examples/board/KESTRAMO.DAT \
             usr/share/doc/kestramo/examples/board/BULLETIN/README.TXT \
             usr/share/doc/kestramo/examples/board/LOGS/SYSOP.LOG \
