@@ -3,6 +3,8 @@
 // logs, its refusals, and that it never creates or changes the database.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -281,6 +283,27 @@ std::string fileOrNothing(const ScratchDirectory& directory, const std::string& 
   return directory.exists(name) ? directory.read(name) : std::string("(none)");
 }
 
+// What a recording run killed in its transaction leaves: the database as
+// before it, and the journal that puts it back. A child process writes
+// more than SQLite's cache holds, so that pages reach the file, and ends
+// without committing or closing.
+void cutShortRun(const std::string& path) {
+  const pid_t child = fork();
+  if (child == 0) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "PRAGMA cache_size = 1; BEGIN", nullptr, nullptr, nullptr);
+    for (int day = 0; day < 2000; ++day) {
+      const std::string sql = "INSERT INTO day VALUES ('x" + std::to_string(day) +
+                              "', 'SYSOP.LOG', 1, 0, '2026-12-25')";
+      sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+}
+
 // Every refusal: one line on standard error, its exit status, and the
 // database file exactly as it was (or still missing).
 TEST(HistoryCommand, RefusalsTellWhyAndLeaveTheFileAlone) {
@@ -325,6 +348,12 @@ TEST(HistoryCommand, RefusalsTellWhyAndLeaveTheFileAlone) {
        {"history.db", "--csv"},
        1,
        "kestramo-history: history.db: no day is recorded yet\n"},
+      {"cut short",
+       "cut:" + week,
+       {"history.db", "--csv"},
+       1,
+       "kestramo-history: history.db: a recording run was cut short; the next run that records "
+       "rolls it back\n"},
       {"unknown option",
        "(none)",
        {"history.db", "--verbose"},
@@ -367,22 +396,27 @@ TEST(HistoryCommand, RefusalsTellWhyAndLeaveTheFileAlone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDirectory directory;
-    if (c.contents.starts_with("sql:")) {
+    const bool cut = c.contents.starts_with("cut:");
+    if (c.contents.starts_with("sql:") || cut) {
       sqlite3* db = nullptr;
       ASSERT_EQ(sqlite3_open((directory.path() + "/history.db").c_str(), &db), SQLITE_OK);
       ASSERT_EQ(sqlite3_exec(db, c.contents.c_str() + 4, nullptr, nullptr, nullptr), SQLITE_OK);
       sqlite3_close(db);
+      if (cut) cutShortRun(directory.path() + "/history.db");
     } else if (c.contents != "(none)") {
       directory.write("history.db", c.contents);
     }
     const std::string before = fileOrNothing(directory, "history.db");
+    const std::string journal = fileOrNothing(directory, "history.db-journal");
+    const std::vector<std::string> files = directory.list();
+    ASSERT_EQ(files.size(), before == "(none)" ? 0U : cut ? 2U : 1U);
     const BinaryRun run = runHistory(directory.path(), c.arguments);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.errors, c.message);
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(fileOrNothing(directory, "history.db"), before);
-    EXPECT_EQ(directory.list(), before == "(none)" ? std::vector<std::string>{}
-                                                   : std::vector<std::string>{"history.db"});
+    EXPECT_EQ(fileOrNothing(directory, "history.db-journal"), journal);
+    EXPECT_EQ(directory.list(), files);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "text/cp437.h"
+#include "text/failure.h"
 #include "text/numbers.h"
 
 namespace kestramo {
@@ -76,13 +77,13 @@ CalendarDate calendarDateOf(const std::string& date) {
   const auto digits = [&](std::size_t from, std::size_t count) {
     int value = 0;
     for (std::size_t i = from; i < from + count; ++i) {
-      if (date[i] < '0' || date[i] > '9') throw HistoryError("a day recorded as " + date);
+      if (date[i] < '0' || date[i] > '9') throw Failure(kTypeMismatch, "a day recorded as " + date);
       value = value * 10 + (date[i] - '0');
     }
     return value;
   };
   if (date.size() != 10 || date[4] != '-' || date[7] != '-') {
-    throw HistoryError("a day recorded as " + date);
+    throw Failure(kTypeMismatch, "a day recorded as " + date);
   }
   return CalendarDate{digits(0, 4), digits(5, 2), digits(8, 2)};
 }

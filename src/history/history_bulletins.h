@@ -27,7 +27,7 @@ struct HistoryPeriod {
 // tell which door reached the count first.
 LogState historyCounts(const HistoryDatabase& db, const HistoryPeriod& period, StatsConfig& config);
 
-// YYYY-MM-DD as the date of the bulletins' period line. Throws HistoryError
+// YYYY-MM-DD as the date of the bulletins' period line. Throws a Failure
 // for any other text.
 CalendarDate calendarDateOf(const std::string& date);
 

@@ -2,7 +2,6 @@
 
 #include <new>
 #include <optional>
-#include <stdexcept>
 
 #include "bulletins/bulletin_header.h"
 #include "bulletins/bulletins.h"
@@ -180,8 +179,10 @@ class Reports {
           break;
       }
       return 0;
-    } catch (const HistoryError& error) {
-      return tell(request_.database + ": " + error.what());
+    } catch (const Failure& failure) {
+      // The failures of the bulletins' own files were told where they
+      // happened; what comes here is the database's.
+      return tell(request_.database + ": " + failure.reason());
     } catch (const std::bad_alloc&) {
       return tell("out of memory");
     }
@@ -202,13 +203,27 @@ class Reports {
     // long) can still be told with the file they had open.
     InputChannels inputs(files);
     ReportWriter writer(files);
+    const auto boardFailure = [&](const Failure& failure) {
+      std::string hostPath = failure.hostPath();
+      if (hostPath.empty()) hostPath = inputs.hostPath(kConfigurationChannel);
+      if (hostPath.empty()) hostPath = writer.hostPath(kBulletinChannel);
+      std::string where = name;
+      if (!hostPath.empty() && hostPath != name) where += " (" + hostPath + ")";
+      tell(step + ": " + where + ": " + reasonOf(failure));
+      return false;
+    };
     try {
       readConfiguration(inputs, config, name, [] {});
       inputs.closeAll();
-      const HistoryPeriod period{db.periodStart(newest, *request_.days), newest};
-      const LogState state = historyCounts(db, period, config);
-      const BulletinHeader header =
-          prepareBulletinHeader(config, static_cast<float>(*request_.days), calendarDateOf(newest));
+    } catch (const Failure& failure) {
+      return boardFailure(failure);
+    }
+    // The database's failures go to the caller, told as the database's.
+    const HistoryPeriod period{db.periodStart(newest, *request_.days), newest};
+    const LogState state = historyCounts(db, period, config);
+    const BulletinHeader header =
+        prepareBulletinHeader(config, static_cast<float>(*request_.days), calendarDateOf(newest));
+    try {
       // The time bulletin first, as the nightly run writes them.
       if (!request_.timeBulletin.empty()) {
         step = "writing the time usage bulletin";
@@ -224,13 +239,7 @@ class Reports {
       }
       return true;
     } catch (const Failure& failure) {
-      std::string hostPath = failure.hostPath();
-      if (hostPath.empty()) hostPath = inputs.hostPath(kConfigurationChannel);
-      if (hostPath.empty()) hostPath = writer.hostPath(kBulletinChannel);
-      std::string where = name;
-      if (!hostPath.empty() && hostPath != name) where += " (" + hostPath + ")";
-      tell(step + ": " + where + ": " + reasonOf(failure));
-      return false;
+      return boardFailure(failure);
     }
   }
 

@@ -3,11 +3,14 @@
 // before anything is read, and nothing this program does can create or
 // change the file. The queries run in one read transaction, so the reports
 // of one invocation all see the same nights even while a run records.
+//
+// Every refusal is a Failure whose reason is the words for the one line on
+// standard error ("not a database", "schema version 2 is newer than this
+// program reads (1)"), SQLite's own words when it has nothing plainer.
 #ifndef KESTRAMO_HISTORY_HISTORY_DATABASE_H_
 #define KESTRAMO_HISTORY_HISTORY_DATABASE_H_
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -16,15 +19,8 @@ struct sqlite3_stmt;
 
 namespace kestramo {
 
-// A refusal of the database, in words for the one line on standard error
-// ("not a database", "schema version 2 is newer than this program reads").
-class HistoryError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // One prepared query. Owned by its caller; the database must outlive it.
-// Every failure of SQLite throws HistoryError with SQLite's own words.
+// Every failure of SQLite throws a Failure with SQLite's own words.
 class Query {
  public:
   Query(sqlite3* db, std::string_view sql);
@@ -49,7 +45,7 @@ class Query {
 
 class HistoryDatabase {
  public:
-  // Throws HistoryError when the file cannot be read as a history.
+  // Throws a Failure when the file cannot be read as a history.
   explicit HistoryDatabase(const std::string& path);
   ~HistoryDatabase();
   HistoryDatabase(const HistoryDatabase&) = delete;
