@@ -36,24 +36,39 @@ def find_chromium():
     return None
 
 
-def screenshot(chromium, page, output, width, height, timeout=120):
-    """Draws page (a file) into output (PNG), width x height CSS pixels."""
+def _run(chromium, page, width, height, action, timeout):
+    """Chromium on page with a fresh profile; action is the headless mode's
+    own option (--screenshot=..., --dump-dom). Returns its standard output."""
     profile = tempfile.mkdtemp(prefix="kestramo-browser-")
     try:
         command = [chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                    "--disable-background-networking", "--disable-component-update",
                    "--disable-sync", "--hide-scrollbars", "--force-device-scale-factor=1",
-                   f"--user-data-dir={profile}", f"--window-size={width},{height}",
-                   f"--screenshot={Path(output).resolve()}"]
+                   f"--user-data-dir={profile}", f"--window-size={width},{height}", action]
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             command.append("--no-sandbox")
         command.append(Path(page).resolve().as_uri())
         result = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True,
                                 text=True, timeout=timeout)
-        if result.returncode != 0 or not Path(output).is_file():
+        if result.returncode != 0:
             raise RuntimeError(f"{chromium} failed ({result.returncode}): {result.stderr.strip()}")
+        return result.stdout
     finally:
         shutil.rmtree(profile, ignore_errors=True)
+
+
+def screenshot(chromium, page, output, width, height, timeout=120):
+    """Draws page (a file) into output (PNG), width x height CSS pixels."""
+    _run(chromium, page, width, height, f"--screenshot={Path(output).resolve()}", timeout)
+    if not Path(output).is_file():
+        raise RuntimeError(f"{chromium} wrote no {output}")
+
+
+def dump_dom(chromium, page, width, height, timeout=120):
+    """The document as the browser holds it once the page is laid out in a
+    window of width x height CSS pixels (a script of the page may have
+    changed it)."""
+    return _run(chromium, page, width, height, "--dump-dom", timeout)
 
 
 def main():
