@@ -1,5 +1,7 @@
 #include "checks_reference.h"
 
+#include "text/text_ops.h"
+
 namespace kestramo::fuzz {
 
 namespace {
@@ -7,8 +9,6 @@ namespace {
 constexpr std::size_t kMaxItem = 32766;
 constexpr int kIllegalFunctionCall = 5;
 constexpr int kInputPastEnd = 62;
-
-bool isLineEnd(int c) { return c == '\r' || c == '\n'; }
 
 }  // namespace
 
@@ -25,7 +25,7 @@ int ReferenceReader::next() {
 // CR LF and LF CR are one line end each; so are CR and LF alone.
 void ReferenceReader::partnerOf(int lineEnd) {
   const int c = next();
-  if (c != kEnd && (c == lineEnd || !isLineEnd(c))) giveBack();
+  if (c != kEnd && !CompletesLineEnd(lineEnd, c)) giveBack();
 }
 
 bool ReferenceReader::keep(std::string& item, int byte) {
@@ -55,7 +55,7 @@ int ReferenceReader::readField(std::string& field, FieldForm& form) {
     if (c == kEnd) return 0;
     while ((c = next()) == ' ') {
     }
-    if (isLineEnd(c)) {
+    if (IsLineEnd(c)) {
       partnerOf(c);
     } else if (c != kEnd && c != ',') {
       giveBack();
@@ -64,7 +64,7 @@ int ReferenceReader::readField(std::string& field, FieldForm& form) {
   }
   std::string raw;
   for (; c != kEnd && c != ','; c = next()) {
-    if (isLineEnd(c)) {
+    if (IsLineEnd(c)) {
       partnerOf(c);
       break;
     }
@@ -91,7 +91,7 @@ int ReferenceReader::readLine(std::string& line) {
   int c = next();
   if (c == kEnd) return kInputPastEnd;
   for (; c != kEnd; c = next()) {
-    if (isLineEnd(c)) {
+    if (IsLineEnd(c)) {
       partnerOf(c);
       return 0;
     }

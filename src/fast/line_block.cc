@@ -12,12 +12,12 @@ namespace kestramo {
 // other byte right after it pairs with its last one.
 std::size_t skipEmptyLines(const char*& p, const char* end) {
   std::size_t lines = 0;
-  while (p < end && isLineEnd(*p)) {
+  while (p < end && IsLineEnd(*p)) {
     const char c = *p;
     const char* after = skipByte(p, end, c);
     lines += static_cast<std::size_t>(after - p);
     p = after;
-    if (p < end && *p == (c == '\r' ? '\n' : '\r')) ++p;
+    if (p < end && CompletesLineEnd(c, *p)) ++p;
   }
   return lines;
 }

@@ -114,17 +114,15 @@ void forEachPlainLine(std::string_view text, const char*& keyword, const char* s
   const char* const end = p + text.size();
   LineEnds lineEnds(p, end);
   while (p < end) {
-    if (isLineEnd(*p)) {
+    if (IsLineEnd(*p)) {
       visitEmpty(skipEmptyLines(p, end));
       continue;
     }
     const char* lineEnd = lineEnds.next(p);
     if (keyword < p) keyword = findKeyword(p, searchEnd);
     visit(p, static_cast<std::size_t>(lineEnd - p), keyword < lineEnd ? keyword : nullptr);
-    // CR LF and LF CR are one line end each.
-    const char partner = *lineEnd == '\r' ? '\n' : '\r';
     p = lineEnd + 1;
-    if (p < end && *p == partner) ++p;
+    if (p < end && CompletesLineEnd(*lineEnd, *p)) ++p;
   }
 }
 

@@ -60,9 +60,9 @@ struct Scan {
   std::size_t finish(std::ptrdiff_t i) {
     for (; i < size; ++i) {
       const char c = begin[i];
-      const bool start = i > 0 && isLineEnd(begin[i - 1]) && (c == begin[i - 1] || !isLineEnd(c));
+      const bool start = i > 0 && IsLineEnd(begin[i - 1]) && !CompletesLineEnd(begin[i - 1], c);
       if (c == '\0' || c == kEndOfFileMark) return stopAt(i, 0, start ? 1 : 0, 0);
-      if (!endLines(i, isLineEnd(c) ? 1 : 0, start ? 1 : 0)) break;
+      if (!endLines(i, IsLineEnd(c) ? 1 : 0, start ? 1 : 0)) break;
     }
     return static_cast<std::size_t>(taken);
   }

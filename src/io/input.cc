@@ -88,13 +88,10 @@ struct InputChannels::FileChannel {
     --position;
   }
 
-  // A carriage return or a line feed ends an item, and the other one of
-  // the pair directly after it belongs to the same line end: CR LF, LF CR,
-  // CR and LF are one line end each, whichever system wrote the file.
   void consumeLineEnd(int first) {
     ++lineEnds;
     const int c = nextByte();
-    if (c != kEnd && (c == first || !isLineEnd(c))) giveBack();
+    if (c != kEnd && !CompletesLineEnd(first, c)) giveBack();
   }
 
   void readQuoted(std::string& field) {
@@ -103,7 +100,7 @@ struct InputChannels::FileChannel {
     int unpaired = kEnd;
     for (int c; (c = nextByte()) != '"';) {
       if (c == kEnd) return;  // an open quote ends with the data, silently
-      if (isLineEnd(c) && (unpaired == kEnd || c == unpaired)) {
+      if (IsLineEnd(c) && !CompletesLineEnd(unpaired, c)) {
         ++lineEnds;
         unpaired = c;
       } else {
@@ -114,7 +111,7 @@ struct InputChannels::FileChannel {
     for (;;) {
       const int c = nextByte();
       if (c == ' ') continue;
-      if (isLineEnd(c))
+      if (IsLineEnd(c))
         consumeLineEnd(c);
       else if (c != kEnd && c != ',')
         giveBack();
@@ -125,7 +122,7 @@ struct InputChannels::FileChannel {
   void collectUnquoted(int c, std::string& field) {
     for (; c != kEnd; c = nextByte()) {
       if (c == ',') return;
-      if (isLineEnd(c)) {
+      if (IsLineEnd(c)) {
         consumeLineEnd(c);
         return;
       }
@@ -164,7 +161,7 @@ struct InputChannels::FileChannel {
         return;
       }
       ++position;
-      if (isLineEnd(c)) {
+      if (IsLineEnd(c)) {
         consumeLineEnd(c);
         return;
       }

@@ -20,9 +20,15 @@ inline constexpr std::size_t kMaxTextLength = 32767;
 // Byte 26 (Ctrl-Z) ends the text of a file: nothing after it is read.
 inline constexpr char kEndOfFileMark = 26;
 
-// A carriage return or a line feed ends a line of a file; the other one
-// of the pair directly after it belongs to the same line end.
-inline bool isLineEnd(int byte) { return byte == '\r' || byte == '\n'; }
+// A carriage return or a line feed ends a line of a file, and the other
+// one of the pair directly after it belongs to the same line end: CR LF,
+// LF CR, CR and LF are one line end each, whichever system wrote the file.
+// Every reader of lines, the fast ones included, holds to these two.
+inline bool IsLineEnd(int byte) { return byte == '\r' || byte == '\n'; }
+// True when next is the other byte of the line end that first began.
+inline bool CompletesLineEnd(int first, int next) {
+  return IsLineEnd(first) && IsLineEnd(next) && next != first;
+}
 
 // The digits 0 to 9, and nothing else.
 inline bool IsDigit(char byte) { return byte >= '0' && byte <= '9'; }
