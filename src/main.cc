@@ -1,8 +1,10 @@
 // kestramo: door statistics for a bulletin board's sysop.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "history/history_recorder.h"
 #include "logs/reference_analysis.h"
 #include "platform/posix_platform.h"
 #include "platform/posix_screen.h"
@@ -30,6 +32,11 @@ int main(int argc, char** argv) {
   kestramo::RunOptions options;
   options.quiet = line.quiet;
   options.jsonFile = line.jsonFile;
+  std::optional<kestramo::HistoryRecorder> history;
+  if (!line.historyFile.empty()) {
+    history.emplace(line.historyFile);
+    options.history = &*history;
+  }
 #ifdef KESTRAMO_REFERENCE_PATH
   options.dayLogReader = kestramo::makeReferenceReader;
 #endif

@@ -147,8 +147,9 @@ class Platform {
   // the day log readers' worker threads, and nothing the run writes depends
   // on it.
   virtual unsigned processors() = 0;
-  // One line to standard error; the line end is added here. Called once at
-  // most, after the console has finished.
+  // One line to standard error; the line end is added here. Called after
+  // the console has finished: once at most for the run, and once more when
+  // the run's JSON counts and its history both failed.
   virtual void writeDiagnostic(std::string_view line) = 0;
 };
 

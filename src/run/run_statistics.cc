@@ -260,6 +260,9 @@ struct Run {
   CalendarDate runDate;
   Progress progress;
   std::optional<Diagnostic> diagnostic;
+  // A history that could not be recorded has a line of its own, so that a
+  // failure of the JSON counts in the same run does not hide it.
+  std::optional<Diagnostic> historyDiagnostic;
   // Every day log of the period with what it counted on its own, once the
   // logs are read.
   std::vector<DayCounts> dayCounts;
@@ -356,6 +359,25 @@ bool writeJsonCounts(Run& run, float dayCount, const std::string& file) {
   return false;
 }
 
+// Returns true when the days were recorded. Only a run that wrote both
+// bulletins gets here; its line comes after the JSON counts' if both fail.
+bool recordHistory(Run& run, DayRecorder& history) {
+  Diagnostic d;
+  d.whatFailed = "recording the history";
+  d.boardName = history.name();
+  try {
+    history.record(run.dayCounts, run.runDate);
+    return true;
+  } catch (const Failure& failure) {
+    d.hostPath = history.hostPath();
+    d.reason = failure.reason().empty() ? failureMeaning(failure.number()) : failure.reason();
+  } catch (const std::bad_alloc&) {
+    d.reason = failureMeaning(kOutOfStringSpace);
+  }
+  run.historyDiagnostic = d;
+  return false;
+}
+
 // The end of every run: whatever is still open is closed, and a bulletin
 // left unfinished by a failure is dropped so its target stays intact.
 void endRun(Run& run) {
@@ -365,6 +387,9 @@ void endRun(Run& run) {
   // Written once the terminal is sane again, so it stands where the
   // shell's prompt would.
   if (run.diagnostic) run.platform.writeDiagnostic(diagnosticLine(*run.diagnostic));
+  if (run.historyDiagnostic) {
+    run.platform.writeDiagnostic(diagnosticLine(*run.historyDiagnostic));
+  }
 }
 
 int runOn(Platform& platform, const RunOptions& options) {
@@ -376,11 +401,15 @@ int runOn(Platform& platform, const RunOptions& options) {
       configure(run, dayCount) && countAndWriteBulletins(run, dayCount, options);
   const bool countsWritten = !bulletinsWritten || options.jsonFile.empty() ||
                              writeJsonCounts(run, dayCount, options.jsonFile);
+  // The history is kept whatever became of the JSON counts: the two are
+  // separate files for separate readers.
+  const bool recorded =
+      !bulletinsWritten || options.history == nullptr || recordHistory(run, *options.history);
   endRun(run);
   // A scheduler must be able to tell a run that replaced both bulletins
   // from one that ended in a Critical Error and replaced none, and a night
-  // whose counts for scripts were not written from one whose were.
-  return bulletinsWritten && countsWritten ? 0 : 1;
+  // whose counts for scripts or history were not written from one whose were.
+  return bulletinsWritten && countsWritten && recorded ? 0 : 1;
 }
 
 }  // namespace

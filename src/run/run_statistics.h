@@ -13,6 +13,7 @@
 #include "logs/day_log_reader.h"
 #include "logs/log_state.h"
 #include "platform/platform.h"
+#include "run/day_recorder.h"
 
 namespace kestramo {
 
@@ -29,6 +30,9 @@ struct RunOptions {
   // is; a refusal is one line on standard error and exit status 1, the
   // bulletins staying. Empty: no such file.
   std::string jsonFile;
+  // Records the run's days once both bulletins are written; a refusal is
+  // one line on standard error and exit status 1, the bulletins staying.
+  DayRecorder* history = nullptr;
 };
 
 // Runs the whole job on the given host and returns the exit status: 0 when

@@ -1,0 +1,362 @@
+#include "history/history_recorder.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string_view>
+#include <utility>
+
+#include "history/history_schema.h"
+#include "platform/cp437.h"
+#include "text/failure.h"
+
+namespace kestramo {
+
+namespace {
+
+[[noreturn]] void refuse(int number, std::string reason) {
+  throw Failure(number, std::move(reason));
+}
+
+std::string systemReason(int error) { return std::strerror(error); }
+
+// What the host said when SQLite's last file operation failed. SQLite
+// keeps it with the connection only while nothing else has touched errno;
+// the file keeps its own.
+int hostError(sqlite3* db) {
+  if (db == nullptr) return 0;
+  int error = sqlite3_system_errno(db);
+  if (error == 0) sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &error);
+  if (error == 0) {
+    sqlite3_file* journal = nullptr;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &journal);
+    if (journal != nullptr && journal->pMethods != nullptr) {
+      journal->pMethods->xFileControl(journal, SQLITE_FCNTL_LAST_ERRNO, &error);
+    }
+  }
+  return error;
+}
+
+// SQLite's words, or the host's when SQLite failed because the host
+// refused it (a full disk, a directory that may not be written).
+[[noreturn]] void refuseFor(sqlite3* db, int code, int waitMilliseconds) {
+  const int primary = code & 0xff;
+  const int error = hostError(db);
+  switch (primary) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      refuse(kPermissionDenied, "another program kept the database locked for " +
+                                    std::to_string(waitMilliseconds / 1000) + " seconds");
+    case SQLITE_NOTADB:
+      refuse(kBadFileName, "not a database");
+    case SQLITE_FULL:
+      refuse(kDiskFull, error != 0 ? systemReason(error) : "the disk is full");
+    case SQLITE_READONLY:
+      // The journal is made beside the database, when the first change is
+      // written.
+      if (code == SQLITE_READONLY_DIRECTORY) {
+        refuse(kPathFileAccessError, "the directory may not be written (the journal goes there)");
+      }
+      if (error != 0) refuse(kPathFileAccessError, systemReason(error));
+      break;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+      if (error != 0)
+        refuse(error == ENOSPC ? kDiskFull : kPathFileAccessError, systemReason(error));
+      break;
+    default:
+      break;
+  }
+  refuse(kPathFileAccessError, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+}
+
+class Connection {
+ public:
+  Connection(const std::string& path, int waitMilliseconds) : wait_(waitMilliseconds) {
+    const int code = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    if (code != SQLITE_OK) refuseFor(db_, code, wait_);
+    // SQLite opens a file it may not write for reading instead; the
+    // history must be written, so that is a refusal now, before any work.
+    if (sqlite3_db_readonly(db_, "main") == 1) refuse(kPathFileAccessError, systemReason(EACCES));
+    sqlite3_busy_timeout(db_, wait_);
+    sqlite3_extended_result_codes(db_, 1);
+  }
+  ~Connection() { sqlite3_close_v2(db_); }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  sqlite3* handle() const { return db_; }
+  int wait() const { return wait_; }
+  void exec(const char* sql) const {
+    const int code = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK) refuseFor(db_, code, wait_);
+  }
+  // Closes now, so that a failure of the last writes is seen.
+  void close() {
+    const int code = sqlite3_close(db_);
+    if (code != SQLITE_OK) refuseFor(db_, code, wait_);
+    db_ = nullptr;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+  int wait_;
+};
+
+class Statement {
+ public:
+  Statement(const Connection& connection, const char* sql) : connection_(connection) {
+    const int code = sqlite3_prepare_v2(connection.handle(), sql, -1, &statement_, nullptr);
+    if (code != SQLITE_OK) refuseFor(connection.handle(), code, connection.wait());
+  }
+  ~Statement() { sqlite3_finalize(statement_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& bind(int parameter, std::string_view text) {
+    check(sqlite3_bind_text(statement_, parameter, text.data(), static_cast<int>(text.size()),
+                            SQLITE_TRANSIENT));
+    return *this;
+  }
+  Statement& bind(int parameter, std::int64_t value) {
+    check(sqlite3_bind_int64(statement_, parameter, value));
+    return *this;
+  }
+  // Runs the statement to its end; returns the first column of its first
+  // row, 0 when it has none.
+  std::int64_t run() {
+    std::int64_t first = 0;
+    bool any = false;
+    for (int code; (code = sqlite3_step(statement_)) != SQLITE_DONE;) {
+      if (code != SQLITE_ROW) {
+        sqlite3_reset(statement_);
+        refuseFor(connection_.handle(), code, connection_.wait());
+      }
+      if (!any) first = sqlite3_column_int64(statement_, 0);
+      any = true;
+    }
+    sqlite3_reset(statement_);
+    return first;
+  }
+
+ private:
+  void check(int code) const {
+    if (code != SQLITE_OK) refuseFor(connection_.handle(), code, connection_.wait());
+  }
+  const Connection& connection_;
+  sqlite3_stmt* statement_ = nullptr;
+};
+
+std::string utf8Of(std::string_view cp437) {
+  std::string text;
+  for (const char byte : cp437) text += cp437ToUtf8(static_cast<unsigned char>(byte));
+  return text;
+}
+
+// The log's own name: the run names it with the log directory before it,
+// which ends in a backslash.
+std::string_view logNameOf(std::string_view name) {
+  const std::size_t slash = name.rfind('\\');
+  return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
+std::string upperAscii(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+// The days into an open write transaction. A day that was read replaces
+// every row of its date; a day whose log was missing leaves its date alone.
+void writeDays(const Connection& db, const std::vector<DayCounts>& days,
+               const CalendarDate& runDate) {
+  Statement dropDoors(db, "DELETE FROM door_day WHERE date = ?1");
+  Statement dropHours(db, "DELETE FROM hour_day WHERE date = ?1");
+  Statement dropDay(db, "DELETE FROM day WHERE date = ?1");
+  Statement addDay(db, "INSERT INTO day VALUES (?1, ?2, ?3, ?4, ?5)");
+  Statement addDoor(db, "INSERT INTO door_day VALUES (?1, ?2, ?3, ?4)");
+  Statement addHour(db, "INSERT INTO hour_day VALUES (?1, ?2, ?3)");
+  const std::string recordedOn = historyDate(runDate, 0);
+  for (const DayCounts& day : days) {
+    if (!day.found) continue;
+    const std::string date = historyDate(runDate, day.dayIndex);
+    dropDoors.bind(1, date).run();
+    dropHours.bind(1, date).run();
+    dropDay.bind(1, date).run();
+    addDay.bind(1, date)
+        .bind(2, logNameOf(day.logName))
+        .bind(3, day.linesRead)
+        .bind(4, day.unshown)
+        .bind(5, recordedOn)
+        .run();
+    // Doors whose names differ only in case match the same lines, so they
+    // have the same launches: one row keeps them, under the first spelling.
+    std::set<std::string> programs;
+    for (const DoorDayCount& door : day.doors) {
+      if (!programs.insert(upperAscii(door.programFileName)).second) continue;
+      addDoor.bind(1, date)
+          .bind(2, utf8Of(door.programFileName))
+          .bind(3, utf8Of(door.displayName))
+          .bind(4, door.launches)
+          .run();
+    }
+    for (int hour = 0; hour < 24; ++hour) {
+      addHour.bind(1, date)
+          .bind(2, std::int64_t{hour})
+          .bind(3, day.hours[static_cast<std::size_t>(hour)])
+          .run();
+    }
+  }
+}
+
+// Everything from BEGIN to COMMIT; whatever fails on the way is rolled
+// back, so the database stays as it was.
+void writeTransaction(Connection& db, const std::vector<DayCounts>& days,
+                      const CalendarDate& runDate) {
+  // A journal that is kept until the commit is complete: a run killed at
+  // any moment leaves what was there before, rolled back by the next
+  // program that opens the file, or everything of this run.
+  db.exec("PRAGMA synchronous = FULL");
+  db.exec("PRAGMA foreign_keys = ON");
+  db.exec("BEGIN IMMEDIATE");
+  try {
+    Statement version(db, "PRAGMA user_version");
+    const std::int64_t schema = version.run();
+    Statement objects(db, "SELECT count(*) FROM sqlite_master");
+    const std::int64_t tables = objects.run();
+    if (schema > kHistorySchemaVersion) {
+      refuse(kPathFileAccessError, "schema version " + std::to_string(schema) +
+                                       " is newer than this program writes (" +
+                                       std::to_string(kHistorySchemaVersion) + ")");
+    }
+    if (schema != kHistorySchemaVersion) {
+      // An empty database (a file of no bytes, say) takes the schema; any
+      // other without the history's version is somebody else's.
+      if (schema != 0 || tables != 0) {
+        refuse(kPathFileAccessError,
+               "not a history database (schema version " + std::to_string(schema) + ")");
+      }
+      db.exec(kHistorySchema);
+      db.exec(("PRAGMA user_version = " + std::to_string(kHistorySchemaVersion)).c_str());
+    }
+    writeDays(db, days, runDate);
+    db.exec("COMMIT");
+  } catch (...) {
+    sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+void syncDirectoryOf(const std::string& path) {
+  const std::string directory = std::filesystem::path(path).parent_path().string();
+  const int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+std::string historyDate(const CalendarDate& date, int daysBefore) {
+  using namespace std::chrono;
+  const year_month_day day{sys_days{year{date.year} / month{static_cast<unsigned>(date.month)} /
+                                    static_cast<unsigned>(date.day)} -
+                           days{daysBefore}};
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
+                static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+  return text;
+}
+
+HistoryRecorder::HistoryRecorder(std::string file, int waitMilliseconds)
+    : file_(std::move(file)), waitMilliseconds_(waitMilliseconds) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(file_, error);
+  hostPath_ = error ? file_ : absolute.lexically_normal().string();
+}
+
+void HistoryRecorder::record(const std::vector<DayCounts>& days, const CalendarDate& runDate) {
+  for (const DayCounts& day : days) {
+    if (day.found && !day.exact) {
+      refuse(kOverflow, "a count reached 16777216, beyond which the board's totals lose launches");
+    }
+  }
+  struct stat target {};
+  if (::stat(file_.c_str(), &target) == 0) {
+    if (!S_ISREG(target.st_mode)) refuse(kPathFileAccessError, "not a regular file");
+    recordInto(file_, days, runDate);
+    return;
+  }
+  const int error = errno;
+  if (error != ENOENT) refuse(kPathFileAccessError, systemReason(error));
+  struct stat link {};
+  if (::lstat(file_.c_str(), &link) == 0) {
+    refuse(kPathFileAccessError, "a link to a file that does not exist");
+  }
+  create(days, runDate);
+}
+
+void HistoryRecorder::recordInto(const std::string& path, const std::vector<DayCounts>& days,
+                                 const CalendarDate& runDate) const {
+  Connection db(path, waitMilliseconds_);
+  writeTransaction(db, days, runDate);
+  db.close();
+}
+
+// A new database is written whole under a name of its own beside the
+// target and then linked to the target's name, which fails rather than
+// replace a database another run created meanwhile (that one is then
+// recorded into). The name thus never stands for a half-made file.
+void HistoryRecorder::create(const std::vector<DayCounts>& days,
+                             const CalendarDate& runDate) const {
+  std::string aside;
+  for (int attempt = 0;; ++attempt) {
+    aside = file_ + ".kestramo-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    const int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      break;
+    }
+    if (errno != EEXIST || attempt == 99) refuse(kPathFileAccessError, systemReason(errno));
+  }
+  try {
+    Connection db(aside, waitMilliseconds_);
+    writeTransaction(db, days, runDate);
+    db.close();
+  } catch (...) {
+    ::unlink(aside.c_str());
+    ::unlink((aside + "-journal").c_str());
+    throw;
+  }
+  if (::link(aside.c_str(), file_.c_str()) != 0) {
+    const int error = errno;
+    // A file system without hard links still renames without replacing.
+    const bool placed = error != EEXIST && ::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD,
+                                                       file_.c_str(), RENAME_NOREPLACE) == 0;
+    if (!placed) {
+      const int renameError = error == EEXIST ? EEXIST : errno;
+      ::unlink(aside.c_str());
+      if (renameError != EEXIST) refuse(kPathFileAccessError, systemReason(renameError));
+      recordInto(file_, days, runDate);
+      return;
+    }
+  } else {
+    ::unlink(aside.c_str());
+  }
+  syncDirectoryOf(file_);
+}
+
+}  // namespace kestramo

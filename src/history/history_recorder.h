@@ -1,0 +1,46 @@
+// The nightly run's side of the history database: every day log the run
+// read becomes the rows of the date it stands for, all in one transaction,
+// so that a day read again replaces what an earlier run stored of it and
+// nothing is ever counted twice. The database is opened where the command
+// line names it, as a host path; a missing one is built aside and put in
+// place whole, so a file of that name is always a complete history.
+#ifndef KESTRAMO_HISTORY_HISTORY_RECORDER_H_
+#define KESTRAMO_HISTORY_HISTORY_RECORDER_H_
+
+#include <string>
+#include <vector>
+
+#include "logs/day_counts.h"
+#include "run/day_recorder.h"
+#include "text/text_ops.h"
+
+namespace kestramo {
+
+// How long a run waits for another program that is writing the database
+// (or reading it while this run commits) before it gives up.
+inline constexpr int kHistoryWaitMilliseconds = 5000;
+
+// YYYY-MM-DD of the day daysBefore days before date: the day a log of that
+// day index stands for in a run of that date.
+std::string historyDate(const CalendarDate& date, int daysBefore);
+
+class HistoryRecorder final : public DayRecorder {
+ public:
+  explicit HistoryRecorder(std::string file, int waitMilliseconds = kHistoryWaitMilliseconds);
+  std::string name() const override { return file_; }
+  std::string hostPath() const override { return hostPath_; }
+  void record(const std::vector<DayCounts>& days, const CalendarDate& runDate) override;
+
+ private:
+  void recordInto(const std::string& path, const std::vector<DayCounts>& days,
+                  const CalendarDate& runDate) const;
+  void create(const std::vector<DayCounts>& days, const CalendarDate& runDate) const;
+
+  std::string file_;
+  std::string hostPath_;
+  int waitMilliseconds_;
+};
+
+}  // namespace kestramo
+
+#endif  // KESTRAMO_HISTORY_HISTORY_RECORDER_H_

@@ -1,0 +1,29 @@
+// Where a run keeps its days beyond the week when asked to (--history). The
+// run hands every day log of its period over once, after both bulletins are
+// written; what to keep of each is the recorder's business.
+#ifndef KESTRAMO_RUN_DAY_RECORDER_H_
+#define KESTRAMO_RUN_DAY_RECORDER_H_
+
+#include <string>
+#include <vector>
+
+#include "logs/day_counts.h"
+#include "text/text_ops.h"
+
+namespace kestramo {
+
+class DayRecorder {
+ public:
+  virtual ~DayRecorder() = default;
+  // The store as the command line named it, and the file on this host, for
+  // the diagnostic line.
+  virtual std::string name() const = 0;
+  virtual std::string hostPath() const = 0;
+  // Records the days of a run dated runDate, or throws a Failure with its
+  // reason and leaves the store as it was.
+  virtual void record(const std::vector<DayCounts>& days, const CalendarDate& runDate) = 0;
+};
+
+}  // namespace kestramo
+
+#endif  // KESTRAMO_RUN_DAY_RECORDER_H_

@@ -1,0 +1,532 @@
+// The nightly run's history database: nights of rotating logs checked day
+// by day against the logs themselves, a night read twice, and the faults,
+// each through the built binary: a database that is refused, locked,
+// meets a full disk, or whose run is killed at any moment. Whatever
+// happens, the database is as before the run or as after it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_run.h"
+#include "history/history_recorder.h"
+#include "history/history_schema.h"
+#include "run/run_statistics.h"
+#include "test_support.h"
+
+namespace kestramo::test_support {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A connection of the test's own, for looking at the database and for
+// holding it locked.
+class Database {
+ public:
+  explicit Database(const std::string& path) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+      ADD_FAILURE() << "cannot open " << path;
+    }
+  }
+  ~Database() { sqlite3_close_v2(db_); }
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  // Each row as its columns joined by '|'; an error as "error: ...".
+  std::vector<std::string> rows(const std::string& sql) const {
+    std::vector<std::string> result;
+    char* error = nullptr;
+    const int code = sqlite3_exec(
+        db_, sql.c_str(),
+        [](void* out, int columns, char** values, char**) {
+          std::string row;
+          for (int c = 0; c < columns; ++c) {
+            if (c > 0) row += '|';
+            row += values[c] != nullptr ? values[c] : "NULL";
+          }
+          static_cast<std::vector<std::string>*>(out)->push_back(row);
+          return 0;
+        },
+        &result, &error);
+    if (code != SQLITE_OK) result.push_back(std::string("error: ") + (error ? error : "?"));
+    sqlite3_free(error);
+    return result;
+  }
+  // Every row of the three tables, in key order.
+  std::vector<std::string> dump() const {
+    std::vector<std::string> all = rows("SELECT 'day', * FROM day ORDER BY date");
+    for (const char* table : {"SELECT 'door', * FROM door_day ORDER BY date, program",
+                              "SELECT 'hour', * FROM hour_day ORDER BY date, hour"}) {
+      const std::vector<std::string> more = rows(table);
+      all.insert(all.end(), more.begin(), more.end());
+    }
+    return all;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+TEST(HistoryDates, ALogStandsForTheRunsDateLessItsDayIndex) {
+  const struct {
+    CalendarDate run;
+    int index;
+    const char* date;
+  } cases[] = {
+      {{1996, 12, 25}, 3, "1996-12-22"}, {{1996, 3, 1}, 1, "1996-02-29"},
+      {{1997, 3, 1}, 1, "1997-02-28"},   {{1900, 3, 1}, 1, "1900-02-28"},
+      {{2000, 3, 1}, 1, "2000-02-29"},   {{2027, 1, 3}, 6, "2026-12-28"},
+      {{2026, 12, 25}, 0, "2026-12-25"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(historyDate(c.run, c.index), c.date) << c.date;
+}
+
+// ---- Nights of rotating logs, in memory, recorded into a real database ----
+
+// The doors of the board: d1 differs from D1 only in case, so it matches
+// the same lines and is one row of the history; door 2's name is code page
+// 437 (0x82 is e acute).
+const char kDoors[] = "D1,Door One\r\nD2,Caf\x82 Door\r\nD3,Three\r\nD4,Four\r\nd1,Again\r\n";
+const char* const kPrograms[] = {"D1", "D2", "D3", "D4"};
+// A program file name without its extension is the board's .BAT.
+const char* const kStored[] = {"D1.BAT", "D2.BAT", "D3.BAT", "D4.BAT"};
+const char* const kNames[] = {"Door One", "Caf\xc3\xa9 Door", "Three", "Four"};
+
+// Night n runs on kNights[n]: through the end of February of a leap year.
+const CalendarDate kNights[] = {{1996, 2, 26}, {1996, 2, 27}, {1996, 2, 28}, {1996, 2, 29},
+                                {1996, 3, 1},  {1996, 3, 2},  {1996, 3, 3},  {1996, 3, 4},
+                                {1996, 3, 5},  {1996, 3, 6}};
+const char* const kDates[] = {"1996-02-26", "1996-02-27", "1996-02-28", "1996-02-29", "1996-03-01",
+                              "1996-03-02", "1996-03-03", "1996-03-04", "1996-03-05", "1996-03-06"};
+constexpr int kNightCount = 10;
+
+// What a day log holds, line by line, and what those lines count.
+struct DayLog {
+  std::vector<std::string> lines;
+  std::array<int, 4> doors{};
+  std::array<int, 24> hours{};
+  int unshown = 0;
+};
+
+// The log of day d; at the night of day d itself the board has written only
+// the first half of it (the callers of the evening are still to come).
+DayLog dayLog(int day, bool whole) {
+  std::minstd_rand random(static_cast<unsigned>(day) + 1);
+  const int total = 30 + (day * 7) % 20;
+  DayLog log;
+  for (int i = 0; i < (whole ? total : total / 2); ++i) {
+    const unsigned x = random();
+    if (x % 3 == 0) {
+      log.lines.push_back("   Read messages in area 3");
+      continue;
+    }
+    const int door = static_cast<int>(x / 3 % 4);
+    const int hour = static_cast<int>(x / 12 % 24);
+    char line[64];
+    // A time that rounds to hour 0 without being 0 counts in the cell the
+    // time bulletin leaves out.
+    if (day % 4 == 1 && i == 2) {
+      std::snprintf(line, sizeof line, "   Opened door %s.BAT at .4:10", kPrograms[door]);
+      ++log.unshown;
+    } else {
+      std::snprintf(line, sizeof line, "   Opened door %s.BAT at %02d:%02u", kPrograms[door], hour,
+                    x % 60);
+      ++log.hours[static_cast<std::size_t>(hour)];
+    }
+    log.lines.push_back(line);
+    ++log.doors[static_cast<std::size_t>(door)];
+  }
+  return log;
+}
+
+// At night 4 the board lost SYSOP1.LOG, day 3's only whole read until
+// night 5 finds it again as SYSOP2.LOG.
+bool present(int night, int day) { return !(night == 4 && day == 3); }
+
+void runNight(int night, const std::string& database) {
+  MemoryPlatform platform;
+  platform.date = kNights[night];
+  platform.files.setWorkingDirectory("/bbs");
+  platform.files.addFile("/bbs/KESTRAMO.DAT", boardConfiguration() + kDoors);
+  for (int index = 0; index < 7 && index <= night; ++index) {
+    const int day = night - index;
+    if (!present(night, day)) continue;
+    const std::string name = index == 0 ? "SYSOP.LOG" : "SYSOP" + std::to_string(index) + ".LOG";
+    platform.files.addFile("/bbs/LOGS/" + name, crlfLines(dayLog(day, index > 0).lines));
+  }
+  HistoryRecorder recorder(database);
+  RunOptions options;
+  options.history = &recorder;
+  ASSERT_EQ(runStatistics(platform, options), 0) << platform.diagnostics;
+}
+
+// The rows every day should have after night n, from the logs alone: a day
+// holds what its latest read found.
+std::vector<std::string> expectedRows(int night) {
+  std::vector<std::string> days, doors, hours;
+  for (int day = 0; day <= night; ++day) {
+    int last = std::min(night, day + 6);
+    while (!present(last, day)) --last;
+    const DayLog log = dayLog(day, last > day);
+    const std::string date = kDates[day];
+    const int index = last - day;
+    days.push_back("day|" + date + "|" +
+                   (index == 0 ? "SYSOP.LOG" : "SYSOP" + std::to_string(index) + ".LOG") + "|" +
+                   std::to_string(log.lines.size()) + "|" + std::to_string(log.unshown) + "|" +
+                   kDates[last]);
+    for (std::size_t d = 0; d < 4; ++d) {
+      doors.push_back("door|" + date + "|" + kStored[d] + "|" + kNames[d] + "|" +
+                      std::to_string(log.doors[d]));
+    }
+    for (std::size_t h = 0; h < 24; ++h) {
+      hours.push_back("hour|" + date + "|" + std::to_string(h) + "|" +
+                      std::to_string(log.hours[h]));
+    }
+  }
+  std::vector<std::string> all = days;
+  all.insert(all.end(), doors.begin(), doors.end());
+  all.insert(all.end(), hours.begin(), hours.end());
+  return all;
+}
+
+TEST(HistoryRecording, TenNightsOfRotatingLogsKeepEveryDayAsItsLogsCount) {
+  ScratchDirectory dir;
+  const std::string database = dir.path() + "/history.db";
+  for (int night = 0; night < kNightCount; ++night) {
+    SCOPED_TRACE(kDates[night]);
+    runNight(night, database);
+    EXPECT_EQ(Database(database).dump(), expectedRows(night));
+  }
+  EXPECT_EQ(Database(database).rows("PRAGMA user_version"),
+            std::vector<std::string>{std::to_string(kHistorySchemaVersion)});
+  EXPECT_EQ(Database(database).rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+
+  // The same night again: nothing is counted twice, row for row.
+  const std::vector<std::string> before = Database(database).dump();
+  runNight(kNightCount - 1, database);
+  EXPECT_EQ(Database(database).dump(), before);
+  // No file is left beside the database.
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"history.db"});
+}
+
+// ---- Faults, through the built binary ----
+
+const std::string kOldTime = "old time bulletin\r\n";
+const std::string kOldDoor = "old door bulletin\r\n";
+
+struct Board {
+  ScratchDirectory dir;
+  // bulletins: the directory of the bulletins, "" or "NAME/".
+  explicit Board(const std::string& doors = "A,Alpha\r\n", int logs = 1,
+                 const std::string& bulletins = "") {
+    std::string board = bulletins;
+    std::replace(board.begin(), board.end(), '/', '\\');
+    dir.write("KESTRAMO.DAT", boardConfiguration("LOGS", board + "D.ANS", board + "T.ANS") + doors);
+    for (int index = 0; index < logs; ++index) {
+      const std::string name = index == 0 ? "SYSOP.LOG" : "SYSOP" + std::to_string(index) + ".LOG";
+      std::string log;
+      for (int line = 0; line < 40; ++line) {
+        log += "   Opened door A.BAT at " + std::to_string(line % 24) + ":00\r\n";
+      }
+      dir.write("LOGS/" + name, log);
+    }
+    dir.write(bulletins + "T.ANS", kOldTime);
+    dir.write(bulletins + "D.ANS", kOldDoor);
+  }
+  std::string path(const std::string& relative) const { return dir.path() + "/" + relative; }
+  // The line a refused recording ends with.
+  std::string refusal(const std::string& reason) const {
+    return "kestramo: recording the history: history.db (" + path("history.db") + "): " + reason +
+           "\n";
+  }
+  bool bulletinsWritten(const std::string& bulletins = "") const {
+    return dir.read(bulletins + "T.ANS") != kOldTime && dir.read(bulletins + "D.ANS") != kOldDoor;
+  }
+};
+
+std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream data;
+  data << in.rdbuf();
+  return data.str();
+}
+
+// Refused before anything is written: the bulletins are replaced as in a
+// run without --history, the console is that run's, and the file stays
+// byte for byte.
+TEST(HistoryRecording, AFileThatIsNoHistoryIsLeftAsItWas) {
+  const struct {
+    const char* name;
+    void (*prepare)(const std::string& path);
+    std::string reason;
+  } cases[] = {
+      {"not a database",
+       [](const std::string& path) {
+         std::ofstream(path, std::ios::binary) << std::string(3000, 'x');
+       },
+       "not a database"},
+      {"newer schema",
+       [](const std::string& path) {
+         Database db(path);
+         db.rows(std::string(kHistorySchema) + "PRAGMA user_version = 2;");
+       },
+       "schema version 2 is newer than this program writes (1)"},
+      {"another program's database",
+       [](const std::string& path) { Database(path).rows("CREATE TABLE notes (text TEXT)"); },
+       "not a history database (schema version 0)"},
+      {"a directory", [](const std::string& path) { fs::create_directory(path); },
+       "not a regular file"},
+      {"a dangling link", [](const std::string& path) { fs::create_symlink("gone.db", path); },
+       "a link to a file that does not exist"},
+  };
+  Board plain;
+  const BinaryRun usual = runBinary(plain.dir.path(), {});
+  ASSERT_EQ(usual.status, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    const std::string database = board.path("history.db");
+    c.prepare(database);
+    const bool directory = fs::is_directory(database);
+    const std::string before = directory ? "" : fileBytes(database);
+    const std::vector<std::string> listed = board.dir.list();
+    const BinaryRun run = runBinary(board.dir.path(), {"--history", "history.db"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, board.refusal(c.reason));
+    EXPECT_EQ(run.output, usual.output);
+    EXPECT_TRUE(board.bulletinsWritten());
+    if (!directory && !fs::is_symlink(database)) {
+      EXPECT_EQ(fileBytes(database), before);
+    }
+    EXPECT_EQ(board.dir.list(), listed);
+  }
+}
+
+// An empty file (made by touch, say) is an empty database: it takes the
+// schema and the days.
+TEST(HistoryRecording, AnEmptyFileBecomesTheHistory) {
+  Board board;
+  std::ofstream(board.path("history.db")).close();
+  const BinaryRun run = runBinary(board.dir.path(), {"--history", "history.db"});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(Database(board.path("history.db")).rows("SELECT lines_read FROM day"),
+            std::vector<std::string>{"40"});
+}
+
+// Run as a user who may not write the database or its directory (nobody,
+// when the tests run as root); the bulletins' directory is open to all.
+TEST(HistoryRecording, ADatabaseThatMayNotBeWrittenIsLeftAsItWas) {
+  const struct {
+    const char* name;
+    bool exists;
+    fs::perms file;
+    const char* reason;
+  } cases[] = {
+      {"file and directory may not be written", true, fs::perms(0444), "Permission denied"},
+      {"only the directory may not be written", true, fs::perms(0666),
+       "the directory may not be written (the journal goes there)"},
+      {"a new database in a directory that may not be written", false, fs::perms(0),
+       "Permission denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board("A,Alpha\r\n", 1, "BULLETIN/");
+    const std::string database = board.path("history.db");
+    if (c.exists) {
+      ASSERT_EQ(runBinary(board.dir.path(), {"--history", "history.db"}).status, 0);
+      fs::permissions(database, c.file);
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(board.dir.path())) {
+      if (entry.path() != database) {
+        fs::permissions(entry.path(), fs::perms(entry.is_directory() ? 0755 : 0644));
+      }
+    }
+    fs::permissions(board.path("BULLETIN"), fs::perms(0777));
+    for (const char* name : {"BULLETIN/T.ANS", "BULLETIN/D.ANS"}) {
+      fs::permissions(board.path(name), fs::perms(0666));
+    }
+    fs::permissions(board.dir.path(), fs::perms(0755));
+    const std::string before = c.exists ? fileBytes(database) : "";
+    BinaryOptions options;
+    options.singleThread = true;  // as nobody when the tests run as root
+    const BinaryRun run = runBinary(board.dir.path(), {"--history", "history.db"}, options);
+    if (run.status == kBinaryUnreachable) GTEST_SKIP() << "user nobody cannot reach the board";
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, board.refusal(c.reason));
+    EXPECT_TRUE(board.bulletinsWritten("BULLETIN/"));
+    EXPECT_EQ(fs::exists(database), c.exists);
+    if (c.exists) {
+      EXPECT_EQ(fileBytes(database), before);
+    }
+    EXPECT_EQ(board.dir.list(),
+              (c.exists ? std::vector<std::string>{"BULLETIN", "KESTRAMO.DAT", "LOGS", "history.db"}
+                        : std::vector<std::string>{"BULLETIN", "KESTRAMO.DAT", "LOGS"}));
+  }
+}
+
+// Another program writing the database is waited for; one that lets go in
+// time lets the run record, one that does not ends it with the reason.
+TEST(HistoryRecording, ALockedDatabaseIsWaitedForThenRefused) {
+  for (const bool released : {true, false}) {
+    SCOPED_TRACE(released ? "released while the run waits" : "held past the wait");
+    Board board;
+    ASSERT_EQ(runBinary(board.dir.path(), {"--history", "history.db"}).status, 0);
+    board.dir.write("LOGS/SYSOP1.LOG", "   Opened door A.BAT at 09:00\r\n");
+    board.dir.write("T.ANS", kOldTime);
+    board.dir.write("D.ANS", kOldDoor);
+    const std::string database = board.path("history.db");
+    const std::vector<std::string> before = Database(database).dump();
+    Database holder(database);
+    ASSERT_EQ(holder.rows("BEGIN IMMEDIATE"), std::vector<std::string>{});
+    ChildRun child(KESTRAMO_BINARY, board.dir.path(), {"--history", "history.db"});
+    ASSERT_TRUE(child.started());
+    if (released) {
+      // The bulletins come before the history: once both are there, the
+      // run is at the database.
+      while (!board.bulletinsWritten()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      holder.rows("ROLLBACK");
+    }
+    const ChildEnd end = child.finish();
+    if (!released) holder.rows("ROLLBACK");
+    EXPECT_TRUE(board.bulletinsWritten());
+    if (released) {
+      EXPECT_EQ(end.number, 0) << end.errors;
+      EXPECT_EQ(Database(database).rows("SELECT count(*) FROM day"), std::vector<std::string>{"2"});
+    } else {
+      EXPECT_EQ(end.number, 1);
+      EXPECT_EQ(end.errors,
+                board.refusal("another program kept the database locked for 5 seconds"));
+      EXPECT_EQ(Database(database).dump(), before);
+    }
+  }
+}
+
+// Thirty doors of long names over seven days need pages the file-size limit
+// does not allow; the bulletins fit under it.
+std::string manyDoors() {
+  std::string doors;
+  for (int d = 0; d < 30; ++d) {
+    doors += "P" + std::to_string(d) + ".EXE,A door with a rather long display name " +
+             std::to_string(d) + "\r\n";
+  }
+  return doors + "A,Alpha\r\n";
+}
+
+TEST(HistoryRecording, AFullDiskLeavesTheDatabaseAsItWas) {
+  for (const bool existing : {true, false}) {
+    SCOPED_TRACE(existing ? "a database that must grow" : "a new database");
+    Board board(manyDoors(), 7);
+    const std::string database = board.path("history.db");
+    // The sizes of a whole run's files, made without a limit.
+    Board sizes(manyDoors(), 7);
+    ASSERT_EQ(runBinary(sizes.dir.path(), {"--history", "history.db"}).status, 0);
+    auto limit = std::max(fs::file_size(sizes.path("T.ANS")), fs::file_size(sizes.path("D.ANS")));
+    if (existing) {
+      // One day recorded first; the seven days then need more room.
+      Board small(manyDoors(), 1);
+      ASSERT_EQ(runBinary(small.dir.path(), {"--history", "history.db"}).status, 0);
+      fs::copy_file(small.path("history.db"), database);
+      limit = std::max(limit, fs::file_size(database));
+    }
+    ASSERT_GT(fs::file_size(sizes.path("history.db")), limit);
+
+    const std::string before = existing ? fileBytes(database) : "";
+    ChildOptions options;
+    options.fileSizeLimit = static_cast<long>(limit);
+    ChildRun child(KESTRAMO_BINARY, board.dir.path(), {"--history", "history.db"}, options);
+    const ChildEnd end = child.finish();
+    EXPECT_EQ(end.number, 1);
+    EXPECT_EQ(end.errors, board.refusal("File too large"));
+    EXPECT_TRUE(board.bulletinsWritten());
+    EXPECT_EQ(fs::exists(database), existing);
+    if (existing) {
+      EXPECT_EQ(fileBytes(database), before);
+    }
+    EXPECT_EQ(
+        board.dir.list(),
+        (existing ? std::vector<std::string>{"D.ANS", "KESTRAMO.DAT", "LOGS", "T.ANS", "history.db"}
+                  : std::vector<std::string>{"D.ANS", "KESTRAMO.DAT", "LOGS", "T.ANS"}));
+  }
+}
+
+// SIGKILL at moments spread over a whole run, recording included: the
+// database is whole (integrity_check, once the next connection has rolled
+// back what a killed run left) and holds what it held before or everything
+// of the run. A run killed while it creates the database leaves no
+// database or a whole one.
+TEST(HistoryRecording, ARunKilledAtAnyMomentLeavesTheDatabaseBeforeOrAfter) {
+  Board board(doorRecords(99), 7);
+  const std::string database = board.path("history.db");
+  ASSERT_EQ(runBinary(board.dir.path(), {"--history", "history.db"}).status, 0);
+  const std::vector<std::string> before = Database(database).dump();
+  const std::string saved = board.path("saved.db");
+  fs::copy_file(database, saved);
+  // The next night's logs: every day has more launches.
+  for (int index = 0; index < 7; ++index) {
+    const std::string name = "LOGS/" + (index == 0 ? std::string("SYSOP.LOG")
+                                                   : "SYSOP" + std::to_string(index) + ".LOG");
+    std::string log = board.dir.read(name);
+    for (int line = 0; line < 500; ++line) {
+      log += "   Opened door D" + std::to_string(line % 99 + 1) + " at 11:00\r\n";
+    }
+    board.dir.write(name, log);
+  }
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(runBinary(board.dir.path(), {"--history", "history.db"}).status, 0);
+  const auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - started);
+  const std::vector<std::string> after = Database(database).dump();
+  ASSERT_NE(after, before);
+
+  // Half of the kills fall anywhere in a run and somewhat after, half near
+  // its end, where the history is written.
+  std::mt19937 random(2026);
+  std::uniform_int_distribution<long> anywhere(0, runTime.count() * 3 / 2);
+  std::uniform_int_distribution<long> nearEnd(runTime.count() / 2, runTime.count());
+  std::map<std::string, int> outcomes;
+  for (int kill = 0; kill < 40; ++kill) {
+    const bool creating = kill % 4 == 3;
+    for (const std::string& name : board.dir.list()) {
+      if (name.starts_with("history.db")) fs::remove(board.path(name));
+    }
+    if (!creating) fs::copy_file(saved, database);
+    ChildRun child(KESTRAMO_BINARY, board.dir.path(), {"--history", "history.db"});
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(kill % 2 == 0 ? anywhere(random) : nearEnd(random)));
+    child.signal(SIGKILL);
+    const ChildEnd end = child.finish();
+    if (fs::exists(database + "-journal")) ++outcomes["killed in a transaction"];
+    if (!fs::exists(database)) {
+      EXPECT_TRUE(creating) << "kill " << kill;
+      ++outcomes["none"];
+      continue;
+    }
+    Database db(database);
+    EXPECT_EQ(db.rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"}) << kill;
+    const std::vector<std::string> rows = db.dump();
+    const bool asBefore = !creating && rows == before;
+    EXPECT_TRUE(asBefore || rows == after)
+        << "kill " << kill << " after the run ended " << !end.signalled;
+    ++outcomes[asBefore ? "before" : "after"];
+  }
+  // How the kills fell is the machine's business; it is shown, not checked.
+  for (const auto& [outcome, count] : outcomes) std::printf("%s: %d\n", outcome.c_str(), count);
+}
+
+}  // namespace
+}  // namespace kestramo::test_support
