@@ -45,6 +45,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Version)" ] || fail "no Version"
 [ -n "$(field Depends)" ] || fail "no Depends"
 case $(field Depends) in *libc6*) ;; *) fail "Depends lacks libc6: $(field Depends)" ;; esac
+# kestramo --history records into a database through the system's SQLite.
+case $(field Depends) in *libsqlite3-0*) ;; *) fail "Depends lacks libsqlite3-0: $(field Depends)" ;; esac
 
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
