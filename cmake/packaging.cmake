@@ -4,8 +4,9 @@
 # defined; every install rule is here. Installs:
 #   bin/kestramo, bin/kestramo-view
 #   share/man/man1/kestramo.1.gz, kestramo-view.1.gz
-#   share/doc/kestramo/KESTRAMO.DOC, README.md, LICENSE, copyright,
-#     changelog.gz, kestramo-run.schema.json, kestramo-run.example.json
+#   share/doc/kestramo/KESTRAMO.DOC, README.md, HISTORY.md, LICENSE,
+#     copyright, changelog.gz, kestramo-run.schema.json,
+#     kestramo-run.example.json
 #   share/doc/kestramo/examples/board/     the sample board
 #   share/doc/kestramo/examples/kestramo.service, kestramo.timer,
 #     kestramo.cron                        a nightly run
@@ -38,7 +39,8 @@ install(FILES ${PROJECT_BINARY_DIR}/compressed/kestramo.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(FILES ${PROJECT_SOURCE_DIR}/KESTRAMO.DOC ${PROJECT_SOURCE_DIR}/README.md
-              ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/packaging/copyright
+              ${PROJECT_SOURCE_DIR}/docs/HISTORY.md ${PROJECT_SOURCE_DIR}/LICENSE
+              ${PROJECT_SOURCE_DIR}/packaging/copyright
               ${PROJECT_BINARY_DIR}/compressed/changelog.gz
               ${PROJECT_SOURCE_DIR}/docs/kestramo-run.schema.json
               ${PROJECT_SOURCE_DIR}/docs/kestramo-run.example.json

@@ -363,6 +363,8 @@ TEST(HistoryRecording, ADatabaseThatMayNotBeWrittenIsLeftAsItWas) {
     const std::string before = c.exists ? fileBytes(database) : "";
     BinaryOptions options;
     options.singleThread = true;  // as nobody when the tests run as root
+    // No thread is left for LeakSanitizer in a sanitized build.
+    options.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
     const BinaryRun run = runBinary(board.dir.path(), {"--history", "history.db"}, options);
     if (run.status == kBinaryUnreachable) GTEST_SKIP() << "user nobody cannot reach the board";
     EXPECT_EQ(run.status, 1);

@@ -53,6 +53,7 @@ dpkg-deb -x "$deb" "$root"
 doc=$root/usr/share/doc/kestramo
 for file in usr/bin/kestramo usr/share/man/man1/kestramo.1.gz \
             usr/share/doc/kestramo/KESTRAMO.DOC usr/share/doc/kestramo/README.md \
+            usr/share/doc/kestramo/HISTORY.md \
             usr/share/doc/kestramo/LICENSE usr/share/doc/kestramo/copyright \
             usr/share/doc/kestramo/changelog.gz \
             usr/share/doc/kestramo/kestramo-run.schema.json \
@@ -117,12 +118,14 @@ mkdir "$empty"
 for name in service cron; do
   eval "command=\$${name}_command"
   # shellcheck disable=SC2154
-  command=$(printf '%s\n' "$command" | sed "s|/usr/bin/kestramo |kestramo |; s|kestramo 6|$kestramo 6|")
-  rm -f "$board/KESTRAMO.OUT"
+  command=$(printf '%s\n' "$command" | sed "s|/usr/bin/kestramo |kestramo |; s|kestramo |$kestramo |")
+  rm -f "$board/KESTRAMO.OUT" "$board/history.db"
   (cd "$board" && eval "$command") >"$scratch/$name.txt" 2>&1 || fail "the $name example's run failed"
   [ -s "$scratch/$name.txt" ] && fail "the $name example's good night printed: $(cat "$scratch/$name.txt")"
   grep -q -a "Creating Door Usage Bulletin: " "$board/KESTRAMO.OUT" ||
     fail "the $name example left no screen text in KESTRAMO.OUT"
+  # Both examples keep the history beside KESTRAMO.DAT.
+  [ -s "$board/history.db" ] || fail "the $name example kept no history in history.db"
   (cd "$empty" && eval "$command") >"$scratch/$name-failed.txt" 2>&1 &&
     fail "the $name example's failed run exited 0"
   grep -q "^kestramo: reading the configuration: KESTRAMO.DAT (.*(Critical Error 53)$" \
@@ -130,6 +133,7 @@ for name in service cron; do
     fail "the $name example's failed run did not give its line: $(cat "$scratch/$name-failed.txt")"
   grep -q -a "Critical Error: KESTRAMO.DAT Not Found" "$empty/KESTRAMO.OUT" ||
     fail "the $name example's failed run left no message in KESTRAMO.OUT"
+  [ -e "$empty/history.db" ] && fail "the $name example's failed run made a history"
   rm -f "$empty/KESTRAMO.OUT"
 done
 echo "package_test: the service and cron examples run the board and tell a failed run"

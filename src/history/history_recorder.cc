@@ -17,7 +17,7 @@
 #include <utility>
 
 #include "history/history_schema.h"
-#include "platform/cp437.h"
+#include "text/cp437.h"
 #include "text/failure.h"
 
 namespace kestramo {
@@ -158,12 +158,6 @@ class Statement {
   sqlite3_stmt* statement_ = nullptr;
 };
 
-std::string utf8Of(std::string_view cp437) {
-  std::string text;
-  for (const char byte : cp437) text += cp437ToUtf8(static_cast<unsigned char>(byte));
-  return text;
-}
-
 // The log's own name: the run names it with the log directory before it,
 // which ends in a backslash.
 std::string_view logNameOf(std::string_view name) {
@@ -208,8 +202,8 @@ void writeDays(const Connection& db, const std::vector<DayCounts>& days,
     for (const DoorDayCount& door : day.doors) {
       if (!programs.insert(upperAscii(door.programFileName)).second) continue;
       addDoor.bind(1, date)
-          .bind(2, utf8Of(door.programFileName))
-          .bind(3, utf8Of(door.displayName))
+          .bind(2, cp437TextToUtf8(door.programFileName))
+          .bind(3, cp437TextToUtf8(door.displayName))
           .bind(4, door.launches)
           .run();
     }
