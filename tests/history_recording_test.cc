@@ -316,6 +316,27 @@ TEST(HistoryRecording, AFileThatIsNoHistoryIsLeftAsItWas) {
   }
 }
 
+// The JSON counts and the history are separate files for separate readers:
+// one failing does not keep the other, and each failure has its line.
+TEST(HistoryRecording, AFailureOfTheJsonCountsDoesNotStopTheHistory) {
+  for (const bool historyFails : {false, true}) {
+    SCOPED_TRACE(historyFails ? "both fail" : "only the JSON counts fail");
+    Board board;
+    if (historyFails) board.dir.write("history.db", "no database");
+    const BinaryRun run =
+        runBinary(board.dir.path(), {"--json", "missing/counts.json", "--history", "history.db"});
+    EXPECT_EQ(run.status, 1);
+    const std::string json = "kestramo: writing the JSON counts: missing/counts.json (" +
+                             board.path("missing") + "): No such file or directory\n";
+    EXPECT_EQ(run.errors, json + (historyFails ? board.refusal("not a database") : ""));
+    EXPECT_TRUE(board.bulletinsWritten());
+    if (!historyFails) {
+      EXPECT_EQ(Database(board.path("history.db")).rows("SELECT log_name FROM day"),
+                std::vector<std::string>{"SYSOP.LOG"});
+    }
+  }
+}
+
 // An empty file (made by touch, say) is an empty database: it takes the
 // schema and the days.
 TEST(HistoryRecording, AnEmptyFileBecomesTheHistory) {
