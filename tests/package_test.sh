@@ -1,10 +1,11 @@
 #!/bin/sh
 # Builds the Debian package from a configured build directory, unpacks it into
 # a scratch root (dpkg -x, nothing is installed on the machine) and checks the
-# installed files: the package metadata, kestramo --version, a run of the
+# installed files: the package metadata, the C++ runtime the programs link
+# and the Depends that names it, kestramo --version, a run of the
 # installed binary on a copy of the installed sample board, the nightly
 # examples' own command lines, the manual pages rendering without warnings,
-# and, where lintian is installed, no lintian error (its warnings are shown).
+# and, where lintian is installed, no lintian error or warning.
 #
 #   tests/package_test.sh BUILD-DIR
 #
@@ -77,6 +78,39 @@ esac
 # The sample board must keep its CR LF line ends.
 awk '!/\r$/ { bad = 1 } END { exit bad }' "$doc/examples/board/KESTRAMO.DAT" ||
   fail "the installed KESTRAMO.DAT lost its CR LF line ends"
+
+# The C++ runtime is the distribution's shared one, so that its updates
+# reach the installed programs, unless the build was configured to link it
+# in (-DKESTRAMO_STATIC_RUNTIME=ON, which the sanitizer builds ignore); the
+# Depends field says which.
+setting() { sed -n "s/^$1:BOOL=//p" "$build/CMakeCache.txt"; }
+linked_in=no
+case $(setting KESTRAMO_STATIC_RUNTIME) in ON | on | TRUE | true | 1) linked_in=yes ;; esac
+for sanitizer in KESTRAMO_SANITIZE KESTRAMO_THREAD_SANITIZE KESTRAMO_FUZZ; do
+  case $(setting $sanitizer) in ON | on | TRUE | true | 1) linked_in=no ;; esac
+done
+if command -v readelf >/dev/null 2>&1; then
+  for program in "$root"/usr/bin/*; do
+    needed=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
+    case " $(echo $needed) " in
+      *" libstdc++.so.6 "*) shared=yes ;;
+      *) shared=no ;;
+    esac
+    if [ "$linked_in" = yes ] && [ "$shared" = yes ]; then
+      fail "$(basename "$program") needs the shared C++ runtime in a build that links it in"
+    elif [ "$linked_in" = no ] && [ "$shared" = no ]; then
+      fail "$(basename "$program") carries its own C++ runtime (it needs: $(echo $needed))"
+    fi
+  done
+  echo "package_test: the programs link the C++ runtime $([ "$linked_in" = yes ] && echo in || echo shared)"
+else
+  echo "package_test: readelf not found; the programs' C++ runtime is not checked"
+fi
+case $linked_in,$(field Depends) in
+  no,*libstdc++6*) ;;
+  no,*) fail "the programs need the shared C++ runtime, but Depends lacks libstdc++6: $(field Depends)" ;;
+  yes,*libstdc++6*) fail "the C++ runtime is linked in, but Depends names libstdc++6: $(field Depends)" ;;
+esac
 
 kestramo=$root/usr/bin/kestramo
 version=$("$kestramo" --version) || fail "kestramo --version failed"
@@ -161,11 +195,11 @@ else
   echo "package_test: man not found; the manual page check is left out"
 fi
 if command -v lintian >/dev/null 2>&1; then
-  # Errors fail the test; warnings and the rest are shown.
-  lintian --fail-on error "$deb" >"$scratch/lintian.txt" 2>&1 ||
-    { cat "$scratch/lintian.txt" >&2; fail "lintian reports errors"; }
+  # Errors and warnings fail the test; the rest is shown.
+  lintian --fail-on error,warning "$deb" >"$scratch/lintian.txt" 2>&1 ||
+    { cat "$scratch/lintian.txt" >&2; fail "lintian reports errors or warnings"; }
   grep -v 'running with root privileges' "$scratch/lintian.txt" || true
-  echo "package_test: lintian reports no errors"
+  echo "package_test: lintian reports no errors or warnings"
 else
   echo "package_test: lintian not found; the package is not linted"
 fi
