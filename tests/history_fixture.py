@@ -13,8 +13,10 @@ from pathlib import Path
 SOURCE = Path(__file__).resolve().parent.parent
 NEWEST = datetime.date(2026, 3, 31)
 HOSTILE = "<script>x&amp;'</script>"
+HOUR_WEIGHTS = [2, 1, 0, 0, 1, 1, 1, 1, 2, 3, 3, 3, 4, 4, 4, 5, 6, 7, 8, 9, 10, 10, 8, 4]
 
-# program, display name, launches a day: the hostile name; a door nobody
+# program, display name, launches a day: the hostile name; a name a CSV
+# field must quote; a door nobody
 # opened in the last 30 days but earlier; one never opened at all; one whose
 # rows end 40 days back (gone from KESTRAMO.DAT, so not idle, only old);
 # the rest busy, one fading and one rising.
@@ -23,6 +25,7 @@ DOORS = [
     ("DICE.EXE", "Tavern Dice", lambda age: 3 + age // 60),
     ("WORDHUNT.BAT", "Galactic Word Hunt", lambda age: max(0, 8 - age // 50)),
     ("EVIL.BAT", HOSTILE, lambda age: 2),
+    ("CARGO.BAT", 'Ships, "Ports" and Cargo', lambda age: 1),
     ("DUSTY.BAT", "Dusty Corner", lambda age: 0 if age > 370 else 1),
     ("NEVER.BAT", "Never Opened", lambda age: 0),
     ("GONE.BAT", "Retired Door", lambda age: 4),
@@ -58,8 +61,9 @@ class History:
                     launches = 0
                 doors[program] = (name, launches)
             hours = [0] * 24
+            # Quiet small hours (two never used), busy evenings.
             for _ in range(sum(n for _, n in doors.values())):
-                hours[rng.choice([0, 9, 13, 17, 19, 20, 21, 21, 22, 23])] += 1
+                hours[rng.choices(range(24), HOUR_WEIGHTS)[0]] += 1
             self.days[date.isoformat()] = (doors, hours)
         db = sqlite3.connect(self.path)
         db.executescript(schema() + "PRAGMA user_version = 1;")

@@ -162,7 +162,7 @@ class Reports {
       if (!request_.doorBulletin.empty() || !request_.timeBulletin.empty()) {
         if (!writeBulletins(db, newest)) return 1;
       }
-      HistoryPeriod whole{"", newest};
+      HistoryPeriod whole{db.oldestDay(), newest};
       if (request_.days) whole.first = db.periodStart(newest, *request_.days);
       OutputBuffer out(platform_.screen());
       switch (request_.table) {

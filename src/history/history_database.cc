@@ -158,6 +158,12 @@ std::string HistoryDatabase::newestDay() const {
   return std::string(newest.text(0));
 }
 
+std::string HistoryDatabase::oldestDay() const {
+  Query oldest(db_, "SELECT min(date) FROM day");
+  if (!oldest.next() || oldest.isNull(0)) return {};
+  return std::string(oldest.text(0));
+}
+
 std::string HistoryDatabase::periodStart(const std::string& newest, std::int64_t days) const {
   Query start(db_, "SELECT date(?1, ?2)");
   start.bind(1, newest).bind(2, std::to_string(1 - days) + " days");

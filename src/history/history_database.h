@@ -54,6 +54,8 @@ class HistoryDatabase {
   sqlite3* handle() const { return db_; }
   // The newest recorded date (YYYY-MM-DD), empty when no day is recorded.
   std::string newestDay() const;
+  // The oldest recorded date, empty when no day is recorded.
+  std::string oldestDay() const;
   // The date days - 1 days before newest: the first day of a period of
   // days days that ends on newest.
   std::string periodStart(const std::string& newest, std::int64_t days) const;
