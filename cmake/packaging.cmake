@@ -2,11 +2,11 @@
 #
 # Included at the end of the top-level CMakeLists.txt, after the targets are
 # defined; every install rule is here. Installs:
-#   bin/kestramo, bin/kestramo-view
-#   share/man/man1/kestramo.1.gz, kestramo-view.1.gz
+#   bin/kestramo, bin/kestramo-view, bin/kestramo-history
+#   share/man/man1/kestramo.1.gz, kestramo-view.1.gz, kestramo-history.1.gz
 #   share/doc/kestramo/KESTRAMO.DOC, README.md, HISTORY.md, LICENSE,
 #     copyright, changelog.gz, kestramo-run.schema.json,
-#     kestramo-run.example.json
+#     kestramo-run.example.json, kestramo-history.schema.json
 #   share/doc/kestramo/examples/board/     the sample board
 #   share/doc/kestramo/examples/kestramo.service, kestramo.timer,
 #     kestramo.cron                        a nightly run
@@ -15,14 +15,14 @@ include(GNUInstallDirs)
 
 set(KESTRAMO_DOC_DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kestramo)
 
-install(TARGETS kestramo kestramo-view RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS kestramo kestramo-view kestramo-history RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages and the changelog are installed compressed, as Debian's
 # policy asks; -n keeps the name and time out, so the bytes do not depend on
 # the build.
 find_program(KESTRAMO_GZIP gzip REQUIRED)
 set(KESTRAMO_COMPRESSED)
-foreach(source man/kestramo.1 man/kestramo-view.1 packaging/changelog)
+foreach(source man/kestramo.1 man/kestramo-view.1 man/kestramo-history.1 packaging/changelog)
   get_filename_component(name ${source} NAME)
   set(compressed ${PROJECT_BINARY_DIR}/compressed/${name}.gz)
   add_custom_command(
@@ -36,6 +36,7 @@ endforeach()
 add_custom_target(kestramo_compressed_docs ALL DEPENDS ${KESTRAMO_COMPRESSED})
 install(FILES ${PROJECT_BINARY_DIR}/compressed/kestramo.1.gz
               ${PROJECT_BINARY_DIR}/compressed/kestramo-view.1.gz
+              ${PROJECT_BINARY_DIR}/compressed/kestramo-history.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(FILES ${PROJECT_SOURCE_DIR}/KESTRAMO.DOC ${PROJECT_SOURCE_DIR}/README.md
@@ -44,6 +45,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/KESTRAMO.DOC ${PROJECT_SOURCE_DIR}/README.md
               ${PROJECT_BINARY_DIR}/compressed/changelog.gz
               ${PROJECT_SOURCE_DIR}/docs/kestramo-run.schema.json
               ${PROJECT_SOURCE_DIR}/docs/kestramo-run.example.json
+              ${PROJECT_SOURCE_DIR}/docs/kestramo-history.schema.json
         DESTINATION ${KESTRAMO_DOC_DESTINATION})
 install(FILES ${PROJECT_SOURCE_DIR}/examples/nightly/kestramo.service
               ${PROJECT_SOURCE_DIR}/examples/nightly/kestramo.timer
@@ -69,8 +71,10 @@ set(CPACK_PACKAGE_DESCRIPTION
 counts the door (external program) launches per door and per hour of the day,\n\
 and writes two code page 437 bulletins with pipe colour codes for the board's\n\
 callers: a time usage bulletin and a door usage bulletin. Settings come from\n\
-KESTRAMO.DAT in the current directory. A sample board and the sysop's manual\n\
-KESTRAMO.DOC are included.")
+KESTRAMO.DAT in the current directory. Each night's counts can be kept in an\n\
+SQLite history, from which kestramo-history writes the same bulletins over\n\
+30 or 365 days, the days as CSV or JSON, and a statistics web page. A sample\n\
+board and the sysop's manual KESTRAMO.DOC are included.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 

@@ -53,6 +53,8 @@ root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 doc=$root/usr/share/doc/kestramo
 for file in usr/bin/kestramo usr/share/man/man1/kestramo.1.gz \
+            usr/bin/kestramo-history usr/share/man/man1/kestramo-history.1.gz \
+            usr/share/doc/kestramo/kestramo-history.schema.json \
             usr/share/doc/kestramo/KESTRAMO.DOC usr/share/doc/kestramo/README.md \
             usr/share/doc/kestramo/HISTORY.md \
             usr/share/doc/kestramo/LICENSE usr/share/doc/kestramo/copyright \
@@ -133,6 +135,23 @@ done
 grep -q -a "Creating Door Usage Bulletin: " "$scratch/run.txt" ||
   { cat "$scratch/run.txt" >&2; fail "the run's output lacks 'Creating Door Usage Bulletin: '"; }
 echo "package_test: the installed binary wrote both bulletins of the sample board"
+
+# The installed kestramo-history, on the system's SQLite, over a history of
+# the sample board's doors made by the project's generator.
+history=$root/usr/bin/kestramo-history
+"$history" --version | grep -q "^kestramo-history $(field Version)\$" ||
+  fail "kestramo-history --version does not give $(field Version)"
+if command -v python3 >/dev/null 2>&1; then
+  top=$(cd "$(dirname "$0")/.." && pwd)
+  python3 "$top/tools/make-history.py" --out "$scratch/years" --days 60 --doors 8 >/dev/null ||
+    fail "tools/make-history.py"
+  (cd "$scratch/years" && "$history" history.db --days 30 --door-bulletin MONTH.ANS &&
+    "$history" history.db --html > history.html) || fail "the installed kestramo-history failed"
+  grep -q -a "Last 30 Days as of 02-18-2000" "$scratch/years/MONTH.ANS" ||
+    fail "the installed kestramo-history's bulletin lacks its period line"
+  grep -q "<svg" "$scratch/years/history.html" || fail "the installed kestramo-history's page has no chart"
+  echo "package_test: the installed kestramo-history wrote a bulletin and the page"
+fi
 
 # The nightly examples' own command lines, run on the copy of the board with
 # the installed binary: the screen text lands in KESTRAMO.OUT, and a failed
