@@ -1,12 +1,15 @@
 // A bulletin directory that other users may write (mode 1777, as boards
 // shared between accounts often have): a symbolic link planted at a
 // bulletin's name must not make the run replace a file the link's owner
-// could not touch. Run by root and by an unprivileged user.
+// could not touch, nor may a directory, a look-alike name or a hard link
+// another user planted on a bulletin's or a day log's path. Run by root and
+// by an unprivileged user.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,7 +79,7 @@ void checkLinkRule(uid_t runner, const std::string& binary) {
       {"shared directory, link by another user", 01777, LinkBy::kStranger, false},
       {"shared directory, link by its owner", 01777, LinkBy::kDirectoryOwner, true},
       {"shared directory, link by the sysop", 01777, LinkBy::kRunner, true},
-      {"writable by all but not sticky", 0777, LinkBy::kStranger, true},
+      {"writable by all but not sticky", 0777, LinkBy::kStranger, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -113,6 +116,178 @@ void checkLinkRule(uid_t runner, const std::string& binary) {
     EXPECT_EQ(board.dir.list("SHARED"), (std::vector<std::string>{"D.ANS", "T.ANS"}));
     EXPECT_EQ(board.dir.list("HOME"), std::vector<std::string>{"precious"});
   }
+}
+
+// Whether user can run the program copied into tools; the reason if not.
+std::string unprivilegedProgram(const ScratchDirectory& tools, std::string& reason) {
+  const std::string copy = reachableProgramCopy(tools.path());
+  if (!reachableByAll(tools.path())) {
+    reason = tools.path() + " cannot be reached by an unprivileged user";
+    return "";
+  }
+  ChildOptions asNobody;
+  asNobody.user = static_cast<int>(kNobody);
+  const ChildEnd probe = ChildRun(copy, tools.path(), {"--version"}, asNobody).finish();
+  if (!probe.output.starts_with("kestramo ")) {
+    reason = "user " + std::to_string(kNobody) + " cannot run " + copy + ": " + probe.errors;
+    return "";
+  }
+  return copy;
+}
+
+// SH is writable by all and sticky, as /tmp; the bulletins are named
+// SH\BUL\D.ANS and SH\BUL\T.ANS and the day logs are in SH\LOGS.
+struct PlantedBoard {
+  ScratchDirectory dir;
+  uid_t runner;
+  explicit PlantedBoard(uid_t user) : runner(user) {
+    fs::permissions(dir.path(), fs::perms(0755));
+    dir.write("KESTRAMO.DAT",
+              boardConfiguration("SH\\LOGS", "SH\\BUL\\D.ANS", "SH\\BUL\\T.ANS") + "A,Alpha\r\n");
+    dir.write("SH/LOGS/SYSOP.LOG", "door A.BAT at 10:00\r\n");
+    dir.write("HOME/precious", kPrecious);
+    dir.write("HOME/secret", "door B.BAT at 11:00\r\n");
+    fs::permissions(path("HOME"), fs::perms(0755));
+    fs::permissions(path("SH/LOGS"), fs::perms(0755));
+    own("HOME", runner);
+    own("HOME/precious", runner);
+    ::chmod(path("HOME/secret").c_str(), 0600);
+    ::chmod(path("SH").c_str(), 01777);
+  }
+  std::string path(const std::string& relative) const { return dir.path() + "/" + relative; }
+  void own(const std::string& relative, uid_t user) const {
+    ::lchown(path(relative).c_str(), user, user);
+  }
+  void directory(const std::string& relative, uid_t user, mode_t mode) const {
+    fs::create_directory(path(relative));
+    own(relative, user);
+    ::chmod(path(relative).c_str(), mode);
+  }
+  void file(const std::string& relative, uid_t user, mode_t mode, const std::string& text) const {
+    dir.write(relative, text);
+    own(relative, user);
+    ::chmod(path(relative).c_str(), mode);
+  }
+  void link(const std::string& relative, const std::string& target, uid_t user) const {
+    fs::create_symlink(target, path(relative));
+    own(relative, user);
+  }
+  struct stat status(const std::string& relative) const {
+    struct stat st {};
+    ::lstat(path(relative).c_str(), &st);
+    return st;
+  }
+};
+
+void checkPlantedEntries(uid_t runner, const std::string& binary) {
+  const std::string kHers = "her file\r\n";
+  const struct {
+    const char* name;
+    std::function<void(const PlantedBoard&)> plant;
+    // Empty when the run must succeed; else where it stops and why.
+    const char* refusedAt;
+    const char* reason;
+    std::function<void(const PlantedBoard&)> check;
+  } cases[] = {
+      {"her directory at the exact spelling, the sysop's own beside it",
+       [](const PlantedBoard& b) {
+         b.directory("SH/bul", b.runner, 0755);
+         b.directory("SH/BUL", kStranger, 0755);
+         b.link("SH/BUL/D.ANS", b.path("HOME/precious"), kStranger);
+         b.link("SH/BUL/T.ANS", b.path("HOME/precious"), kStranger);
+       },
+       nullptr, nullptr,
+       [](const PlantedBoard& b) {
+         EXPECT_NE(b.dir.read("SH/bul/D.ANS"), "");
+         EXPECT_NE(b.dir.read("SH/bul/T.ANS"), "");
+       }},
+      {"her directory alone",
+       [](const PlantedBoard& b) {
+         b.directory("SH/BUL", kStranger, 0755);
+         b.link("SH/BUL/T.ANS", b.path("HOME/precious"), kStranger);
+       },
+       "SH/BUL", "refusing a directory owned by another user in a shared directory", nullptr},
+      {"her link at the directory's name",
+       [](const PlantedBoard& b) { b.link("SH/BUL", b.path("HOME"), kStranger); }, "SH/BUL",
+       "refusing to follow a symbolic link owned by another user in a shared directory", nullptr},
+      {"her set-user-ID look-alike beside the sysop's own bulletin",
+       [&](const PlantedBoard& b) {
+         b.directory("SH/bul", b.runner, 01777);
+         b.file("SH/bul/d.ans", b.runner, 04755, kOldDoor);
+         b.file("SH/bul/D.ANS", kStranger, 04777, kHers);
+       },
+       nullptr, nullptr,
+       [&](const PlantedBoard& b) {
+         EXPECT_NE(b.dir.read("SH/bul/d.ans"), kOldDoor);
+         EXPECT_EQ(b.status("SH/bul/d.ans").st_uid, b.runner);
+         EXPECT_EQ(b.status("SH/bul/d.ans").st_mode & 07777, 0755u);
+         EXPECT_EQ(b.dir.read("SH/bul/D.ANS"), kHers);
+         EXPECT_EQ(b.status("SH/bul/D.ANS").st_uid, kStranger);
+       }},
+      {"her bulletin alone",
+       [&](const PlantedBoard& b) {
+         b.directory("SH/bul", b.runner, 01777);
+         b.file("SH/bul/D.ANS", kStranger, 0666, kHers);
+       },
+       "SH/bul/D.ANS", "refusing a file owned by another user in a shared directory",
+       [&](const PlantedBoard& b) { EXPECT_EQ(b.dir.read("SH/bul/D.ANS"), kHers); }},
+      {"a hard link to another user's file at the bulletin's name",
+       [&](const PlantedBoard& b) {
+         b.directory("SH/bul", b.runner, 0755);
+         b.file("HOME/third", kStranger, 0666, kHers);
+         fs::create_hard_link(b.path("HOME/third"), b.path("SH/bul/D.ANS"));
+       },
+       nullptr, nullptr,
+       [&](const PlantedBoard& b) {
+         EXPECT_EQ(b.dir.read("HOME/third"), kHers);
+         EXPECT_EQ(b.status("SH/bul/D.ANS").st_uid, b.runner);
+         EXPECT_EQ(b.status("SH/bul/D.ANS").st_nlink, 1u);
+       }},
+      {"her link at a day log",
+       [](const PlantedBoard& b) {
+         b.directory("SH/bul", b.runner, 0755);
+         ::chmod(b.path("SH/LOGS").c_str(), 01777);
+         fs::remove(b.path("SH/LOGS/SYSOP.LOG"));
+         b.link("SH/LOGS/SYSOP.LOG", b.path("HOME/secret"), kStranger);
+       },
+       "SH/LOGS/SYSOP.LOG",
+       "refusing to follow a symbolic link owned by another user in a shared directory", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlantedBoard board(runner);
+    c.plant(board);
+    ChildOptions options;
+    if (runner != ::geteuid()) options.user = static_cast<int>(runner);
+    const ChildEnd end = ChildRun(binary, board.dir.path(), {}, options).finish();
+    if (c.refusedAt == nullptr) {
+      EXPECT_EQ(end.shellStatus(), 0) << end.errors;
+      EXPECT_EQ(end.errors, "");
+    } else {
+      EXPECT_EQ(end.shellStatus(), 1);
+      const std::string where = fs::canonical(board.dir.path()).string() + "/" + c.refusedAt;
+      EXPECT_TRUE(end.errors.ends_with(" (" + where + "): " + c.reason + " (Critical Error 75)\n"))
+          << end.errors;
+      EXPECT_TRUE(end.output.ends_with("Critical Error  75  has occurred...Aborting\r\n"))
+          << end.output;
+    }
+    EXPECT_EQ(board.dir.read("HOME/precious"), kPrecious);
+    if (c.check) c.check(board);
+  }
+}
+
+TEST(SharedDirectories, PlantedEntriesRunByRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "entries owned by other users can only be made by root";
+  checkPlantedEntries(0, KESTRAMO_BINARY);
+}
+
+TEST(SharedDirectories, PlantedEntriesRunByAnUnprivilegedUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "entries owned by other users can only be made by root";
+  ScratchDirectory tools;
+  std::string reason;
+  const std::string copy = unprivilegedProgram(tools, reason);
+  if (copy.empty()) GTEST_SKIP() << reason;
+  checkPlantedEntries(kNobody, copy);
 }
 
 TEST(SharedDirectories, LinksAtABulletinsNameRunByRoot) {

@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "platform/posix_errors.h"
+#include "platform/posix_path_walk.h"
 #include "platform/posix_signals.h"
 #include "text/failure.h"
 #include "text/text_ops.h"
@@ -24,14 +27,6 @@ namespace kestramo {
 
 namespace {
 
-#ifdef O_PATH
-// Enough to walk through a directory that we may search but not list.
-constexpr int kDirectoryHandle = O_PATH | O_DIRECTORY | O_CLOEXEC;
-#else
-constexpr int kDirectoryHandle = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-#endif
-
-constexpr int kMaxLinkHops = 40;
 constexpr int kTemporaryAttempts = 100;
 // Leaves room in a 255-byte directory entry for the point and the suffix.
 constexpr std::size_t kTemporaryStemLength = 200;
@@ -41,71 +36,11 @@ constexpr std::string_view kTemporaryLetters = "0123456789abcdefghijklmnopqrstuv
 // run keeps one for more than the moments between writing and renaming.
 constexpr time_t kStaleTemporarySeconds = 5 * 60;
 
-class Descriptor {
- public:
-  Descriptor() = default;
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    reset(std::exchange(other.fd_, -1));
-    return *this;
-  }
-  ~Descriptor() { reset(); }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-  explicit operator bool() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
-
 // Linux closes the descriptor even when close reports EINTR; retrying could
 // close a descriptor opened meanwhile.
 bool closeDescriptor(Descriptor& fd) {
   const int raw = fd.release();
   return raw < 0 || ::close(raw) == 0 || errno == EINTR;
-}
-
-// The entry spelled as given or, failing that, one whose spelling differs
-// only in the case of ASCII letters; of several, the smallest, so that the
-// choice does not depend on the directory's order. 0 or an errno value.
-int findEntry(int dir, const std::string& name, std::string& found) {
-  if (name.empty() || name.find('/') != std::string::npos || name.find('\0') != std::string::npos) {
-    return ENOENT;
-  }
-  struct stat st {};
-  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    found = name;
-    return 0;
-  }
-  if (errno != ENOENT) return errno;
-  const int listable = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listable < 0) return errno == EMFILE || errno == ENFILE ? errno : ENOENT;
-  DIR* listing = ::fdopendir(listable);
-  if (listing == nullptr) {
-    ::close(listable);
-    return ENOENT;
-  }
-  bool any = false;
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string_view candidate(entry->d_name);
-    if (candidate == "." || candidate == "..") continue;
-    if (TextEqualsIgnoringCase(candidate, name) && (!any || candidate < found)) {
-      found = candidate;
-      any = true;
-    }
-  }
-  ::closedir(listing);
-  return any ? 0 : ENOENT;
-}
-
-// A host path below a directory; the root is the empty text.
-std::string below(const std::string& directory, const std::string& name) {
-  return directory + "/" + name;
 }
 
 // The host's refusal as the board's number, with the host's words for it.
@@ -125,123 +60,6 @@ std::string notRegularReason(mode_t mode) {
   if (S_ISBLK(mode)) return "a block device, not a regular file";
   if (S_ISSOCK(mode)) return "a socket, not a regular file";
   return "not a regular file";
-}
-
-// The directory holding the path's last component, each directory matched
-// as findEntry does, and its host path as found (empty for the root).
-Status openParent(const HostPath& path, Descriptor& dir, std::string& where) {
-  where.clear();
-  Descriptor current(::open("/", kDirectoryHandle));
-  if (!current) return refuse("/", HostOperation::kDirectoryWalk, errno);
-  for (std::size_t i = 0; i + 1 < path.size(); ++i) {
-    std::string name;
-    if (int error = findEntry(current.get(), path[i], name)) {
-      return refuse(below(where, path[i]), HostOperation::kDirectoryWalk, error);
-    }
-    Descriptor next(::openat(current.get(), name.c_str(), kDirectoryHandle));
-    if (!next) return refuse(below(where, name), HostOperation::kDirectoryWalk, errno);
-    where = below(where, name);
-    current = std::move(next);
-  }
-  dir = std::move(current);
-  return Status();
-}
-
-int readLink(int dir, const std::string& name, std::string& target) {
-  std::vector<char> buffer(256);
-  for (;;) {
-    const ssize_t n = ::readlinkat(dir, name.c_str(), buffer.data(), buffer.size());
-    if (n < 0) return errno;
-    if (static_cast<std::size_t>(n) < buffer.size()) {
-      target.assign(buffer.data(), static_cast<std::size_t>(n));
-      return 0;
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-}
-
-// Where a bulletin really goes: a symbolic link is followed to the file it
-// names (which need not exist yet), so the link itself survives the rename.
-struct Target {
-  Descriptor dir;
-  std::string name;
-  std::string hostPath;  // for the diagnostic line
-  bool exists = false;
-  struct stat status {};
-};
-
-// A link in a directory where everybody may create files but only owners
-// remove them (as /tmp) is followed only when it belongs to this user or to
-// the directory's owner, the rule the kernel applies to the links it
-// resolves itself: anyone else could aim it at one of our files and have the
-// bulletin replace that file.
-bool mayFollowLink(int dir, const struct stat& link) {
-  struct stat where {};
-  if (::fstat(dir, &where) != 0) return false;
-  constexpr mode_t kShared = S_ISVTX | S_IWOTH;
-  return (where.st_mode & kShared) != kShared || link.st_uid == ::geteuid() ||
-         link.st_uid == where.st_uid;
-}
-
-// where is the host path of dir, for the diagnostic line.
-Status locateTarget(Descriptor dir, std::string where, std::string name, Target& target) {
-  for (int hops = 0;; ++hops) {
-    struct stat st {};
-    if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT) return refuse(below(where, name), HostOperation::kOutputOpen, errno);
-      target.exists = false;
-      break;
-    }
-    if (!S_ISLNK(st.st_mode)) {
-      target.exists = true;
-      target.status = st;
-      break;
-    }
-    if (hops == kMaxLinkHops) {
-      return refuse(below(where, name), kPathFileAccessError, std::strerror(ELOOP));
-    }
-    if (!mayFollowLink(dir.get(), st)) {
-      return refuse(below(where, name), kPathFileAccessError,
-                    "refusing to follow a symbolic link owned by another user in a shared "
-                    "directory");
-    }
-    // The kernel's own links to open files (/proc/self/fd/1, where
-    // /dev/stdout leads) name a pipe as "pipe:[4711]", which is no path:
-    // where such a link leads to a pipe or a terminal, it is opened as the
-    // kernel resolves it. Nobody but the kernel makes links there.
-    if (where.starts_with("/proc/")) {
-      struct stat resolved {};
-      if (::fstatat(dir.get(), name.c_str(), &resolved, 0) == 0 &&
-          (S_ISCHR(resolved.st_mode) || S_ISFIFO(resolved.st_mode))) {
-        target.exists = true;
-        target.status = resolved;
-        break;
-      }
-    }
-    std::string link;
-    if (int error = readLink(dir.get(), name, link)) {
-      return refuse(below(where, name), HostOperation::kOutputOpen, error);
-    }
-    const std::size_t slash = link.rfind('/');
-    std::string base = slash == std::string::npos ? link : link.substr(slash + 1);
-    if (base.empty() || base == "." || base == "..") {
-      return refuse(below(where, name), kPathFileAccessError, "a symbolic link that names no file");
-    }
-    if (slash != std::string::npos) {
-      const std::string linkDirectory = slash == 0 ? "/" : link.substr(0, slash);
-      const std::string linkWhere =
-          link.front() == '/' ? link.substr(0, slash) : below(where, linkDirectory);
-      Descriptor next(::openat(dir.get(), linkDirectory.c_str(), kDirectoryHandle));
-      if (!next) return refuse(linkWhere, HostOperation::kDirectoryWalk, errno);
-      dir = std::move(next);
-      where = linkWhere;
-    }
-    name = std::move(base);
-  }
-  target.dir = std::move(dir);
-  target.hostPath = below(where, name);
-  target.name = std::move(name);
-  return Status();
 }
 
 // A hidden name: the board's own names never begin with a point, so a
@@ -302,6 +120,26 @@ void removeStaleTemporaryFiles(int dir, const std::string& target) {
   ::closedir(listing);
 }
 
+// The kernel's own file systems hold files that look regular but are not:
+// a read of /proc/kmsg waits for the next message and takes it from the
+// kernel's buffer for good.
+bool isKernelFile(int fd) {
+  struct statfs where {};
+  if (::fstatfs(fd, &where) != 0) return false;
+  switch (static_cast<unsigned long>(where.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
 class PosixInputFile final : public InputFile {
  public:
   PosixInputFile(Descriptor fd, std::string hostPath)
@@ -313,6 +151,11 @@ class PosixInputFile final : public InputFile {
       if (n >= 0) {
         count = static_cast<std::size_t>(n);
         return Status();
+      }
+      // An ordinary file always has its bytes at hand; one that would make
+      // the read wait is not one.
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        return refuse(hostPath(), kPathFileAccessError, "a read of the file would wait");
       }
       if (errno != EINTR) return refuse(hostPath(), HostOperation::kRead, errno);
     }
@@ -423,12 +266,32 @@ class PosixOutputFile final : public OutputFile {
   ReplacementSteps& steps_;
 };
 
+// Where a bulletin really goes: a symbolic link is followed to the file it
+// names (which need not exist yet), so the link itself survives the rename.
+struct Target {
+  Descriptor dir;
+  std::string name;
+  std::string hostPath;  // for the diagnostic line
+  FinalEntry entry;
+};
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+constexpr const char* kReplacedReason = "the file was replaced while it was being opened";
+
 Status openDevice(const Target& target, ReplacementSteps& steps,
                   std::unique_ptr<OutputFile>& file) {
   // Non-blocking, so that a FIFO without a reader is refused (ENXIO) at once.
+  const int follow = target.entry.kernelLink ? 0 : O_NOFOLLOW;
   Descriptor fd(::openat(target.dir.get(), target.name.c_str(),
-                         O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+                         O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | follow));
   if (!fd) return refuse(target.hostPath, HostOperation::kOutputOpen, errno);
+  struct stat opened {};
+  if (::fstat(fd.get(), &opened) != 0 || !sameFile(opened, target.entry.status)) {
+    return refuse(target.hostPath, kPathFileAccessError, kReplacedReason);
+  }
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
     return refuse(target.hostPath, kPathFileAccessError, std::strerror(errno));
@@ -467,11 +330,15 @@ Status openReplacement(Target& target, ReplacementSteps& steps, std::unique_ptr<
   }
   if (!temp) return refuse(target.hostPath, kTooManyFiles, std::strerror(EEXIST));
   r.mode = newFileMode();
-  if (target.exists) {
-    r.mode = target.status.st_mode & 07777;
-    r.keepsOwner = true;
-    r.owner = target.status.st_uid;
-    r.group = target.status.st_gid;
+  if (target.entry.exists) {
+    // The set-user-ID, set-group-ID and sticky bits are not a bulletin's to
+    // keep; and a file with other links is somebody else's too, so the new
+    // bulletin does not become theirs.
+    const struct stat& old = target.entry.status;
+    r.mode = old.st_mode & 0777;
+    r.keepsOwner = old.st_nlink == 1;
+    r.owner = old.st_uid;
+    r.group = old.st_gid;
   }
   r.dir = std::move(target.dir);
   r.target = std::move(target.name);
@@ -518,27 +385,36 @@ HostPath PosixFileSystem::workingDirectory() {
 Status PosixFileSystem::openInput(const HostPath& path, std::unique_ptr<InputFile>& file) {
   // The root directory itself.
   if (path.empty()) return refuse("/", kPathFileAccessError, std::strerror(EISDIR));
-  Descriptor dir;
-  std::string where;
-  if (Status walked = openParent(path, dir, where); !walked.ok()) return walked;
+  WalkedDirectory dir;
+  if (Status walked = openParent(path, dir); !walked.ok()) return walked;
   std::string name;
-  if (int error = findEntry(dir.get(), path.back(), name)) {
-    return refuse(below(where, path.back()), HostOperation::kInputOpen, error);
+  if (int error = findEntry(dir, path.back(), name)) {
+    return refuse(below(dir.where, path.back()), HostOperation::kInputOpen, error);
   }
-  std::string hostPath = below(where, name);
-  // Non-blocking, so that opening a FIFO cannot wait for a writer.
-  Descriptor fd(::openat(dir.get(), name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  // A link is named on the diagnostic line as the board named it.
+  std::string hostPath = below(dir.where, name);
+  FinalEntry entry;
+  if (Status resolved = resolveFinal(dir, name, &hostPath, HostOperation::kInputOpen, entry);
+      !resolved.ok()) {
+    return resolved;
+  }
+  if (!entry.exists) return refuse(hostPath, HostOperation::kInputOpen, ENOENT);
+  // Only regular files are read, and nothing else is even opened: a
+  // terminal would wait for a typist, /dev/zero would never end a line, and
+  // opening some devices (a tape) acts on them.
+  if (!S_ISREG(entry.status.st_mode)) {
+    return refuse(hostPath, kPathFileAccessError, notRegularReason(entry.status.st_mode));
+  }
+  // Non-blocking, so that neither the open nor a read can wait.
+  Descriptor fd(::openat(dir.fd.get(), entry.name.c_str(),
+                         O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
   if (!fd) return refuse(hostPath, HostOperation::kInputOpen, errno);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return refuse(hostPath, HostOperation::kRead, errno);
-  // Only regular files are read: a terminal would wait for a typist and
-  // /dev/zero would never end a line.
-  if (!S_ISREG(st.st_mode)) {
-    return refuse(hostPath, kPathFileAccessError, notRegularReason(st.st_mode));
-  }
-  const int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    return refuse(hostPath, HostOperation::kRead, errno);
+  if (!sameFile(st, entry.status)) return refuse(hostPath, kPathFileAccessError, kReplacedReason);
+  if (isKernelFile(fd.get())) {
+    return refuse(hostPath, kPathFileAccessError,
+                  "a file of the kernel's /proc or /sys, not an ordinary file");
   }
   file = std::make_unique<PosixInputFile>(std::move(fd), std::move(hostPath));
   return Status();
@@ -546,24 +422,26 @@ Status PosixFileSystem::openInput(const HostPath& path, std::unique_ptr<InputFil
 
 Status PosixFileSystem::openOutput(const HostPath& path, std::unique_ptr<OutputFile>& file) {
   if (path.empty()) return refuse("/", kPathFileAccessError, std::strerror(EISDIR));
-  Descriptor dir;
-  std::string where;
-  if (Status walked = openParent(path, dir, where); !walked.ok()) return walked;
+  WalkedDirectory dir;
+  if (Status walked = openParent(path, dir); !walked.ok()) return walked;
   std::string name;
-  if (int error = findEntry(dir.get(), path.back(), name)) {
+  if (int error = findEntry(dir, path.back(), name)) {
     if (error != ENOENT) {
-      return refuse(below(where, path.back()), HostOperation::kOutputOpen, error);
+      return refuse(below(dir.where, path.back()), HostOperation::kOutputOpen, error);
     }
     name = path.back();
   }
   Target target;
-  if (Status located = locateTarget(std::move(dir), where, std::move(name), target);
+  if (Status located = resolveFinal(dir, name, nullptr, HostOperation::kOutputOpen, target.entry);
       !located.ok()) {
     return located;
   }
+  target.hostPath = below(dir.where, target.entry.name);
+  target.name = target.entry.name;
+  target.dir = std::move(dir.fd);
   bool device = false;
-  if (target.exists) {
-    const mode_t mode = target.status.st_mode;
+  if (target.entry.exists) {
+    const mode_t mode = target.entry.status.st_mode;
     device = S_ISCHR(mode) || S_ISFIFO(mode);
     if (!device && !S_ISREG(mode)) {
       return refuse(target.hostPath, kPathFileAccessError, notRegularReason(mode));

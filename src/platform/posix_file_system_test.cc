@@ -391,8 +391,11 @@ TEST_F(PosixFileSystemTest, LinksInSharedDirectories) {
       {"shared, link by the directory's owner", 01777, {kDirectoryOwner}, true},
       {"shared, link by this user", 01777, {self}, true},
       {"shared, own link to another user's link", 01777, {self, kStranger}, false},
-      {"writable by all but not sticky", 0777, {kStranger}, true},
-      {"sticky but not writable by all", 01775, {kStranger}, true},
+      // Without the sticky bit anyone who may write the directory may plant
+      // entries too; a group may hold users other than this one.
+      {"writable by all but not sticky", 0777, {kStranger}, false},
+      {"writable by its group", 01775, {kStranger}, false},
+      {"writable by its owner alone", 01755, {kStranger}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
