@@ -12,6 +12,7 @@
 #include "view/bulletin_ansi.h"
 #include "view/bulletin_cells.h"
 #include "view/bulletin_html.h"
+#include "view/sauce_record.h"
 #include "view/view_command.h"
 
 namespace kestramo::test_support {
@@ -59,9 +60,17 @@ std::string replacedCodes(const std::string& bulletin) {
   return out;
 }
 
+// The file without the record after its end-of-file mark.
+std::string withoutRecord(const std::string& file) {
+  EXPECT_GE(file.size(), kSauceRecordSize);
+  if (file.size() < kSauceRecordSize) return file;
+  EXPECT_EQ(file.compare(file.size() - kSauceRecordSize, 7, "SAUCE00"), 0);
+  return file.substr(0, file.size() - kSauceRecordSize);
+}
+
 TEST(AnsiExport, WorkedExampleBulletinsByteForByte) {
   const Bulletins example = workedExampleBulletins();
-  const std::string times = ansiFile(std::vector<std::string>{example.times});
+  const std::string times = withoutRecord(ansiFile(std::vector<std::string>{example.times}));
   EXPECT_EQ(times, replacedCodes(example.times) + "\x1b[0m\x1a");
   // Two lines written out, so the table above is not the only witness.
   EXPECT_NE(times.find("\r\n" + blanks(22) +
@@ -70,7 +79,7 @@ TEST(AnsiExport, WorkedExampleBulletinsByteForByte) {
                        "\x1b[0;1;30;40m)" +
                        blanks(8) + "\x1b[0;1;31;40m" + bytes(12, 254) + "\r\n"),
             std::string::npos);
-  const std::string doors = ansiFile(std::vector<std::string>{example.doors});
+  const std::string doors = withoutRecord(ansiFile(std::vector<std::string>{example.doors}));
   EXPECT_EQ(doors, replacedCodes(example.doors) + "\x1b[0m\x1a");
   EXPECT_NE(doors.find("\r\n" + blanks(9) +
                        "\x1b[0;1;33;40mThe Most Popular Online Door Program is: "
@@ -80,8 +89,9 @@ TEST(AnsiExport, WorkedExampleBulletinsByteForByte) {
 }
 
 // An ANSI terminal of 80 columns, as small as the files need: SGR 0, 1,
-// 30-37 and 40-47, CR, LF, tab, and byte 26 ending the file. Bold makes the
-// foreground bright. Any other escape is a test failure.
+// 30-37 and 40-47, CR, LF, tab, and byte 26 ending the text, the record
+// after it left to readers of the record. Bold makes the foreground bright.
+// Any other escape is a test failure.
 std::vector<BulletinRow> readAnsi(const std::string& file) {
   static constexpr int kPcFromAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   std::vector<BulletinRow> rows(1);
@@ -93,7 +103,7 @@ std::vector<BulletinRow> readAnsi(const std::string& file) {
     const unsigned char c = static_cast<unsigned char>(file[i]);
     if (c == 26) {
       ended = true;
-      EXPECT_EQ(i + 1, file.size()) << "bytes after the end-of-file mark";
+      EXPECT_EQ(i + 1 + kSauceRecordSize, file.size()) << "bytes after the end-of-file mark";
       break;
     }
     if (c == 0x1b) {
@@ -164,6 +174,42 @@ TEST(AnsiExport, ReadBackByATerminalGivesTheBulletinsCells) {
     const std::string file = ansiFile(std::vector<std::string>{bulletin});
     EXPECT_EQ(readAnsi(file), bulletinCells(bulletin));
   }
+}
+
+unsigned littleEndian(const std::string& record, std::size_t offset, std::size_t bytes) {
+  unsigned value = 0;
+  for (std::size_t i = bytes; i-- > 0;) {
+    value = value * 256 + static_cast<unsigned char>(record[offset + i]);
+  }
+  return value;
+}
+
+// The record read back field by field at its offsets: the size and the
+// lines agree with what the terminal above reads of the file.
+TEST(AnsiExport, RecordAfterTheEndOfFileMarkFieldByField) {
+  const Bulletins example = workedExampleBulletins();
+  const std::string file = ansiFile(std::vector<std::string>{example.times, example.doors});
+  ASSERT_GT(file.size(), kSauceRecordSize);
+  const std::string record = file.substr(file.size() - kSauceRecordSize);
+  const std::size_t endMark = file.size() - kSauceRecordSize - 1;
+  ASSERT_EQ(file[endMark], '\x1a');
+  EXPECT_EQ(file.find('\x1a'), endMark);
+  EXPECT_EQ(record.substr(0, 5), "SAUCE");
+  EXPECT_EQ(record.substr(5, 2), "00");
+  // "Door Execution Time Statistics for Night Owl Board" is 50 bytes.
+  EXPECT_EQ(record.substr(7, 35), "Door Execution Time Statistics for ");
+  EXPECT_EQ(record.substr(42, 20), blanks(20));  // author
+  EXPECT_EQ(record.substr(62, 20), blanks(20));  // group
+  EXPECT_EQ(record.substr(82, 8), "19960314");   // the day of the run in memory
+  EXPECT_EQ(littleEndian(record, 90, 4), endMark);
+  EXPECT_EQ(record[94], 1);  // character data
+  EXPECT_EQ(record[95], 1);  // an ANSI file
+  EXPECT_EQ(littleEndian(record, 96, 2), 80u);
+  EXPECT_EQ(littleEndian(record, 98, 2), readAnsi(file).size());
+  EXPECT_EQ(littleEndian(record, 100, 4), 0u);  // TInfo3 and TInfo4
+  EXPECT_EQ(record[104], 0);                    // no comment block
+  EXPECT_EQ(record[105], 0x02);                 // 8-pixel letters, no other wish
+  EXPECT_EQ(record.substr(106), "IBM VGA" + std::string(15, '\0'));
 }
 
 class MemoryViewHost final : public ViewHost {

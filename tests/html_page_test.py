@@ -115,7 +115,7 @@ def main():
         check(page.doctype == "DOCTYPE html", f"doctype {page.doctype!r}")
         check(page.attributes.get("html") == [{"lang": "en"}], f"html {page.attributes.get('html')}")
         check({"charset": "utf-8"} in page.attributes.get("meta", []), "no meta charset utf-8")
-        check(page.title == "Door Execution Time Statistics for", f"title {page.title!r}")
+        check(page.title == "Door Execution Time Statistics for Night Owl Board", f"title {page.title!r}")
         check("script" not in page.attributes, "a script element")
         check(not re.search(r"<(link|img|script|iframe)|src=|href=|url\(", html),
               "the page refers to something outside itself")

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,18 @@ TEST(ViewBinary, StatusOutputAndMessages) {
       " Night Owl Board \n────────\nStar Merchant ( 3 ) ■■■\npipe | and 100%\n";
   const std::string plainAscii =
       " Night Owl Board \n--------\nStar Merchant ( 3 ) ###\npipe | and 100%\n";
+  // The record after the end-of-file mark of an ANSI file titled "two", of
+  // so many bytes before the mark and so many lines.
+  const auto record = [](char size, char lines) {
+    return "SAUCE00two" + blanks(32) + blanks(40) + blanks(8) + std::string{size, 0, 0, 0} +
+           std::string{1, 1, 80, 0, lines, 0, 0, 0, 0, 0, 0, 2} + "IBM VGA" + std::string(15, '\0');
+  };
+  const std::string twoAndB =
+      "\x1b[0;1;33;40mtwo\r\n\x1b[0m\x1b[0;1;37;40m\x1b[0;1;37;44m Night Owl Board "
+      "\x1b[0;1;37;40m\r\n"
+      "\x1b[0;1;31;40m\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\r\n\x1b[0;1;34;40mStar Merchant "
+      "\x1b[0;1;30;40m(\x1b[0;1;37;40m 3 \x1b[0;1;30;40m) \x1b[0;1;33;40m\xfe\xfe\xfe\r\n"
+      "\x1b[0;37;40mpipe | and 100%\r\n\x1b[0m";
   const Case cases[] = {
       {{"--help"}, "C.UTF-8", 0, "*Usage: kestramo-view", ""},
       {{"-h"}, "C.UTF-8", 0, "*--plain", ""},
@@ -88,17 +102,18 @@ TEST(ViewBinary, StatusOutputAndMessages) {
       // as they are what the file says.
       {{"TWO.ANS"}, "C.UTF-8", 0, "two\n", "", "NO_COLOR=1"},
       {{"TWO.ANS"}, "C.UTF-8", 0, "\x1b[0;93;40mtwo\x1b[0m\n", "", "NO_COLOR="},
-      {{"--ansi", "TWO.ANS"}, "C", 0, "\x1b[0;1;33;40mtwo\r\n\x1b[0m\x1a", "", "NO_COLOR=1"},
+      {{"--ansi", "TWO.ANS"},
+       "C",
+       0,
+       "\x1b[0;1;33;40mtwo\r\n\x1b[0m\x1a" + record(21, 1),
+       "",
+       "NO_COLOR=1"},
       {{"--html", "TWO.ANS"}, "C", 0, "*<span class=\"f14\">two</span>", "", "NO_COLOR=1"},
       // The ANSI file keeps code page 437 whatever the locale.
       {{"--ansi", "TWO.ANS", "B.ANS"},
        "C",
        0,
-       "\x1b[0;1;33;40mtwo\r\n\x1b[0m\x1b[0;1;37;40m\x1b[0;1;37;44m Night Owl Board "
-       "\x1b[0;1;37;40m\r\n"
-       "\x1b[0;1;31;40m\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\r\n\x1b[0;1;34;40mStar Merchant "
-       "\x1b[0;1;30;40m(\x1b[0;1;37;40m 3 \x1b[0;1;30;40m) \x1b[0;1;33;40m\xfe\xfe\xfe\r\n"
-       "\x1b[0;37;40mpipe | and 100%\r\n\x1b[0m\x1a",
+       twoAndB + "\x1a" + record(static_cast<char>(twoAndB.size()), 5),
        ""},
       {{"--html", "TWO.ANS"}, "C", 0, "*<span class=\"f14\">two</span>\n</pre>", ""},
       {{"--ansi", "--html", "TWO.ANS"},
@@ -168,6 +183,84 @@ TEST(ViewBinary, BulletinInAPane) {
     }
   }
   EXPECT_EQ(after, "after") << coloured[4];
+}
+
+// A shell command's standard output; empty when it cannot be run.
+std::string commandOutput(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  pclose(pipe);
+  return output;
+}
+
+// "Name: value" lines as a renderer prints them, trailing blanks removed.
+std::map<std::string, std::string> reportFields(const std::string& report) {
+  std::map<std::string, std::string> fields;
+  std::size_t start = 0;
+  while (start < report.size()) {
+    std::size_t end = report.find('\n', start);
+    if (end == std::string::npos) end = report.size();
+    const std::string line = report.substr(start, end - start);
+    const std::size_t colon = line.find(": ");
+    if (colon != std::string::npos) {
+      std::string value = line.substr(colon + 2);
+      while (!value.empty() && value.back() == ' ') value.pop_back();
+      fields[line.substr(0, colon)] = value;
+    }
+    start = end + 1;
+  }
+  return fields;
+}
+
+// The sample board's bulletins as one ANSI file, read by a real renderer
+// of ANSI art: it finds the record, and draws the file 80 columns wide.
+TEST(ViewBinary, AnsiFileAsARendererOfAnsiArtReadsIt) {
+  if (!std::filesystem::exists(KESTRAMO_VIEW_BINARY)) GTEST_SKIP() << "the viewer is not built";
+  if (std::system("ansilove -v > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "ansilove is not installed (Debian package ansilove)";
+  }
+  ScratchDirectory board;
+  std::filesystem::copy(std::filesystem::path(KESTRAMO_SOURCE_DIR) / "examples" / "board",
+                        board.path(), std::filesystem::copy_options::recursive);
+  ASSERT_EQ(runBinary(board.path(), {"6"}).status, 0);
+  const ViewRun run = runView(board, "C", {"--ansi", "BULLETIN/TIMES.ANS", "BULLETIN/DOORS.ANS"});
+  ASSERT_EQ(run.status, 0);
+  board.write("BOTH.ANS", run.output);
+  const std::string text = run.output.substr(0, run.output.find('\x1a'));
+  // The period line's date, MM-DD-CCYY, as the record's CCYYMMDD.
+  const std::string times = board.read("BULLETIN/TIMES.ANS");
+  const std::size_t asOf = times.find("as of ");
+  ASSERT_NE(asOf, std::string::npos);
+  const std::string date =
+      times.substr(asOf + 12, 4) + times.substr(asOf + 6, 2) + times.substr(asOf + 9, 2);
+  std::size_t lines = 0;
+  for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
+
+  const std::string file = shellQuote(board.path() + "/BOTH.ANS");
+  auto record = reportFields(commandOutput("ansilove -s " + file + " 2>&1"));
+  EXPECT_EQ(record["Id"], "SAUCE v00");
+  EXPECT_EQ(record["Title"], "Door Execution Time Statistics for");
+  EXPECT_EQ(record["Date"], date);
+  EXPECT_EQ(record["Datatype"], "1");
+  EXPECT_EQ(record["Filetype"], "1");
+  EXPECT_EQ(record["Tinfo1"], "80");
+  EXPECT_EQ(record["Tinfo2"], std::to_string(lines));
+  EXPECT_EQ(record["Tinfos"], "IBM VGA");
+
+  const std::string png = board.path() + "/BOTH.png";
+  auto rendering =
+      reportFields(commandOutput("ansilove -o " + shellQuote(png) + " " + file + " 2>&1"));
+  EXPECT_EQ(rendering["Columns"], "80");
+  EXPECT_EQ(rendering["Bits"], "8");
+  // The PNG's width, big-endian in its header: 80 cells of 8 pixels.
+  const std::string image = board.read("BOTH.png");
+  ASSERT_GE(image.size(), 24u);
+  const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(image[i]); };
+  EXPECT_EQ((byteAt(16) << 24) | (byteAt(17) << 16) | (byteAt(18) << 8) | byteAt(19), 640);
 }
 
 }  // namespace

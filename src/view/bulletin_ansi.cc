@@ -1,9 +1,14 @@
 #include "view/bulletin_ansi.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/pc_palette.h"
 #include "text/cp437.h"
 #include "text/text_ops.h"
+#include "view/bulletin_cells.h"
 #include "view/bulletin_reader.h"
+#include "view/sauce_record.h"
 
 namespace kestramo {
 
@@ -41,6 +46,32 @@ class AnsiSink final : public BulletinSink {
   std::string out_;
 };
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The date of the first bulletin's period line ("Last 7 Days as of
+// 03-14-1996") as CCYYMMDD: the day the statistics were made, so the record
+// changes only when the bulletins do. Empty when no such line is found.
+std::string headDate(std::span<const std::vector<BulletinRow>> screens) {
+  constexpr std::string_view kAsOf = "as of ";
+  for (const std::vector<BulletinRow>& rows : screens) {
+    for (const BulletinRow& row : rows) {
+      std::string text;
+      for (const ScreenCell& cell : row) text += static_cast<char>(cell.character);
+      const std::size_t at = text.find(kAsOf);
+      if (at == std::string::npos) continue;
+      const std::string date = text.substr(at + kAsOf.size(), 10);
+      const bool shaped =
+          date.size() == 10 && date[2] == '-' && date[5] == '-' &&
+          std::all_of(date.begin(), date.end(), [](char c) { return c == '-' || isDigit(c); });
+      if (shaped) return date.substr(6, 4) + date.substr(0, 2) + date.substr(3, 2);
+    }
+    // Only the first bulletin with rows is asked: another's date would not
+    // be this file's.
+    if (!rows.empty()) break;
+  }
+  return std::string();
+}
+
 }  // namespace
 
 std::string ansiColourSequence(int foreground, int background) {
@@ -64,7 +95,17 @@ std::string ansiBulletin(std::string_view bytes) {
 std::string ansiFile(std::span<const std::string> bulletins) {
   std::string file;
   for (const std::string& bulletin : bulletins) file += ansiBulletin(bulletin);
+  std::vector<std::vector<BulletinRow>> screens;
+  SauceFields fields;
+  fields.fileSize = file.size();
+  for (const std::string& bulletin : bulletins) {
+    screens.push_back(bulletinCells(bulletin));
+    fields.lines += screens.back().size();
+  }
+  fields.title = bulletinHead(screens);
+  fields.date = headDate(screens);
   file += kEndOfFileMark;
+  file += sauceRecord(fields);
   return file;
 }
 

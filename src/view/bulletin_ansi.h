@@ -25,7 +25,10 @@ std::string ansiColourSequence(int foreground, int background);
 std::string ansiBulletin(std::string_view bytes);
 
 // The whole file: the bulletins one after another, then byte 26, the
-// end-of-file mark ANSI files carry.
+// end-of-file mark ANSI files carry, and after it the record readers of ANSI
+// art take the title, the size and the font from (sauce_record.h): the
+// title is the bulletins' head (bulletinHead), the date that of the first
+// bulletin's "as of" line, the lines those of the 80-column screen.
 std::string ansiFile(std::span<const std::string> bulletins);
 
 }  // namespace kestramo

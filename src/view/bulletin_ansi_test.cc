@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "view/sauce_record.h"
+
 namespace kestramo {
 namespace {
 
@@ -68,9 +70,59 @@ TEST(BulletinAnsiTest, TextLineEndsAndTheEnd) {
   }
 }
 
-TEST(BulletinAnsiTest, FileOfSeveralBulletinsEndsWithTheEndOfFileMark) {
+TEST(BulletinAnsiTest, FileOfSeveralBulletinsEndsWithTheEndOfFileMarkAndTheRecord) {
   const std::vector<std::string> bulletins = {"|14one\r\n", "two\r\n"};
-  EXPECT_EQ(ansiFile(bulletins), "\x1b[0;1;33;40mone\r\n" + kReset + "two\r\n" + kReset + "\x1a");
+  const std::string file = ansiFile(bulletins);
+  const std::string text = "\x1b[0;1;33;40mone\r\n" + kReset + "two\r\n" + kReset + "\x1a";
+  ASSERT_EQ(file.size(), text.size() + kSauceRecordSize);
+  EXPECT_EQ(file.substr(0, text.size()), text);
+  EXPECT_EQ(file.substr(text.size(), 7), "SAUCE00");
+}
+
+// The record's fields that come from the bulletins, where they could go
+// wrong: a title too long for its 35 bytes, code page 437 letters, no text,
+// and the date of the period line or of none.
+TEST(BulletinAnsiTest, RecordTitleAndDateComeFromTheHead) {
+  struct Case {
+    std::vector<std::string> bulletins;
+    std::string title;  // without its padding
+    std::string date;
+  };
+  const Case cases[] = {
+      {{"    |14Door Usage Statistics for\r\n  |15Night Owl Board\r\n\r\n"
+        "  Last 7 Days as of 03-14-1996\r\n"},
+       "Door Usage Statistics for Night Owl",
+       "19960314"},
+      // Cut at a blank, not inside a word; a word longer than the field is
+      // cut at its end.
+      {{"Door Execution Time Statistics for\r\nNight Owl Board\r\nLast 2.5 Days as of 12-31-1999"},
+       "Door Execution Time Statistics for",
+       "19991231"},
+      {{std::string(40, 'x')}, std::string(35, 'x'), "        "},
+      {{"\x8eLAND \x84 BBS\r\n"}, "\x8eLAND \x84 BBS", "        "},
+      {{"", " \r\n"}, "", "        "},
+      // Only a date of the right shape, and only in the first bulletin.
+      {{"T\r\n\r\nas of 3-14-1996\r\nas of 03/14/1996\r\n", "as of 03-14-1996\r\n"},
+       "T",
+       "        "},
+      {{"T\r\n\r\nas of 03-14-1996 and as of 04-01-1997\r\n"}, "T", "19960314"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bulletins.front());
+    const std::string file = ansiFile(c.bulletins);
+    ASSERT_GE(file.size(), kSauceRecordSize);
+    const std::string record = file.substr(file.size() - kSauceRecordSize);
+    EXPECT_EQ(record.substr(7, 35), c.title + std::string(35 - c.title.size(), ' '));
+    EXPECT_EQ(record.substr(82, 8), c.date);
+  }
+}
+
+TEST(BulletinAnsiTest, RecordSizesPastTheirFieldsGiveTheLargestValue) {
+  const std::string record =
+      sauceRecord({.title = "", .date = "", .fileSize = 5'000'000'000, .lines = 70'000});
+  ASSERT_EQ(record.size(), kSauceRecordSize);
+  EXPECT_EQ(record.substr(90, 4), "\xff\xff\xff\x7f");
+  EXPECT_EQ(record.substr(98, 2), "\xff\xff");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "view/bulletin_cells.h"
 
 #include <cstdint>
+#include <string>
 
 #include "view/bulletin_reader.h"
 
@@ -46,7 +47,36 @@ class CellSink final : public BulletinSink {
   std::vector<BulletinRow> rows_;
 };
 
+// Blank, NUL and 255 all show as an empty cell.
+bool isBlank(unsigned char byte) { return byte == ' ' || byte == 0 || byte == 255; }
+
+// The row's text without the blanks around it.
+std::string trimmedText(const BulletinRow& row) {
+  std::size_t first = 0;
+  std::size_t end = row.size();
+  while (first < end && isBlank(row[first].character)) ++first;
+  while (end > first && isBlank(row[end - 1].character)) --end;
+  std::string text;
+  for (std::size_t i = first; i < end; ++i) text += static_cast<char>(row[i].character);
+  return text;
+}
+
 }  // namespace
+
+std::string bulletinHead(std::span<const std::vector<BulletinRow>> bulletins) {
+  for (const std::vector<BulletinRow>& rows : bulletins) {
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      std::string head = trimmedText(rows[row]);
+      if (head.empty()) continue;
+      if (row + 1 < rows.size()) {
+        const std::string next = trimmedText(rows[row + 1]);
+        if (!next.empty()) head += ' ' + next;
+      }
+      return head;
+    }
+  }
+  return std::string();
+}
 
 std::vector<BulletinRow> bulletinCells(std::string_view bytes) {
   CellSink sink;

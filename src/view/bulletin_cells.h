@@ -9,6 +9,8 @@
 #ifndef KESTRAMO_VIEW_BULLETIN_CELLS_H_
 #define KESTRAMO_VIEW_BULLETIN_CELLS_H_
 
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +21,12 @@ namespace kestramo {
 using BulletinRow = std::vector<ScreenCell>;
 
 std::vector<BulletinRow> bulletinCells(std::string_view bytes);
+
+// What names the bulletins, in code page 437: the first row that holds text,
+// and the row right after it when that holds text too (a bulletin's title
+// and its board's name), each without its surrounding blanks, joined by one
+// blank. Empty when no row holds text.
+std::string bulletinHead(std::span<const std::vector<BulletinRow>> bulletins);
 
 }  // namespace kestramo
 

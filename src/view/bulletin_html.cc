@@ -18,8 +18,6 @@ constexpr int kBackgrounds = 8;
 int foregroundOf(const ScreenCell& cell) { return cell.foreground & 15; }
 int backgroundOf(const ScreenCell& cell) { return cell.background & 7; }
 
-bool isBlank(unsigned char byte) { return byte == ' ' || byte == 0 || byte == 255; }
-
 std::string styleSheet() {
   // The block is 80 character widths wide whatever the font, and never
   // wraps: the bulletin's own rows are the screen's rows.
@@ -60,19 +58,11 @@ void appendRow(const BulletinRow& row, std::string& out) {
 }
 
 std::string titleOf(const std::vector<std::vector<BulletinRow>>& screens) {
-  for (const auto& rows : screens) {
-    for (const BulletinRow& row : rows) {
-      std::size_t first = 0;
-      std::size_t end = row.size();
-      while (first < end && isBlank(row[first].character)) ++first;
-      while (end > first && isBlank(row[end - 1].character)) --end;
-      if (first == end) continue;
-      std::string title;
-      for (std::size_t i = first; i < end; ++i) title += cellText(row[i].character);
-      return title;
-    }
-  }
-  return "Bulletins";
+  const std::string head = bulletinHead(screens);
+  if (head.empty()) return "Bulletins";
+  std::string title;
+  for (const char c : head) title += cellText(static_cast<unsigned char>(c));
+  return title;
 }
 
 }  // namespace

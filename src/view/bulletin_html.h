@@ -12,9 +12,9 @@
 
 namespace kestramo {
 
-// The page, the bulletins in order. Its title is the first line of text in
-// them, without its colour codes and surrounding blanks ("Bulletins" when
-// none holds any text).
+// The page, the bulletins in order. Its title is their head as
+// bulletinHead reads it, the first two lines of text joined by a blank,
+// without colour codes ("Bulletins" when none holds any text).
 std::string htmlPage(std::span<const std::string> bulletins);
 
 }  // namespace kestramo

@@ -48,7 +48,7 @@ TEST(BulletinHtmlTest, WholePageByteForByte) {
       "|7second & last\xff\x01",
   };
   const std::string expected =
-      page("Door Usage",
+      page("Door Usage Star (3) ■■─",
            "<pre>\n"
            "\n"
            "<span class=\"f7\">   </span><span class=\"f14\">Door Usage</span>\n"
@@ -75,14 +75,18 @@ TEST(BulletinHtmlTest, HostileTextStaysText) {
   EXPECT_NE(html.find("<span class=\"f9\">" + escaped + "</span>"), std::string::npos) << html;
 }
 
-TEST(BulletinHtmlTest, TitleIsTheFirstLineWithText) {
+TEST(BulletinHtmlTest, TitleIsTheHeadsTwoLines) {
   struct Case {
     std::vector<std::string> bulletins;
     std::string title;
   };
   const Case cases[] = {
-      {{"\r\n  \x00\xff \r\n|14 |9 Title  text |12\r\nnext"s}, "Title  text"},
-      {{"|14\r\n", "   \r\n  Second\r\n"}, "Second"},
+      {{"\r\n  \x00\xff \r\n|14 |9 Title  text |12\r\n  next \r\nnot\r\n"s}, "Title  text next"},
+      {{"    Door Execution Time Statistics for\r\n       Night Owl Board\r\n"},
+       "Door Execution Time Statistics for Night Owl Board"},
+      // An empty line ends the head; so does the end of its bulletin.
+      {{"Title\r\n\r\nnot the head\r\n"}, "Title"},
+      {{"|14\r\n", "   \r\n  Second\r\n", "Third\r\n"}, "Second"},
       {{"", "  \r\n"}, "Bulletins"},
       {{"\x01 \x1b"}, "☺ ←"},
   };
