@@ -84,6 +84,10 @@ TEST(JsonCounts, WhatTheBulletinsNameWhenCountsTie) {
        test_support::crlfLines({"23:00 door AAA.BAT", "00:15 door AAA.BAT"}),
        R"("most_popular_door": {"program": "AAA.BAT", "display_name": "Alpha", "launches": 2})",
        R"("busiest_hour": {"hour": 0, "launches": 1})", R"("unshown": 0)"},
+      {"two doors named alike with the top count: no program", "AAA,Twin\r\nBBB,Twin\r\n",
+       test_support::crlfLines({"10:00 door BBB.BAT", "11:00 door AAA.BAT"}),
+       R"("most_popular_door": {"program": null, "display_name": "Twin", "launches": 1})",
+       R"("busiest_hour": {"hour": 10, "launches": 1})", R"("unshown": 0)"},
       {"nothing counted, no doors", "", test_support::crlfLines({"Logon at 10:00"}),
        R"("most_popular_door": null)", R"("busiest_hour": null)", R"("unshown": 0)"},
   };

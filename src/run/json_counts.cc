@@ -52,23 +52,31 @@ void writeDay(JsonWriter& json, const DayCounts& day, const CalendarDate& runDat
   json.endObject();
 }
 
-// The door the popular line names: the bulletin gives its display name, and
-// of the doors with that name and the top count (one, but for two doors
-// named alike) the first in KESTRAMO.DAT's order gives the program.
+// The door the popular line names. The board keeps only its display name;
+// the door with that name and the top count is it, unless two doors share
+// both, when no program is given rather than a guess (the board's tie rule
+// needs the order of the launches, which the counts do not keep).
 void writeMostPopularDoor(JsonWriter& json, const RunCounts& run) {
   if (!(run.state.topDoorCount > 0)) {
     json.null();
     return;
   }
-  std::string program;
-  for (int k = static_cast<int>(run.config.doorCount); k >= 1; --k) {
+  const DoorRecord* named = nullptr;
+  int candidates = 0;
+  for (int k = 1; k <= static_cast<int>(run.config.doorCount); ++k) {
     const DoorRecord& door = run.config.DoorTable[static_cast<std::size_t>(k)];
     if (door.usageCount == run.state.topDoorCount && door.displayName == run.state.topDoorName) {
-      program = door.programFileName;
+      named = &door;
+      ++candidates;
     }
   }
   json.beginObject(Layout::kInline);
-  json.key("program").boardText(program);
+  json.key("program");
+  if (candidates == 1) {
+    json.boardText(named->programFileName);
+  } else {
+    json.null();
+  }
   json.key("display_name").boardText(run.state.topDoorName);
   json.key("launches").integer(whole(run.state.topDoorCount));
   json.endObject();
