@@ -92,7 +92,7 @@ TEST(HistoryDates, ALogStandsForTheRunsDateLessItsDayIndex) {
       {{2000, 3, 1}, 1, "2000-02-29"},   {{2027, 1, 3}, 6, "2026-12-28"},
       {{2026, 12, 25}, 0, "2026-12-25"},
   };
-  for (const auto& c : cases) EXPECT_EQ(historyDate(c.run, c.index), c.date) << c.date;
+  for (const auto& c : cases) EXPECT_EQ(IsoDateText(c.run, c.index), c.date) << c.date;
 }
 
 // ---- Nights of rotating logs, in memory, recorded into a real database ----

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -183,10 +182,10 @@ void writeDays(const Connection& db, const std::vector<DayCounts>& days,
   Statement addDay(db, "INSERT INTO day VALUES (?1, ?2, ?3, ?4, ?5)");
   Statement addDoor(db, "INSERT INTO door_day VALUES (?1, ?2, ?3, ?4)");
   Statement addHour(db, "INSERT INTO hour_day VALUES (?1, ?2, ?3)");
-  const std::string recordedOn = historyDate(runDate, 0);
+  const std::string recordedOn = IsoDateText(runDate);
   for (const DayCounts& day : days) {
     if (!day.found) continue;
-    const std::string date = historyDate(runDate, day.dayIndex);
+    const std::string date = IsoDateText(runDate, day.dayIndex);
     dropDoors.bind(1, date).run();
     dropHours.bind(1, date).run();
     dropDay.bind(1, date).run();
@@ -263,17 +262,6 @@ void syncDirectoryOf(const std::string& path) {
 }
 
 }  // namespace
-
-std::string historyDate(const CalendarDate& date, int daysBefore) {
-  using namespace std::chrono;
-  const year_month_day day{sys_days{year{date.year} / month{static_cast<unsigned>(date.month)} /
-                                    static_cast<unsigned>(date.day)} -
-                           days{daysBefore}};
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
-                static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
-  return text;
-}
 
 HistoryRecorder::HistoryRecorder(std::string file, int waitMilliseconds)
     : file_(std::move(file)), waitMilliseconds_(waitMilliseconds) {

@@ -20,10 +20,6 @@ namespace kestramo {
 // (or reading it while this run commits) before it gives up.
 inline constexpr int kHistoryWaitMilliseconds = 5000;
 
-// YYYY-MM-DD of the day daysBefore days before date: the day a log of that
-// day index stands for in a run of that date.
-std::string historyDate(const CalendarDate& date, int daysBefore);
-
 class HistoryRecorder final : public DayRecorder {
  public:
   explicit HistoryRecorder(std::string file, int waitMilliseconds = kHistoryWaitMilliseconds);
