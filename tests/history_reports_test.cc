@@ -161,24 +161,34 @@ struct Week {
   std::vector<DayLog> days;  // index 0 is SYSOP.LOG
 };
 
-// Writes the board and its day logs (an empty DayLog is a missing log),
-// runs the nightly program over them, and records the same days, plus two
-// older ones that no bulletin of the period may count.
+enum class Recorder { kRowsMadeHere, kNightlyRun };
+
+// Writes the board and its day logs (an empty DayLog is a missing log) and
+// runs the nightly program over them. The same days are recorded either
+// here, as rows, or by that run itself with --history; the history also
+// holds two older days that no bulletin of the period may count.
 void nightAndHistory(const ScratchDirectory& board, const Week& week, const std::string& argument,
-                     int historyDays) {
+                     int historyDays, Recorder recorder = Recorder::kRowsMadeHere) {
   board.write("KESTRAMO.DAT", boardFile());
-  HistoryFile history(board.path() + "/history.db");
-  for (std::size_t day = 0; day < week.days.size(); ++day) {
-    if (week.days[day].launches.empty()) continue;
-    board.write("LOGS/" + logName(static_cast<int>(day)), logText(week.days[day]));
-    history.record(dateBefore(static_cast<int>(day)), logName(static_cast<int>(day)),
-                   week.days[day]);
+  {
+    HistoryFile history(board.path() + "/history.db");
+    for (std::size_t day = 0; day < week.days.size(); ++day) {
+      if (week.days[day].launches.empty()) continue;
+      board.write("LOGS/" + logName(static_cast<int>(day)), logText(week.days[day]));
+      if (recorder == Recorder::kRowsMadeHere) {
+        history.record(dateBefore(static_cast<int>(day)), logName(static_cast<int>(day)),
+                       week.days[day]);
+      }
+    }
+    DayLog old;
+    old.launches.assign(60, {1, 5});
+    history.record(dateBefore(historyDays), "SYSOP6.LOG", old);
+    history.record(dateBefore(historyDays + 1), "SYSOP6.LOG", old);
   }
-  DayLog old;
-  old.launches.assign(60, {1, 5});
-  history.record(dateBefore(historyDays), "SYSOP6.LOG", old);
-  history.record(dateBefore(historyDays + 1), "SYSOP6.LOG", old);
-  const BinaryRun night = runBinary(board.path(), {argument});
+  const BinaryRun night =
+      runBinary(board.path(), recorder == Recorder::kNightlyRun
+                                  ? std::vector<std::string>{"--history", "history.db", argument}
+                                  : std::vector<std::string>{argument});
   ASSERT_EQ(night.status, 0) << night.errors;
 }
 
@@ -205,11 +215,16 @@ int mostLaunches(const Week& week, int& second) {
 }
 
 // N days recorded from N day logs give the nightly run's bulletins over
-// those logs, byte for byte, for every N a night can read. One log alone
-// is the seven-day run that found only SYSOP.LOG.
+// those logs, byte for byte, for every N a night can read, whether the rows
+// were made here from the logs' counts or recorded by that very run. One
+// log alone is the seven-day run that found only SYSOP.LOG.
 TEST(HistoryBulletins, RecordedDaysGiveTheNightlyBulletins) {
-  for (int logs = 1; logs <= 7; ++logs) {
-    SCOPED_TRACE("day logs: " + std::to_string(logs));
+  for (int case_ = 0; case_ < 14; ++case_) {
+    const int logs = 1 + case_ / 2;
+    const Recorder recorder = case_ % 2 == 0 ? Recorder::kRowsMadeHere : Recorder::kNightlyRun;
+    SCOPED_TRACE("day logs: " + std::to_string(logs) +
+                 (recorder == Recorder::kNightlyRun ? ", recorded by kestramo --history"
+                                                    : ", rows made here"));
     std::mt19937 random(2026 + static_cast<unsigned>(logs));
     Week week;
     int top = 0;
@@ -222,7 +237,7 @@ TEST(HistoryBulletins, RecordedDaysGiveTheNightlyBulletins) {
     const int historyDays = logs == 1 ? 7 : logs;
     const std::string before = dateBefore(0);
     ScratchDirectory board;
-    nightAndHistory(board, week, std::to_string(historyDays - 1), historyDays);
+    nightAndHistory(board, week, std::to_string(historyDays - 1), historyDays, recorder);
     expectSameBulletins(board, std::to_string(historyDays));
     // A run across midnight dates its bulletins a day later than the
     // history's newest day; that case proves nothing.
