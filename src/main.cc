@@ -6,29 +6,25 @@
 
 #include "history/history_recorder.h"
 #include "logs/reference_analysis.h"
-#include "platform/posix_platform.h"
-#include "platform/posix_screen.h"
-#include "platform/posix_signals.h"
-#include "platform/posix_standard_streams.h"
+#include "platform/host.h"
 #include "run/command_line.h"
 #include "run/run_statistics.h"
 
 int main(int argc, char** argv) {
-  if (!kestramo::openClosedStandardStreams()) return kestramo::kNoStandardStreamsStatus;
-  kestramo::ignoreClosedPipes();
-  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (!kestramo::prepareHostProcess()) return kestramo::kHostUnpreparedStatus;
+  const std::vector<std::string> arguments = kestramo::hostArguments(argc, argv);
   const kestramo::CommandLine line = kestramo::parseCommandLine(arguments);
   if (!line.complaint.empty()) {
     std::fprintf(stderr, "%s\n", line.complaint.c_str());
     return kestramo::kUsageStatus;
   }
   if (line.request != kestramo::CommandLine::Request::kRun) {
-    kestramo::PosixScreen screen;
-    screen.write(line.request == kestramo::CommandLine::Request::kHelp ? kestramo::usageText()
-                                                                       : kestramo::versionText());
-    return screen.writeFailed() ? 1 : 0;
+    const bool written = kestramo::writeHostOutput(
+        line.request == kestramo::CommandLine::Request::kHelp ? kestramo::usageText()
+                                                              : kestramo::versionText());
+    return written ? 0 : 1;
   }
-  kestramo::PosixPlatform platform(line.dayText);
+  const auto platform = kestramo::makeHostPlatform(line.dayText);
   kestramo::RunOptions options;
   options.quiet = line.quiet;
   options.jsonFile = line.jsonFile;
@@ -40,5 +36,5 @@ int main(int argc, char** argv) {
 #ifdef KESTRAMO_REFERENCE_PATH
   options.dayLogReader = kestramo::makeReferenceReader;
 #endif
-  return kestramo::runStatistics(platform, options);
+  return kestramo::runStatistics(*platform, options);
 }

@@ -3,15 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_signals.h"
-#include "platform/posix_standard_streams.h"
-#include "platform/posix_view_host.h"
+#include "platform/host.h"
 #include "view/view_command.h"
 
 int main(int argc, char** argv) {
-  if (!kestramo::openClosedStandardStreams()) return kestramo::kNoStandardStreamsStatus;
-  kestramo::ignoreClosedPipes();
-  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  kestramo::PosixViewHost host;
-  return kestramo::runBulletinView(arguments, host);
+  if (!kestramo::prepareHostProcess()) return kestramo::kHostUnpreparedStatus;
+  const std::vector<std::string> arguments = kestramo::hostArguments(argc, argv);
+  const auto host = kestramo::makeHostViewHost();
+  return kestramo::runBulletinView(arguments, *host);
 }

@@ -5,16 +5,9 @@
 #ifndef KESTRAMO_PLATFORM_POSIX_ERRORS_H_
 #define KESTRAMO_PLATFORM_POSIX_ERRORS_H_
 
-namespace kestramo {
+#include "platform/host_operation.h"
 
-enum class HostOperation {
-  kDirectoryWalk,  // opening the directories of a path
-  kInputOpen,      // opening (or finding) the file at the end of an input name
-  kRead,           // reading, examining or closing an open input file
-  kOutputOpen,     // finding, checking or creating a bulletin or its temporary file
-  kWrite,          // writing, syncing or closing a bulletin
-  kReplace,        // renaming the finished temporary file over the bulletin
-};
+namespace kestramo {
 
 // Never 0: every errno value, known or not, gives a failure number.
 int failureFor(HostOperation operation, int error);

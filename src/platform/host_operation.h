@@ -1,0 +1,21 @@
+// What the program was doing when the host refused: each host's map from its
+// own error codes to the board's failure numbers is keyed by it, because the
+// same code means different things to different steps (a missing entry is a
+// missing directory on the way, a missing file at the end of an input name).
+#ifndef KESTRAMO_PLATFORM_HOST_OPERATION_H_
+#define KESTRAMO_PLATFORM_HOST_OPERATION_H_
+
+namespace kestramo {
+
+enum class HostOperation {
+  kDirectoryWalk,  // opening the directories of a path
+  kInputOpen,      // opening (or finding) the file at the end of an input name
+  kRead,           // reading, examining or closing an open input file
+  kOutputOpen,     // finding, checking or creating a bulletin or its temporary file
+  kWrite,          // writing, syncing or closing a bulletin
+  kReplace,        // renaming the finished temporary file over the bulletin
+};
+
+}  // namespace kestramo
+
+#endif  // KESTRAMO_PLATFORM_HOST_OPERATION_H_

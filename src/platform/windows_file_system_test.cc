@@ -1,0 +1,303 @@
+// Run under Wine by .ci/windows, on real files of the Windows host.
+#include "platform/windows_file_system.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/windows_console_events.h"
+#include "platform/windows_paths.h"
+#include "text/failure.h"
+
+namespace kestramo {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(WindowsPaths, ComponentsOfTheSystemsPaths) {
+  const struct {
+    std::wstring_view path;
+    HostPath components;
+    std::string text;
+  } cases[] = {
+      {L"C:\\BBS\\LOGS", {"C:", "BBS", "LOGS"}, "C:\\BBS\\LOGS"},
+      {L"c:\\", {"C:"}, "C:\\"},
+      {L"D:/board/./logs/../BULLETIN\\", {"D:", "board", "BULLETIN"}, "D:\\board\\BULLETIN"},
+      {L"\\\\?\\C:\\Very\\Long", {"C:", "Very", "Long"}, "C:\\Very\\Long"},
+      {L"\\\\server\\share\\bbs", {"\\\\server", "share", "bbs"}, "\\\\server\\share\\bbs"},
+      {L"\\\\?\\UNC\\server\\share", {"\\\\server", "share"}, "\\\\server\\share"},
+      {L"C:\\Z\u00fcrich", {"C:", "Z\xc3\xbcrich"}, "C:\\Z\xc3\xbcrich"},
+  };
+  for (const auto& c : cases) {
+    const HostPath components = hostPathOfWindows(c.path);
+    EXPECT_EQ(components, c.components) << narrowOf(c.path);
+    EXPECT_EQ(windowsPathText(components), c.text);
+  }
+}
+
+TEST(WindowsPaths, NamesAreUtf8OrTheBoardsCodePage) {
+  EXPECT_EQ(wideOf("DOORS.ANS"), L"DOORS.ANS");
+  EXPECT_EQ(wideOf("Z\xc3\xbcrich"), L"Z\u00fcrich");
+  // Not UTF-8: a name from the board's own files, in code page 437.
+  EXPECT_EQ(wideOf("Z\x81rich.\xe1"), L"Z\u00fcrich.\u00df");
+  EXPECT_EQ(widePathOf({"C:"}), L"C:\\");
+  EXPECT_EQ(widePathOf({"C:", "BBS", "DOORS.ANS"}), L"C:\\BBS\\DOORS.ANS");
+}
+
+TEST(WindowsPaths, EachSystemDriveStandsForItself) {
+  const DriveMap drives = windowsDrives((1ul << 2) | (1ul << 3));
+  EXPECT_FALSE(drives.roots[0]);
+  EXPECT_EQ(drives.roots[2], HostPath{"C:"});
+  EXPECT_EQ(drives.roots[3], HostPath{"D:"});
+  EXPECT_TRUE(systemDrives().roots[2]);
+}
+
+// A short wait for held files, so that a refusal comes quickly.
+constexpr HeldFilePatience kImpatient{3, 1};
+
+class WindowsFileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t name[32];
+    swprintf(name, 32, L"kestramo-%lu-%lu", GetCurrentProcessId(), GetTickCount());
+    dir_ = fs::temp_directory_path() / name;
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_, ignored)) {
+      SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    fs::remove_all(dir_, ignored);
+  }
+
+  HostPath at(std::string_view relative) const {
+    return hostPathOfWindows((dir_ / fs::path(std::string(relative))).wstring());
+  }
+  std::wstring wide(std::string_view relative) const { return widePathOf(at(relative)); }
+  void write(std::string_view relative, std::string_view contents) const {
+    const fs::path path = dir_ / fs::path(std::string(relative));
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << contents;
+  }
+  std::string read(std::string_view relative) const {
+    std::ifstream in(dir_ / fs::path(std::string(relative)), std::ios::binary);
+    std::ostringstream data;
+    data << in.rdbuf();
+    return data.str();
+  }
+  std::vector<std::string> list() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // The bulletin as the board holds it while sending it to a caller.
+  HANDLE holdOpen(std::string_view relative) const {
+    return CreateFileW(wide(relative).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                       OPEN_EXISTING, 0, nullptr);
+  }
+  Status replace(WindowsFileSystem& files, std::string_view relative, std::string_view contents) {
+    std::unique_ptr<OutputFile> out;
+    if (Status open = files.openOutput(at(relative), out); !open.ok()) return open;
+    if (Status written = out->write(contents.data(), contents.size()); !written.ok()) {
+      return written;
+    }
+    return out->commit();
+  }
+
+  fs::path dir_;
+  WindowsFileSystem files_{systemDrives(), kImpatient};
+};
+
+TEST_F(WindowsFileSystemTest, InputReadsFilesAndRefusesTheRest) {
+  write("LOGS/SYSOP.LOG", "door A.BAT at 10:00\r\n");
+  std::unique_ptr<InputFile> in;
+  ASSERT_TRUE(files_.openInput(at("logs/sysop.log"), in).ok());
+  char buffer[64];
+  std::size_t count = 0;
+  ASSERT_TRUE(in->read(buffer, sizeof buffer, count).ok());
+  EXPECT_EQ(std::string(buffer, count), "door A.BAT at 10:00\r\n");
+  ASSERT_TRUE(in->read(buffer, sizeof buffer, count).ok());
+  EXPECT_EQ(count, 0u);
+  EXPECT_TRUE(in->close().ok());
+
+  const struct {
+    std::string name;
+    int failure;
+    std::string hostPath;  // relative to the scratch directory
+  } cases[] = {
+      {"LOGS/SYSOP9.LOG", kFileNotFound, "LOGS/SYSOP9.LOG"},
+      {"GONE/DEEPER/SYSOP.LOG", kPathNotFound, "GONE"},
+      {"LOGS/SYSOP.LOG/X", kPathNotFound, "LOGS/SYSOP.LOG"},  // a file is no directory
+      {"LOGS", kPathFileAccessError, "LOGS"},
+      {"LOGS/NUL", kPathFileAccessError, "LOGS/NUL"},  // a device, never a log
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<InputFile> none;
+    const Status refused = files_.openInput(at(c.name), none);
+    EXPECT_EQ(refused.failure(), c.failure) << c.name;
+    EXPECT_EQ(refused.hostPath(), windowsPathText(at(c.hostPath))) << c.name;
+    EXPECT_FALSE(refused.reason().empty()) << c.name;
+    EXPECT_EQ(none, nullptr);
+  }
+}
+
+TEST_F(WindowsFileSystemTest, ReplacementKeepsAttributesAndLeavesNothingElse) {
+  write("DOORS.ANS", "old");
+  SetFileAttributesW(wide("DOORS.ANS").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+  ASSERT_TRUE(replace(files_, "DOORS.ANS", "new bulletin").ok());
+  EXPECT_EQ(read("DOORS.ANS"), "new bulletin");
+  EXPECT_NE(GetFileAttributesW(wide("DOORS.ANS").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+  ASSERT_TRUE(replace(files_, "TIMES.ANS", "a new one").ok());
+  EXPECT_EQ(list(), (std::vector<std::string>{"DOORS.ANS", "TIMES.ANS"}));
+
+  std::unique_ptr<OutputFile> out;
+  ASSERT_TRUE(files_.openOutput(at("DOORS.ANS"), out).ok());
+  ASSERT_TRUE(out->write("never", 5).ok());
+  EXPECT_FALSE(out->isDevice());
+  out->discard();
+  ASSERT_TRUE(files_.openOutput(at("NEW.ANS"), out).ok());
+  out.reset();  // dropped without a commit
+  EXPECT_EQ(read("DOORS.ANS"), "new bulletin");
+  EXPECT_EQ(list(), (std::vector<std::string>{"DOORS.ANS", "TIMES.ANS"}));
+}
+
+TEST_F(WindowsFileSystemTest, OutputRefusals) {
+  write("RO.ANS", "kept");
+  SetFileAttributesW(wide("RO.ANS").c_str(), FILE_ATTRIBUTE_READONLY);
+  fs::create_directories(dir_ / "DIR.ANS");
+  const struct {
+    std::string name;
+    int failure;
+    std::string hostPath;
+  } cases[] = {
+      {"RO.ANS", kPathFileAccessError, "RO.ANS"},
+      {"DIR.ANS", kPathFileAccessError, "DIR.ANS"},
+      {"GONE/DOORS.ANS", kPathNotFound, "GONE"},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<OutputFile> none;
+    const Status refused = files_.openOutput(at(c.name), none);
+    EXPECT_EQ(refused.failure(), c.failure) << c.name;
+    EXPECT_EQ(refused.hostPath(), windowsPathText(at(c.hostPath))) << c.name;
+    EXPECT_FALSE(refused.reason().empty()) << c.name;
+  }
+  EXPECT_EQ(read("RO.ANS"), "kept");
+  EXPECT_EQ(list(), (std::vector<std::string>{"DIR.ANS", "RO.ANS"}));
+}
+
+TEST_F(WindowsFileSystemTest, ABulletinHeldOpenIsWaitedForThenRefused) {
+  write("DOORS.ANS", "old");
+  HANDLE held = holdOpen("DOORS.ANS");
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const Status atOpen = replace(files_, "DOORS.ANS", "new");
+  EXPECT_EQ(atOpen.failure(), kPermissionDenied);
+  EXPECT_NE(atOpen.reason().find("held open by another program"), std::string::npos)
+      << atOpen.reason();
+
+  // Taken by the board between the open and the move.
+  CloseHandle(held);
+  std::unique_ptr<OutputFile> out;
+  ASSERT_TRUE(files_.openOutput(at("DOORS.ANS"), out).ok());
+  ASSERT_TRUE(out->write("new", 3).ok());
+  held = holdOpen("DOORS.ANS");
+  const Status atCommit = out->commit();
+  EXPECT_EQ(atCommit.failure(), kPermissionDenied);
+  EXPECT_EQ(atCommit.hostPath(), windowsPathText(at("DOORS.ANS")));
+  CloseHandle(held);
+  EXPECT_EQ(read("DOORS.ANS"), "old");
+  EXPECT_EQ(list(), std::vector<std::string>{"DOORS.ANS"});
+
+  // Let go while the run waits: the replacement goes through.
+  held = holdOpen("DOORS.ANS");
+  std::thread board([held] {
+    Sleep(50);
+    CloseHandle(held);
+  });
+  WindowsFileSystem patient(systemDrives(), HeldFilePatience{1000, 10});
+  const Status waited = replace(patient, "DOORS.ANS", "new");
+  board.join();
+  EXPECT_TRUE(waited.ok()) << waited.reason();
+  EXPECT_EQ(read("DOORS.ANS"), "new");
+}
+
+TEST_F(WindowsFileSystemTest, DevicesAreWrittenDirectly) {
+  std::unique_ptr<OutputFile> out;
+  ASSERT_TRUE(files_.openOutput(at("nul.ans"), out).ok());
+  EXPECT_TRUE(out->isDevice());
+  EXPECT_TRUE(out->write("x", 1).ok());
+  EXPECT_TRUE(out->commit().ok());
+  EXPECT_TRUE(list().empty());
+}
+
+TEST_F(WindowsFileSystemTest, AConsoleEventRemovesTheTemporaryFile) {
+  write("DOORS.ANS", "old");
+  std::unique_ptr<OutputFile> out;
+  ASSERT_TRUE(files_.openOutput(at("DOORS.ANS"), out).ok());
+  ASSERT_TRUE(out->write("half a bulletin", 15).ok());
+  EXPECT_EQ(list().size(), 2u);
+  cleanUpForConsoleEvent();
+  out.reset();
+  EXPECT_EQ(list(), std::vector<std::string>{"DOORS.ANS"});
+  EXPECT_EQ(read("DOORS.ANS"), "old");
+}
+
+TEST_F(WindowsFileSystemTest, StaleTemporaryFilesAreRemoved) {
+  write(".DOORS.ANS.abc123", "from a run killed long ago");
+  write(".DOORS.ANS.def456", "from a run going on now");
+  write(".DOORS.ANS.notours", "not a temporary name");
+  HANDLE old = CreateFileW(wide(".DOORS.ANS.abc123").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(old, INVALID_HANDLE_VALUE);
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER ticks{{now.dwLowDateTime, now.dwHighDateTime}};
+  ticks.QuadPart -= 3600ull * 10'000'000;
+  const FILETIME hourAgo{ticks.LowPart, ticks.HighPart};
+  SetFileTime(old, nullptr, nullptr, &hourAgo);
+  CloseHandle(old);
+  ASSERT_TRUE(replace(files_, "DOORS.ANS", "new").ok());
+  EXPECT_EQ(list(),
+            (std::vector<std::string>{".DOORS.ANS.def456", ".DOORS.ANS.notours", "DOORS.ANS"}));
+}
+
+TEST_F(WindowsFileSystemTest, ALinkStaysAndItsTargetIsReplaced) {
+  write("REAL/DOORS.ANS", "old");
+  fs::create_directories(dir_ / "BULLETIN");
+  const BOOL made =
+      CreateSymbolicLinkW(wide("BULLETIN/DOORS.ANS").c_str(), wide("REAL/DOORS.ANS").c_str(),
+                          SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+  // Wine reports success and makes nothing.
+  const DWORD madeAttributes = GetFileAttributesW(wide("BULLETIN/DOORS.ANS").c_str());
+  if (!made || madeAttributes == INVALID_FILE_ATTRIBUTES ||
+      (madeAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    GTEST_SKIP() << "this host makes no symbolic links (CreateSymbolicLinkW gave " << made
+                 << ", error " << GetLastError() << ", and no reparse point)";
+  }
+  ASSERT_TRUE(replace(files_, "BULLETIN/DOORS.ANS", "new").ok());
+  EXPECT_EQ(read("REAL/DOORS.ANS"), "new");
+  const DWORD link = GetFileAttributesW(wide("BULLETIN/DOORS.ANS").c_str());
+  EXPECT_NE(link & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+}
+
+TEST_F(WindowsFileSystemTest, WorkingDirectoryAsTheSystemGivesIt) {
+  wchar_t previous[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, previous);
+  ASSERT_TRUE(SetCurrentDirectoryW(dir_.c_str()));
+  const HostPath here = files_.workingDirectory();
+  SetCurrentDirectoryW(previous);
+  EXPECT_EQ(here, at(""));
+  ASSERT_FALSE(here.empty());
+  EXPECT_EQ(here[0].size(), 2u);
+  EXPECT_EQ(here[0][1], ':');
+}
+
+}  // namespace
+}  // namespace kestramo

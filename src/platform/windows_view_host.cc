@@ -1,0 +1,56 @@
+#include "platform/windows_view_host.h"
+
+#include <windows.h>
+
+#include "platform/windows_errors.h"
+#include "platform/windows_paths.h"
+
+namespace kestramo {
+
+bool WindowsViewHost::readWholeFile(const std::string& name, std::string& bytes,
+                                    std::string& reason) {
+  HANDLE file = CreateFileW(wideOf(name).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    reason = windowsErrorText(GetLastError());
+    return false;
+  }
+  char buffer[65536];
+  bool failed = false;
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) break;
+      reason = windowsErrorText(error);
+      failed = true;
+      break;
+    }
+    if (got == 0) break;
+    bytes.append(buffer, got);
+  }
+  CloseHandle(file);
+  return !failed;
+}
+
+void WindowsViewHost::complain(std::string_view line) {
+  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (GetConsoleMode(error, &mode)) {
+    const std::wstring wide = wideOf(line);
+    DWORD written = 0;
+    WriteConsoleW(error, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    return;
+  }
+  while (!line.empty()) {
+    DWORD written = 0;
+    if (!WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) ||
+        written == 0) {
+      return;  // nowhere left to tell the user; the exit status still says it
+    }
+    line.remove_prefix(written);
+  }
+}
+
+}  // namespace kestramo
