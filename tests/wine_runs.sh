@@ -1,0 +1,165 @@
+#!/bin/sh
+# The Windows program under Wine against the native build, end to end: the
+# sample board, the worked example on Wine's C: with C:\BBS\... names, the
+# generated boards of the aarch64 comparison, and the failures a sysop
+# meets (a missing file, a missing directory, a read-only bulletin, a
+# bulletin another program holds open). Console transcript, exit status and
+# every file of the board must be the same bytes as the native run's; the
+# diagnostic line must be too, except where it names host paths.
+#
+#   tests/wine_runs.sh WINE WINDOWS-BUILD-DIRECTORY NATIVE-KESTRAMO WORK-DIRECTORY
+# WINEPREFIX must be set; Wine's C: is $WINEPREFIX/drive_c.
+set -eu
+wine=$1
+windows_build=$(cd "$2" && pwd)
+exe=$windows_build/kestramo.exe
+holding=$windows_build/kestramo_holding.exe
+native=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
+mkdir -p "$4"
+work=$(cd "$4" && pwd)
+top=$(cd "$(dirname "$0")/.." && pwd)
+drive_c=$WINEPREFIX/drive_c
+runs=0
+failures=0
+
+fail() {
+  echo "windows: FAILED: $*"
+  failures=$((failures + 1))
+}
+
+# compare NAME ERRORS: the two boards after their runs; ERRORS is "same"
+# when the diagnostic lines must match too.
+compare() {
+  runs=$((runs + 1))
+  [ "$native_status" = "$wine_status" ] ||
+    fail "$1: exit status $wine_status under Wine, $native_status natively"
+  if ! diff -r "$native_board" "$wine_board" > "$work/diff" 2>&1; then
+    fail "$1: the boards differ: $(head -c 300 "$work/diff")"
+  fi
+  if [ "$2" = same ] && ! cmp -s "$work/native.errors" "$work/wine.errors"; then
+    fail "$1: standard error differs: '$(cat "$work/wine.errors")' under Wine," \
+      "'$(cat "$work/native.errors")' natively"
+  fi
+}
+
+run_native() {
+  native_status=0
+  (cd "$native_board" && "$native" "$@" > transcript 2> "$work/native.errors" < /dev/null) ||
+    native_status=$?
+}
+
+run_wine() {
+  wine_status=0
+  (cd "$wine_board" && "$wine" "$exe" "$@" > transcript 2> "$work/wine.errors" < /dev/null) ||
+    wine_status=$?
+}
+
+# same_run NAME BOARD ERRORS [ARGUMENTS...]: the board copied twice, run in
+# each copy's directory.
+same_run() {
+  name=$1
+  board=$2
+  errors=$3
+  shift 3
+  native_board=$work/native
+  wine_board=$work/wine
+  rm -rf "$native_board" "$wine_board"
+  mkdir -p "$native_board" "$wine_board"
+  cp -R "$board/." "$native_board/"
+  cp -R "$board/." "$wine_board/"
+  run_native "$@"
+  run_wine "$@"
+  compare "$name" "$errors"
+}
+
+expect_errors() {
+  grep -qF -- "$2" "$work/wine.errors" ||
+    fail "$1: the diagnostic line under Wine lacks '$2': $(cat "$work/wine.errors")"
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+
+same_run "the sample board" "$top/examples/board" same 6
+
+# The worked example's board on Wine's C:, named as the sysop names it
+# there; natively, C: is mapped to a directory of the same shape.
+example=$work/example
+mkdir -p "$example/BBS/LOGS" "$example/BBS/DISPLAY"
+printf '%s\r\n' "Night Owl Board" "Door Report" 'C:\BBS\LOGS' 'C:\BBS\DISPLAY\DOORS.ANS' \
+  'C:\BBS\DISPLAY\TIMES.ANS' "11 ; first title" "10 ; second title" "15 ; period line" \
+  "9 ; labels" "8 ; brackets" "15 ; counts" "12 ; bars" "STARMRCH,Star Merchant" \
+  "DICE.EXE,Tavern Dice" 'C:\GAMES\WORDHUNT,Galactic Word Hunt Championship' \
+  > "$example/BBS/KESTRAMO.DAT"
+printf '%s\r\n' "Logon: Rita Moreno on 03-13-1996 at 12:01 am" \
+  '   Opened door C:\DOORS\STARMRCH.BAT 1 on 03-13-1996 at 12:05 am' \
+  '   Opened door C:\DOORS\DICE.EXE 1 on 03-13-1996 at 12:40 am' \
+  "   Read messages in area 1" \
+  '   Opened door C:\DOORS\STARMRCH.BAT 1 on 03-13-1996 at 01:10 am' \
+  '   Opened door C:\DOORS\CHESS.BAT 1 on 03-13-1996 at 01:20 pm' \
+  '   Opened door C:\DOORS\CHESS.BAT 1 on 03-13-1996 at 08:40 pm' \
+  "Logoff: Rita Moreno on 03-13-1996 at 08:59 pm" > "$example/BBS/LOGS/SYSOP.LOG"
+native_board=$work/native-c/BBS
+wine_board=$drive_c/BBS
+rm -rf "$work/native-c" "$wine_board"
+mkdir -p "$work/native-c"
+cp -R "$example/BBS" "$work/native-c/"
+cp -R "$example/BBS" "$drive_c/"
+native_status=0
+(cd "$native_board" && KESTRAMO_DRIVE_C="$work/native-c" "$native" > transcript \
+  2> "$work/native.errors" < /dev/null) || native_status=$?
+run_wine
+compare "the worked example at C:\\BBS" same
+[ -s "$wine_board/DISPLAY/DOORS.ANS" ] || fail "the worked example at C:\\BBS: no DOORS.ANS"
+rm -rf "$wine_board"
+
+for shape in "--doors 99 --megabytes 50" "--doors 20 --megabytes 20 --seed 2" \
+  "--megabytes 5 --shape lone-cr" "--megabytes 20 --shape zeros"; do
+  rm -rf "$work/generated"
+  # shellcheck disable=SC2086
+  python3 "$top/tools/make-board.py" --out "$work/generated" $shape > /dev/null
+  same_run "the generated board $shape" "$work/generated" same 6
+done
+rm -rf "$work/generated"
+
+# Failures: the same console, status and files as natively; the diagnostic
+# line names the file as Windows does.
+mkdir -p "$work/empty"
+same_run "a missing KESTRAMO.DAT" "$work/empty" different 6
+expect_errors "a missing KESTRAMO.DAT" 'KESTRAMO.DAT (Z:\'
+expect_errors "a missing KESTRAMO.DAT" "(Critical Error 53)"
+
+cp -R "$top/examples/board" "$work/no-bulletins"
+rm -rf "$work/no-bulletins/BULLETIN"
+same_run "a missing bulletin directory" "$work/no-bulletins" different 6
+expect_errors "a missing bulletin directory" 'BULLETIN\TIMES.ANS (Z:\'
+expect_errors "a missing bulletin directory" "(Critical Error 76)"
+
+cp -R "$top/examples/board" "$work/read-only"
+printf 'last night\r\n' > "$work/read-only/BULLETIN/DOORS.ANS"
+chmod 444 "$work/read-only/BULLETIN/DOORS.ANS"
+same_run "a read-only bulletin" "$work/read-only" different 6
+expect_errors "a read-only bulletin" "read-only"
+expect_errors "a read-only bulletin" "(Critical Error 75)"
+chmod -R u+w "$work"
+
+# Held open by the board while a caller reads it: no native counterpart,
+# as Linux has no sharing modes; the run fails with 70 after its wait and
+# the bulletin is last night's.
+wine_board=$work/held
+rm -rf "$wine_board"
+cp -R "$top/examples/board" "$wine_board"
+printf 'last night\r\n' > "$wine_board/BULLETIN/DOORS.ANS"
+wine_status=0
+(cd "$wine_board" && "$wine" "$holding" 'BULLETIN\DOORS.ANS' "$(winepath -w "$exe" 2> /dev/null)" 6 \
+  > transcript 2> "$work/wine.errors" < /dev/null) || wine_status=$?
+runs=$((runs + 1))
+[ "$wine_status" = 1 ] || fail "a bulletin held open: exit status $wine_status"
+expect_errors "a bulletin held open" "held open by another program"
+expect_errors "a bulletin held open" "(Critical Error 70)"
+[ "$(cat "$wine_board/BULLETIN/DOORS.ANS")" = "$(printf 'last night\r\n')" ] ||
+  fail "a bulletin held open: it was replaced"
+ls -A "$wine_board/BULLETIN" | grep -q '^\.' && fail "a bulletin held open: a temporary file is left"
+
+echo "windows: end to end: $runs runs, $failures failed"
+[ "$failures" = 0 ]
