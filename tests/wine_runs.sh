@@ -7,7 +7,10 @@
 # every file of the board must be the same bytes as the native run's; the
 # diagnostic line must be too, except where it names host paths.
 #
-#   tests/wine_runs.sh WINE WINDOWS-BUILD-DIRECTORY NATIVE-KESTRAMO WORK-DIRECTORY
+#   tests/wine_runs.sh WINE WINDOWS-BUILD-DIRECTORY NATIVE-KESTRAMO WORK-DIRECTORY [ZIP]
+#
+# With the Windows zip, its nightly.cmd runs the sample board it holds from
+# where the zip was unpacked, through Wine's cmd.
 # WINEPREFIX must be set; Wine's C: is $WINEPREFIX/drive_c.
 set -eu
 wine=$1
@@ -17,6 +20,7 @@ holding=$windows_build/kestramo_holding.exe
 native=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
 mkdir -p "$4"
 work=$(cd "$4" && pwd)
+zip=${5:-}
 top=$(cd "$(dirname "$0")/.." && pwd)
 drive_c=$WINEPREFIX/drive_c
 runs=0
@@ -160,6 +164,27 @@ expect_errors "a bulletin held open" "(Critical Error 70)"
 [ "$(cat "$wine_board/BULLETIN/DOORS.ANS")" = "$(printf 'last night\r\n')" ] ||
   fail "a bulletin held open: it was replaced"
 ls -A "$wine_board/BULLETIN" | grep -q '^\.' && fail "a bulletin held open: a temporary file is left"
+
+if [ -n "$zip" ]; then
+  unpacked=$work/KESTRAMO
+  rm -rf "$unpacked"
+  python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' \
+    "$zip" "$unpacked"
+  native_board=$work/native
+  wine_board=$work/nightly
+  rm -rf "$native_board" "$wine_board"
+  cp -R "$unpacked/SAMPLE" "$native_board"
+  cp -R "$unpacked/SAMPLE" "$wine_board"
+  run_native 6
+  wine_status=0
+  "$wine" cmd /c "$(winepath -w "$unpacked/nightly.cmd")" "$(winepath -w "$wine_board")" 6 \
+    < /dev/null > /dev/null 2>&1 || wine_status=$?
+  # nightly.cmd keeps the screen text as KESTRAMO.OUT and standard error as
+  # KESTRAMO.ERR, empty after a good night.
+  mv "$native_board/transcript" "$native_board/KESTRAMO.OUT"
+  : > "$native_board/KESTRAMO.ERR"
+  compare "nightly.cmd from the zip on its sample board" different
+fi
 
 echo "windows: end to end: $runs runs, $failures failed"
 [ "$failures" = 0 ]
