@@ -28,8 +28,19 @@ constexpr Option kOptions[] = {
      [](CommandLine& line, const std::string&) { line.quiet = true; }},
     {"--json", "", "FILE", "also write the run's counts as JSON to FILE",
      [](CommandLine& line, const std::string& value) { line.jsonFile = value; }},
+#if KESTRAMO_HISTORY
     {"--history", "", "FILE", "record each day log read in the history database FILE (SQLite)",
      [](CommandLine& line, const std::string& value) { line.historyFile = value; }},
+#else
+    // A build without SQLite (the Windows one) still knows the option, so
+    // that a nightly line written for another build fails plainly.
+    {"--history", "", "FILE", "not in this build, which has no SQLite: refused",
+     [](CommandLine& line, const std::string&) {
+       line.complaint =
+           "kestramo: option '--history' is not in this build, which has no SQLite (try "
+           "'kestramo --help')";
+     }},
+#endif
 };
 
 // The options' column of --help, and the width the text beside it wraps at.

@@ -51,6 +51,11 @@ TEST(CommandLineTest, OptionsAreTakenOutAndTheRestIsTheDayCountText) {
     for (const std::string& argument : c.arguments) trace << '[' << argument << ']';
     SCOPED_TRACE(trace.str());
     const CommandLine line = parseCommandLine(c.arguments);
+    if (!KESTRAMO_HISTORY && !c.historyFile.empty()) {
+      // A build without SQLite refuses the option (see the refusals below).
+      EXPECT_NE(line.complaint, "");
+      continue;
+    }
     EXPECT_EQ(line.complaint, "");
     EXPECT_EQ(line.request, c.request);
     EXPECT_EQ(line.quiet, c.quiet);
@@ -82,11 +87,25 @@ TEST(CommandLineTest, WhatIsNotAnOptionOfOursIsRefusedByName) {
        "kestramo: option '--history' needs a file name (try 'kestramo --help')"},
       {{"--quiet=yes"}, "kestramo: option '--quiet' takes no value (try 'kestramo --help')"},
   };
+  if (!KESTRAMO_HISTORY) {
+    EXPECT_EQ(parseCommandLine({{"--history", "h.db", "3"}}).complaint,
+              "kestramo: option '--history' is not in this build, which has no SQLite (try "
+              "'kestramo --help')");
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.front());
     EXPECT_EQ(parseCommandLine(c.arguments).complaint, c.complaint);
   }
 }
+
+#if KESTRAMO_HISTORY
+constexpr char kHistoryHelp[] =
+    "      --history FILE    record each day log read in the history database FILE\n"
+    "                        (SQLite)\n";
+#else
+constexpr char kHistoryHelp[] =
+    "      --history FILE    not in this build, which has no SQLite: refused\n";
+#endif
 
 TEST(CommandLineTest, HelpListsEveryOptionWithinEightyColumns) {
   const std::string help = usageText();
@@ -96,8 +115,7 @@ TEST(CommandLineTest, HelpListsEveryOptionWithinEightyColumns) {
            "  -q, --quiet           write nothing on standard output; a failure still gives\n"
            "                        its one line on standard error\n",
            "      --json FILE       also write the run's counts as JSON to FILE\n",
-           "      --history FILE    record each day log read in the history database FILE\n"
-           "                        (SQLite)\n",
+           kHistoryHelp,
            "  /?                    the same as --help\n",
        }) {
     EXPECT_NE(help.find(row), std::string::npos) << row;
