@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#if KESTRAMO_HISTORY
 #include "history/history_recorder.h"
+#endif
 #include "logs/reference_analysis.h"
 #include "platform/host.h"
 #include "run/command_line.h"
@@ -28,11 +30,13 @@ int main(int argc, char** argv) {
   kestramo::RunOptions options;
   options.quiet = line.quiet;
   options.jsonFile = line.jsonFile;
+#if KESTRAMO_HISTORY
   std::optional<kestramo::HistoryRecorder> history;
   if (!line.historyFile.empty()) {
     history.emplace(line.historyFile);
     options.history = &*history;
   }
+#endif
 #ifdef KESTRAMO_REFERENCE_PATH
   options.dayLogReader = kestramo::makeReferenceReader;
 #endif
