@@ -82,6 +82,9 @@ TEST_P(LineAnalysisTest, ClassifiesCreditsAndFindsTheHour) {
       {"door at .6:00", 0, 0, 1},
       {"door at 00:30", 0, 0, 24},
       {"door at 00:30 pm", 0, 0, 12},
+      {"door at +2:00 pm", 0, 0, 14},  // readings that are not plain digits
+      {"door at -2:00 pm", 0, 0, 10},
+      {"door at .6:00 pm", 0, 0, 13},
       {"d@:0door", 0, 0, 24},  // no digit before the colon: a reading of 0
   };
   for (const Case& c : cases) {

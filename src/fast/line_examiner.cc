@@ -113,18 +113,15 @@ void LineExaminer::examineHour(const char* line, std::size_t length, const ByteM
     return;
   }
   const char* begin = colon - line >= 2 ? colon - 2 : line;
-  const bool pm = endsWithLetters(line, length, 'P', 'M');
-  const bool am = !pm && endsWithLetters(line, length, 'A', 'M');
+  const HalfOfDay half = endsWithLetters(line, length, 'P', 'M')   ? HalfOfDay::kPm
+                         : endsWithLetters(line, length, 'A', 'M') ? HalfOfDay::kAm
+                                                                   : HalfOfDay::kNone;
   // A time that names no hour of the day still credits its doors, but
   // counts in no hour and leaves the hour of the last good line in place.
   facts.hour = LineFacts::Hour::kNone;
   int whole = 0;
   if (readPlainHour(begin, colon, whole)) {
-    if (pm) {
-      if (whole != 12) whole += 12;  // 12 pm is noon
-    } else if (am && whole == 12) {
-      whole = 0;  // 12 am is the hour from midnight
-    }
+    whole = hourOfDay(whole, half);
     if (whole == 0) whole = kLastCell;
     if (whole > kLastCell) return;
     facts.value = static_cast<float>(whole);
@@ -137,13 +134,8 @@ void LineExaminer::examineHour(const char* line, std::size_t length, const ByteM
     // At most two characters stand before the colon, so the reading lies
     // within 99 of 0 and neither ToSingle nor RoundToInt below can fail.
     const float reading = ToSingle(parsed);
-    long double hour = reading;
-    if (pm) {
-      if (reading != 12) hour = static_cast<long double>(reading) + 12;
-    } else if (am && reading == 12) {
-      hour = 0;
-    }
-    const float candidate = countedHour(ToSingle(hour));
+    const float candidate =
+        countedHour(ToSingle(hourOfDay(static_cast<long double>(reading), half)));
     const std::int16_t cell = RoundToInt(candidate);
     if (cell < 0 || cell > kLastCell) return;
     facts.value = candidate;

@@ -20,6 +20,19 @@ inline constexpr int kLastCell = 24;
 // is the hour from midnight, kept as 24.
 inline float countedHour(float hour) { return hour == 0 ? static_cast<float>(kLastCell) : hour; }
 
+// How a time's line ends: in "AM", in "PM" (either case) or in neither.
+enum class HalfOfDay { kNone, kAm, kPm };
+
+// The hour of the day a time's reading names: 12 pm is noon, 12 am the
+// hour from midnight (0), any other pm reading 12 hours on. Every reader of
+// the logs turns its readings into hours here.
+template <typename Hour>
+Hour hourOfDay(Hour reading, HalfOfDay half) {
+  if (half == HalfOfDay::kPm) return reading == 12 ? reading : reading + 12;
+  if (half == HalfOfDay::kAm && reading == 12) return 0;
+  return reading;
+}
+
 struct LogState {
   float dayIndex = 0;
   std::string logFileName;

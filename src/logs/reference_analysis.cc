@@ -56,14 +56,11 @@ void ReferenceLineAnalyser::countHour(std::string_view line) {
     // The text from the time's colon on holds at least the colon and a digit,
     // so its last two characters are the line's.
     const std::string ending = UpperCase(RightPart(line.substr(colon), 2));
-    long double hour = reading;
-    if (TextEquals(ending, "PM")) {
-      if (reading != 12) hour = static_cast<long double>(reading) + 12;  // 12 pm is noon
-    } else if (TextEquals(ending, "AM") && reading == 12) {
-      hour = 0;  // 12 am is the hour from midnight
-    }
-    float candidate = ToSingle(hour);
-    candidate = countedHour(candidate);
+    const HalfOfDay half = TextEquals(ending, "PM")   ? HalfOfDay::kPm
+                           : TextEquals(ending, "AM") ? HalfOfDay::kAm
+                                                      : HalfOfDay::kNone;
+    const float candidate =
+        countedHour(ToSingle(hourOfDay(static_cast<long double>(reading), half)));
     const std::int16_t cell = RoundToInt(candidate);
     // A time that names no hour of the day still credited its doors, but
     // counts in no hour and leaves the hour of the last good line in place.
