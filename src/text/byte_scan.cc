@@ -103,15 +103,18 @@ inline bool middleMatches(const char* candidate, std::string_view pattern) {
 
 }  // namespace
 
-const char* findEither(const char* begin, const char* end, char a, char b) {
+template <bool kVectors>
+const char* findEitherWith(const char* begin, const char* end, char a, char b) {
   const char* p = begin;
 #if defined(KESTRAMO_BYTE_VECTORS)
-  const Vector va = splat(a);
-  const Vector vb = splat(b);
-  for (; end - p >= kLanes; p += kLanes) {
-    const Vector v = load(p);
-    const std::uint64_t mask = lanes(either(equal(v, va), equal(v, vb)));
-    if (mask != 0) return p + firstLane(mask);
+  if constexpr (kVectors) {
+    const Vector va = splat(a);
+    const Vector vb = splat(b);
+    for (; end - p >= kLanes; p += kLanes) {
+      const Vector v = load(p);
+      const std::uint64_t mask = lanes(either(equal(v, va), equal(v, vb)));
+      if (mask != 0) return p + firstLane(mask);
+    }
   }
 #endif
   for (; p < end; ++p) {
@@ -120,33 +123,38 @@ const char* findEither(const char* begin, const char* end, char a, char b) {
   return end;
 }
 
-std::uint64_t maskOfEither64(const char* p, char a, char b) {
+template <bool kVectors>
+std::uint64_t maskOfEither64With(const char* p, char a, char b) {
   std::uint64_t mask = 0;
 #if defined(__SSE2__)
-  const Vector va = splat(a);
-  const Vector vb = splat(b);
-  for (int k = 0; k < 4; ++k) {
-    const Vector v = load(p + 16 * k);
-    mask |= lanes(either(equal(v, va), equal(v, vb))) << (16 * k);
+  if constexpr (kVectors) {
+    const Vector va = splat(a);
+    const Vector vb = splat(b);
+    for (int k = 0; k < 4; ++k) {
+      const Vector v = load(p + 16 * k);
+      mask |= lanes(either(equal(v, va), equal(v, vb))) << (16 * k);
+    }
+    return mask;
   }
 #elif defined(__aarch64__)
-  // Three rounds of pairwise additions fold 64 weighted lanes into 64 bits.
-  const Vector va = splat(a);
-  const Vector vb = splat(b);
-  uint8x16_t chunks[4];
-  for (int k = 0; k < 4; ++k) {
-    const Vector v = load(p + 16 * k);
-    chunks[k] = weighted(either(equal(v, va), equal(v, vb)));
+  if constexpr (kVectors) {
+    // Three rounds of pairwise additions fold 64 weighted lanes into 64 bits.
+    const Vector va = splat(a);
+    const Vector vb = splat(b);
+    uint8x16_t chunks[4];
+    for (int k = 0; k < 4; ++k) {
+      const Vector v = load(p + 16 * k);
+      chunks[k] = weighted(either(equal(v, va), equal(v, vb)));
+    }
+    const uint8x16_t low = vpaddq_u8(chunks[0], chunks[1]);
+    const uint8x16_t high = vpaddq_u8(chunks[2], chunks[3]);
+    const uint8x16_t all = vpaddq_u8(vpaddq_u8(low, high), vpaddq_u8(low, high));
+    return vgetq_lane_u64(vreinterpretq_u64_u8(all), 0);
   }
-  const uint8x16_t low = vpaddq_u8(chunks[0], chunks[1]);
-  const uint8x16_t high = vpaddq_u8(chunks[2], chunks[3]);
-  const uint8x16_t all = vpaddq_u8(vpaddq_u8(low, high), vpaddq_u8(low, high));
-  mask = vgetq_lane_u64(vreinterpretq_u64_u8(all), 0);
-#else
+#endif
   for (int k = 0; k < 64; ++k) {
     mask |= static_cast<std::uint64_t>(p[k] == a || p[k] == b) << k;
   }
-#endif
   return mask;
 }
 
@@ -164,26 +172,29 @@ inline void addChunk(ByteMask128& mask, std::uint64_t bits, std::size_t at) {
 
 }  // namespace
 
-void masksOfTwo128(const char* p, std::size_t n, char a, char b, ByteMask128& ofA,
-                   ByteMask128& ofB) {
+template <bool kVectors>
+void masksOfTwo128With(const char* p, std::size_t n, char a, char b, ByteMask128& ofA,
+                       ByteMask128& ofB) {
   ofA = ByteMask128();
   ofB = ByteMask128();
   std::size_t k = 0;
 #if defined(KESTRAMO_BYTE_VECTORS)
-  // Whole chunks of 16, then one more that ends at the last byte and
-  // overlaps the one before it: every load lies inside the n bytes.
-  if (n >= 16) {
-    const Vector va = splat(a);
-    const Vector vb = splat(b);
-    const auto chunk = [&](std::size_t at) {
-      const Vector v = load(p + at);
-      const auto [bitsOfA, bitsOfB] = bitsOfTwo(equal(v, va), equal(v, vb));
-      addChunk(ofA, bitsOfA, at);
-      addChunk(ofB, bitsOfB, at);
-    };
-    for (; k + 16 <= n; k += 16) chunk(k);
-    if (k < n) chunk(n - 16);
-    return;
+  if constexpr (kVectors) {
+    // Whole chunks of 16, then one more that ends at the last byte and
+    // overlaps the one before it: every load lies inside the n bytes.
+    if (n >= 16) {
+      const Vector va = splat(a);
+      const Vector vb = splat(b);
+      const auto chunk = [&](std::size_t at) {
+        const Vector v = load(p + at);
+        const auto [bitsOfA, bitsOfB] = bitsOfTwo(equal(v, va), equal(v, vb));
+        addChunk(ofA, bitsOfA, at);
+        addChunk(ofB, bitsOfB, at);
+      };
+      for (; k + 16 <= n; k += 16) chunk(k);
+      if (k < n) chunk(n - 16);
+      return;
+    }
   }
 #endif
   for (; k < n; ++k) {
@@ -192,18 +203,21 @@ void masksOfTwo128(const char* p, std::size_t n, char a, char b, ByteMask128& of
   }
 }
 
-const char* findAnyOf(const char* begin, const char* end, char a, char b, char c, char d) {
+template <bool kVectors>
+const char* findAnyOfWith(const char* begin, const char* end, char a, char b, char c, char d) {
   const char* p = begin;
 #if defined(KESTRAMO_BYTE_VECTORS)
-  const Vector va = splat(a);
-  const Vector vb = splat(b);
-  const Vector vc = splat(c);
-  const Vector vd = splat(d);
-  for (; end - p >= kLanes; p += kLanes) {
-    const Vector v = load(p);
-    const std::uint64_t mask =
-        lanes(either(either(equal(v, va), equal(v, vb)), either(equal(v, vc), equal(v, vd))));
-    if (mask != 0) return p + firstLane(mask);
+  if constexpr (kVectors) {
+    const Vector va = splat(a);
+    const Vector vb = splat(b);
+    const Vector vc = splat(c);
+    const Vector vd = splat(d);
+    for (; end - p >= kLanes; p += kLanes) {
+      const Vector v = load(p);
+      const std::uint64_t mask =
+          lanes(either(either(equal(v, va), equal(v, vb)), either(equal(v, vc), equal(v, vd))));
+      if (mask != 0) return p + firstLane(mask);
+    }
   }
 #endif
   for (; p < end; ++p) {
@@ -217,13 +231,16 @@ const char* findByte(const char* begin, const char* end, char a) {
   return found == nullptr ? end : static_cast<const char*>(found);
 }
 
-const char* skipByte(const char* begin, const char* end, char a) {
+template <bool kVectors>
+const char* skipByteWith(const char* begin, const char* end, char a) {
   const char* p = begin;
 #if defined(KESTRAMO_BYTE_VECTORS)
-  const Vector va = splat(a);
-  for (; end - p >= kLanes; p += kLanes) {
-    const std::uint64_t mask = lanes(equal(load(p), va)) ^ kAllLanes;
-    if (mask != 0) return p + firstLane(mask);
+  if constexpr (kVectors) {
+    const Vector va = splat(a);
+    for (; end - p >= kLanes; p += kLanes) {
+      const std::uint64_t mask = lanes(equal(load(p), va)) ^ kAllLanes;
+      if (mask != 0) return p + firstLane(mask);
+    }
   }
 #endif
   for (; p < end; ++p) {
@@ -232,7 +249,8 @@ const char* skipByte(const char* begin, const char* end, char a) {
   return end;
 }
 
-const char* findPattern(const char* begin, const char* end, std::string_view pattern) {
+template <bool kVectors>
+const char* findPatternWith(const char* begin, const char* end, std::string_view pattern) {
   const auto m = static_cast<std::ptrdiff_t>(pattern.size());
   if (m == 1) return findByte(begin, end, pattern[0]);
   if (end - begin < m) return end;
@@ -240,15 +258,17 @@ const char* findPattern(const char* begin, const char* end, std::string_view pat
   const char last = pattern[static_cast<std::size_t>(m - 1)];
   const char* p = begin;
 #if defined(KESTRAMO_BYTE_VECTORS)
-  // Candidates must match both the first and the last byte; only those are
-  // compared in full.
-  const Vector vFirst = splat(first);
-  const Vector vLast = splat(last);
-  for (; end - p >= kLanes + m - 1; p += kLanes) {
-    std::uint64_t mask = lanes(both(equal(load(p), vFirst), equal(load(p + m - 1), vLast)));
-    for (; mask != 0; mask = withoutFirstLane(mask)) {
-      const char* candidate = p + firstLane(mask);
-      if (middleMatches(candidate, pattern)) return candidate;
+  if constexpr (kVectors) {
+    // Candidates must match both the first and the last byte; only those are
+    // compared in full.
+    const Vector vFirst = splat(first);
+    const Vector vLast = splat(last);
+    for (; end - p >= kLanes + m - 1; p += kLanes) {
+      std::uint64_t mask = lanes(both(equal(load(p), vFirst), equal(load(p + m - 1), vLast)));
+      for (; mask != 0; mask = withoutFirstLane(mask)) {
+        const char* candidate = p + firstLane(mask);
+        if (middleMatches(candidate, pattern)) return candidate;
+      }
     }
   }
 #endif
@@ -258,16 +278,69 @@ const char* findPattern(const char* begin, const char* end, std::string_view pat
   return end;
 }
 
-void upperCaseInto(const char* source, std::size_t n, char* target) {
+template <bool kVectors>
+void upperCaseIntoWith(const char* source, std::size_t n, char* target) {
   std::size_t i = 0;
 #if defined(KESTRAMO_BYTE_VECTORS)
-  const Vector caseBit = splat(0x20);
-  for (; n - i >= static_cast<std::size_t>(kLanes); i += kLanes) {
-    const Vector v = load(source + i);
-    store(target + i, minus(v, both(lowerLetters(v), caseBit)));
+  if constexpr (kVectors) {
+    const Vector caseBit = splat(0x20);
+    for (; n - i >= static_cast<std::size_t>(kLanes); i += kLanes) {
+      const Vector v = load(source + i);
+      store(target + i, minus(v, both(lowerLetters(v), caseBit)));
+    }
   }
 #endif
   for (; i < n; ++i) target[i] = UpperLetter(source[i]);
 }
+
+const char* findEither(const char* begin, const char* end, char a, char b) {
+  return findEitherWith<true>(begin, end, a, b);
+}
+const char* findAnyOf(const char* begin, const char* end, char a, char b, char c, char d) {
+  return findAnyOfWith<true>(begin, end, a, b, c, d);
+}
+std::uint64_t maskOfEither64(const char* p, char a, char b) {
+  return maskOfEither64With<true>(p, a, b);
+}
+void masksOfTwo128(const char* p, std::size_t n, char a, char b, ByteMask128& ofA,
+                   ByteMask128& ofB) {
+  masksOfTwo128With<true>(p, n, a, b, ofA, ofB);
+}
+const char* skipByte(const char* begin, const char* end, char a) {
+  return skipByteWith<true>(begin, end, a);
+}
+const char* findPattern(const char* begin, const char* end, std::string_view pattern) {
+  return findPatternWith<true>(begin, end, pattern);
+}
+void upperCaseInto(const char* source, std::size_t n, char* target) {
+  upperCaseIntoWith<true>(source, n, target);
+}
+
+namespace scalar {
+
+const char* findEither(const char* begin, const char* end, char a, char b) {
+  return findEitherWith<false>(begin, end, a, b);
+}
+const char* findAnyOf(const char* begin, const char* end, char a, char b, char c, char d) {
+  return findAnyOfWith<false>(begin, end, a, b, c, d);
+}
+std::uint64_t maskOfEither64(const char* p, char a, char b) {
+  return maskOfEither64With<false>(p, a, b);
+}
+void masksOfTwo128(const char* p, std::size_t n, char a, char b, ByteMask128& ofA,
+                   ByteMask128& ofB) {
+  masksOfTwo128With<false>(p, n, a, b, ofA, ofB);
+}
+const char* skipByte(const char* begin, const char* end, char a) {
+  return skipByteWith<false>(begin, end, a);
+}
+const char* findPattern(const char* begin, const char* end, std::string_view pattern) {
+  return findPatternWith<false>(begin, end, pattern);
+}
+void upperCaseInto(const char* source, std::size_t n, char* target) {
+  upperCaseIntoWith<false>(source, n, target);
+}
+
+}  // namespace scalar
 
 }  // namespace kestramo

@@ -50,6 +50,20 @@ const char* findPattern(const char* begin, const char* end, std::string_view pat
 // else changes). The ranges must not overlap.
 void upperCaseInto(const char* source, std::size_t n, char* target);
 
+// The same scans in plain C++ alone, as a processor without vector
+// instructions runs them, so that the tests hold both forms to one rule on
+// every machine.
+namespace scalar {
+const char* findEither(const char* begin, const char* end, char a, char b);
+const char* findAnyOf(const char* begin, const char* end, char a, char b, char c, char d);
+std::uint64_t maskOfEither64(const char* p, char a, char b);
+void masksOfTwo128(const char* p, std::size_t n, char a, char b, ByteMask128& ofA,
+                   ByteMask128& ofB);
+const char* skipByte(const char* begin, const char* end, char a);
+const char* findPattern(const char* begin, const char* end, std::string_view pattern);
+void upperCaseInto(const char* source, std::size_t n, char* target);
+}  // namespace scalar
+
 template <typename Visit>
 void ByteMask128::forEachFrom(std::size_t from, Visit&& visit) const {
   for (std::size_t word = from / 64; word < 2; ++word) {
