@@ -4,8 +4,10 @@
 // case is run with the built binary; the bulletins are checked byte for byte
 // against those of an undisturbed run.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,78 @@ TEST(HostAttacks, ClosedStandardStreams) {
     const ChildEnd end = ChildRun(viewer, board.dir.path(), {"--version"}, closed).finish();
     EXPECT_EQ(end.shellStatus(), 0);
     EXPECT_NE(end.output, "");
+  }
+}
+
+// Files that look regular to stat but are the kernel's: a read of
+// /proc/kmsg waits for the next message, and a root run would drain the
+// kernel's buffer.
+TEST(HostAttacks, KernelFilesAreNoInput) {
+  const struct {
+    const char* linkAt;
+    const char* what;
+  } cases[] = {
+      {"LOGS/SYSOP.LOG", "opening the day log: LOGS\\SYSOP.LOG"},
+      {"KESTRAMO.DAT", "reading the configuration: KESTRAMO.DAT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.linkAt);
+    Board board;
+    std::filesystem::remove(board.dir.path() + "/" + c.linkAt);
+    std::filesystem::create_symlink("/proc/self/status", board.dir.path() + "/" + c.linkAt);
+    ChildOptions bounded;
+    bounded.timeoutSeconds = 30;
+    const ChildEnd end = ChildRun(KESTRAMO_BINARY, board.dir.path(), {}, bounded).finish();
+    EXPECT_EQ(end.shellStatus(), 1);
+    EXPECT_EQ(end.errors, std::string("kestramo: ") + c.what + " (" +
+                              std::filesystem::canonical(board.dir.path()).string() + "/" +
+                              c.linkAt +
+                              "): a file of the kernel's /proc or /sys, not an ordinary file "
+                              "(Critical Error 75)\n");
+    EXPECT_EQ(board.dir.read("B/T.ANS"), "old");
+  }
+}
+
+// The viewer reads only ordinary files, never waits, stops at the
+// end-of-file mark and refuses what no bulletin is, its memory bounded.
+TEST(HostAttacks, ViewerInputs) {
+  ScratchDirectory dir;
+  const std::string bulletin = "|14Door Usage\r\n";
+  dir.write("B.ANS", bulletin + "\x1a");
+  dir.write("MARKED.ANS", bulletin + "\x1a" + std::string(2 << 20, 'x'));
+  dir.write("BIG.ANS", std::string((1 << 20) + 1, 'x'));
+  ASSERT_EQ(::mkfifo((dir.path() + "/FIFO.ANS").c_str(), 0600), 0);
+  // A sparse 4 GiB file costs no disk.
+  ASSERT_EQ(
+      ::truncate((dir.write("SPARSE.ANS", ""), dir.path() + "/SPARSE.ANS").c_str(), 4LL << 30), 0);
+  ChildOptions bounded;
+  bounded.timeoutSeconds = 30;
+  const ChildEnd shown = ChildRun(KESTRAMO_VIEW_BINARY, dir.path(), {"--plain", "B.ANS"}).finish();
+  ASSERT_EQ(shown.shellStatus(), 0) << shown.errors;
+  const struct {
+    const char* file;
+    const char* reason;  // nullptr: shown as B.ANS is
+  } cases[] = {
+      {"MARKED.ANS", nullptr},
+      {"FIFO.ANS", "a FIFO, not a regular file"},
+      {"/dev/zero", "a character device, not a regular file"},
+      {"SPARSE.ANS", "larger than 1048576 bytes, which no bulletin is"},
+      {"BIG.ANS", "larger than 1048576 bytes, which no bulletin is"},
+      {"/proc/self/status", "a file of the kernel's /proc or /sys, not an ordinary file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const ChildEnd end =
+        ChildRun(KESTRAMO_VIEW_BINARY, dir.path(), {"--plain", c.file}, bounded).finish();
+    if (c.reason == nullptr) {
+      EXPECT_EQ(end.shellStatus(), 0);
+      EXPECT_EQ(end.output, shown.output);
+      EXPECT_EQ(end.errors, "");
+    } else {
+      EXPECT_EQ(end.shellStatus(), 1);
+      EXPECT_EQ(end.output, "");
+      EXPECT_EQ(end.errors, std::string("kestramo-view: ") + c.file + ": " + c.reason + "\n");
+    }
   }
 }
 

@@ -2,10 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/random.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -51,15 +49,6 @@ Status refuse(std::string hostPath, HostOperation operation, int error) {
 // A refusal of our own, with its number and its reason in plain words.
 Status refuse(std::string hostPath, int failure, std::string reason) {
   return Status(failure, std::move(hostPath), std::move(reason));
-}
-
-std::string notRegularReason(mode_t mode) {
-  if (S_ISDIR(mode)) return std::strerror(EISDIR);
-  if (S_ISFIFO(mode)) return "a FIFO, not a regular file";
-  if (S_ISCHR(mode)) return "a character device, not a regular file";
-  if (S_ISBLK(mode)) return "a block device, not a regular file";
-  if (S_ISSOCK(mode)) return "a socket, not a regular file";
-  return "not a regular file";
 }
 
 // A hidden name: the board's own names never begin with a point, so a
@@ -118,26 +107,6 @@ void removeStaleTemporaryFiles(int dir, const std::string& target) {
     ::unlinkat(dir, entry->d_name, 0);
   }
   ::closedir(listing);
-}
-
-// The kernel's own file systems hold files that look regular but are not:
-// a read of /proc/kmsg waits for the next message and takes it from the
-// kernel's buffer for good.
-bool isKernelFile(int fd) {
-  struct statfs where {};
-  if (::fstatfs(fd, &where) != 0) return false;
-  switch (static_cast<unsigned long>(where.f_type)) {
-    case PROC_SUPER_MAGIC:
-    case SYSFS_MAGIC:
-    case DEBUGFS_MAGIC:
-    case TRACEFS_MAGIC:
-    case SECURITYFS_MAGIC:
-    case CGROUP_SUPER_MAGIC:
-    case CGROUP2_SUPER_MAGIC:
-      return true;
-    default:
-      return false;
-  }
 }
 
 class PosixInputFile final : public InputFile {

@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/magic.h>
 #include <pwd.h>
+#include <sys/statfs.h>
 
 #include <cerrno>
 #include <cstring>
@@ -148,6 +150,32 @@ Status enterDirectory(WalkedDirectory& dir, const std::string& name, const std::
 }
 
 }  // namespace
+
+std::string notRegularReason(mode_t mode) {
+  if (S_ISDIR(mode)) return std::strerror(EISDIR);
+  if (S_ISFIFO(mode)) return "a FIFO, not a regular file";
+  if (S_ISCHR(mode)) return "a character device, not a regular file";
+  if (S_ISBLK(mode)) return "a block device, not a regular file";
+  if (S_ISSOCK(mode)) return "a socket, not a regular file";
+  return "not a regular file";
+}
+
+bool isKernelFile(int fd) {
+  struct statfs where {};
+  if (::fstatfs(fd, &where) != 0) return false;
+  switch (static_cast<unsigned long>(where.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
 
 Status judgeEntry(const WalkedDirectory& dir, const struct stat& entry,
                   const std::string& hostPath) {

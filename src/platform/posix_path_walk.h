@@ -57,6 +57,14 @@ inline std::string below(const std::string& directory, const std::string& name) 
   return directory + "/" + name;
 }
 
+// Why a file of this type is not read: "a FIFO, not a regular file".
+std::string notRegularReason(mode_t mode);
+
+// The kernel's own file systems (/proc, /sys) hold files that look regular
+// but are not: a read of /proc/kmsg waits for the next message and takes it
+// from the kernel's buffer for good.
+bool isKernelFile(int fd);
+
 // Success, or failure 75 with the reason, for an entry of dir described by
 // entry; hostPath names it on the diagnostic line.
 Status judgeEntry(const WalkedDirectory& dir, const struct stat& entry,

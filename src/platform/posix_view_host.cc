@@ -3,37 +3,97 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <string>
+
+#include "platform/posix_path_walk.h"
 
 namespace kestramo {
 
-bool PosixViewHost::readWholeFile(const std::string& name, std::string& bytes,
-                                  std::string& reason) {
+namespace {
+
+// The end-of-file mark: nothing after it is ever shown.
+constexpr char kEndOfFile = 26;
+
+int openRetrying(const char* name, int flags) {
   int fd;
   do {
-    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(name, flags);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
+  return fd;
+}
+
+// Refuses, as a day log is refused, whatever is not an ordinary file; the
+// file is opened non-blocking, so that neither the open nor a read waits.
+bool openBulletin(const std::string& name, Descriptor& fd, std::string& reason) {
+#ifdef O_PATH
+  Descriptor look(openRetrying(name.c_str(), O_PATH | O_CLOEXEC));
+  struct stat seen {};
+  if (!look || ::fstat(look.get(), &seen) != 0) {
     reason = strerror(errno);
     return false;
   }
+  if (!S_ISREG(seen.st_mode)) {
+    reason = notRegularReason(seen.st_mode);
+    return false;
+  }
+#endif
+  fd.reset(openRetrying(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat st {};
+  if (!fd || ::fstat(fd.get(), &st) != 0) {
+    reason = strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    reason = notRegularReason(st.st_mode);
+    return false;
+  }
+#ifdef O_PATH
+  if (st.st_dev != seen.st_dev || st.st_ino != seen.st_ino) {
+    reason = "the file was replaced while it was being opened";
+    return false;
+  }
+#endif
+  if (isKernelFile(fd.get())) {
+    reason = "a file of the kernel's /proc or /sys, not an ordinary file";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PosixViewHost::readWholeFile(const std::string& name, std::string& bytes,
+                                  std::string& reason) {
+  Descriptor fd;
+  if (!openBulletin(name, fd, reason)) return false;
   char buffer[65536];
-  bool failed = false;
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n > 0) {
-      bytes.append(buffer, static_cast<std::size_t>(n));
+      const std::size_t got = static_cast<std::size_t>(n);
+      const void* mark = ::memchr(buffer, kEndOfFile, got);
+      const std::size_t kept =
+          mark == nullptr ? got
+                          : static_cast<std::size_t>(static_cast<const char*>(mark) - buffer) + 1;
+      if (bytes.size() + kept > kLargestBulletin) {
+        reason = "larger than " + std::to_string(kLargestBulletin) + " bytes, which no bulletin is";
+        return false;
+      }
+      bytes.append(buffer, kept);
+      if (mark != nullptr) return true;
     } else if (n == 0) {
-      break;
+      return true;
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      reason = "a read of the file would wait";
+      return false;
     } else if (errno != EINTR) {
-      // A directory opens and refuses only the read.
       reason = strerror(errno);
-      failed = true;
-      break;
+      return false;
     }
   }
-  ::close(fd);
-  return !failed;
 }
 
 void PosixViewHost::complain(std::string_view line) {

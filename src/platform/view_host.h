@@ -6,6 +6,7 @@
 #ifndef KESTRAMO_PLATFORM_VIEW_HOST_H_
 #define KESTRAMO_PLATFORM_VIEW_HOST_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,8 +17,12 @@ namespace kestramo {
 class ViewHost {
  public:
   virtual ~ViewHost() = default;
-  // The whole file into bytes, or false with the host's reason (such as
-  // "No such file or directory").
+  // The whole file into bytes, up to and including its end-of-file mark
+  // (byte 26), or false with the host's reason (such as "No such file or
+  // directory"). Only an ordinary file of at most kLargestBulletin bytes is
+  // read: a bulletin is a few KB, and the viewer must not fill its memory
+  // with /dev/zero or a sparse file of gigabytes.
+  static constexpr std::size_t kLargestBulletin = 1024 * 1024;
   virtual bool readWholeFile(const std::string& name, std::string& bytes, std::string& reason) = 0;
   // Standard output.
   virtual Screen& screen() = 0;
