@@ -380,7 +380,9 @@ TEST(HistoryRecording, ADatabaseThatMayNotBeWrittenIsLeftAsItWas) {
     for (const char* name : {"BULLETIN/T.ANS", "BULLETIN/D.ANS"}) {
       fs::permissions(board.path(name), fs::perms(0666));
     }
-    fs::permissions(board.dir.path(), fs::perms(0755));
+    // Not even its owner may write the directory, so the cases hold for a
+    // suite run by an unprivileged user as well as for nobody under root.
+    fs::permissions(board.dir.path(), fs::perms(0555));
     const std::string before = c.exists ? fileBytes(database) : "";
     BinaryOptions options;
     options.singleThread = true;  // as nobody when the tests run as root
