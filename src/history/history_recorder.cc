@@ -83,11 +83,20 @@ int hostError(sqlite3* db) {
 class Connection {
  public:
   Connection(const std::string& path, int waitMilliseconds) : wait_(waitMilliseconds) {
-    const int code = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
-    if (code != SQLITE_OK) refuseFor(db_, code, wait_);
-    // SQLite opens a file it may not write for reading instead; the
-    // history must be written, so that is a refusal now, before any work.
-    if (sqlite3_db_readonly(db_, "main") == 1) refuse(kPathFileAccessError, systemReason(EACCES));
+    // SQLite hands out a connection even when the open fails; a refusal
+    // from here on must not leave it behind.
+    try {
+      const int code = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+      if (code != SQLITE_OK) refuseFor(db_, code, wait_);
+      // SQLite opens a file it may not write for reading instead; the
+      // history must be written, so that is a refusal now, before any work.
+      if (sqlite3_db_readonly(db_, "main") == 1) {
+        refuse(kPathFileAccessError, systemReason(EACCES));
+      }
+    } catch (...) {
+      sqlite3_close_v2(db_);
+      throw;
+    }
     sqlite3_busy_timeout(db_, wait_);
     sqlite3_extended_result_codes(db_, 1);
   }
