@@ -21,7 +21,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # sysroot. An RPATH rather than a RUNPATH, so that it serves the libraries'
 # own dependencies too. (A static link would not do: a static C library
 # reports an ASCII character set for the user's UTF-8 locale.)
+# SQLite for arm64 is the distribution's multiarch package, outside the cross
+# sysroot: its directory comes after the sysroot's.
 set(CMAKE_EXE_LINKER_FLAGS_INIT
     "-Wl,--dynamic-linker=/usr/aarch64-linux-gnu/lib/ld-linux-aarch64.so.1 \
--Wl,-rpath,/usr/aarch64-linux-gnu/lib -Wl,--disable-new-dtags")
+-Wl,-rpath,/usr/aarch64-linux-gnu/lib:/usr/lib/aarch64-linux-gnu -Wl,--disable-new-dtags")
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64)

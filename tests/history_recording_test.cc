@@ -350,6 +350,7 @@ TEST(HistoryRecording, AnEmptyFileBecomesTheHistory) {
 
 // Run as a user who may not write the database or its directory (nobody,
 // when the tests run as root); the bulletins' directory is open to all.
+constexpr int kNobody = 65534;
 TEST(HistoryRecording, ADatabaseThatMayNotBeWrittenIsLeftAsItWas) {
   const struct {
     const char* name;
@@ -384,13 +385,14 @@ TEST(HistoryRecording, ADatabaseThatMayNotBeWrittenIsLeftAsItWas) {
     // suite run by an unprivileged user as well as for nobody under root.
     fs::permissions(board.dir.path(), fs::perms(0555));
     const std::string before = c.exists ? fileBytes(database) : "";
-    BinaryOptions options;
-    options.singleThread = true;  // as nobody when the tests run as root
-    // No thread is left for LeakSanitizer in a sanitized build.
-    options.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
-    const BinaryRun run = runBinary(board.dir.path(), {"--history", "history.db"}, options);
-    if (run.status == kBinaryUnreachable) GTEST_SKIP() << "user nobody cannot reach the board";
-    EXPECT_EQ(run.status, 1);
+    ChildOptions options;
+    if (::geteuid() == 0) options.user = kNobody;
+    ChildRun child(KESTRAMO_BINARY, board.dir.path(), {"--history", "history.db"}, options);
+    const ChildEnd run = child.finish();
+    if (run.number == 126 || run.number == 127) {
+      GTEST_SKIP() << "user nobody cannot reach the board or the program";
+    }
+    EXPECT_EQ(run.number, 1);
     EXPECT_EQ(run.errors, board.refusal(c.reason));
     EXPECT_TRUE(board.bulletinsWritten("BULLETIN/"));
     EXPECT_EQ(fs::exists(database), c.exists);
