@@ -396,5 +396,83 @@ TEST(AnalysisDifferential, CountersMatchTheReferenceLogByLog) {
   }
 }
 
+// A block's sums stand in for its lines only where they come to the same:
+// a tie for the top door goes to the door that reached the count first (the
+// lower number within one line), a door already on top keeps the title
+// against one that only draws level, and near 2^24, where adding one to a
+// single stops changing it, the block is counted line by line. Each row is
+// read by the reference and by workers that take every line in blocks.
+TEST(AnalysisDifferential, BlockSumsGiveWayWhereTheLinesDecide) {
+  constexpr float kLimit = 16777216.0f;  // 2^24
+  const struct {
+    const char* what;
+    std::vector<float> usageBefore;  // A.BAT, B.BAT
+    float hourBefore;                // cell 3
+    std::vector<const char*> doors;  // one line each, at 03:00
+    std::vector<float> usage;
+    const char* topDoorName;
+    float hour;
+  } cases[] = {
+      {"tie: B reached 2 first",
+       {0, 0},
+       0,
+       {"A.BAT", "B.BAT", "B.BAT", "A.BAT"},
+       {2, 2},
+       "Door B",
+       4},
+      {"tie within one line", {0, 0}, 0, {"B.BAT A.BAT"}, {1, 1}, "Door A", 1},
+      {"drawing level takes nothing", {0, 2}, 0, {"A.BAT", "A.BAT"}, {2, 2}, "Door B", 2},
+      {"door counts stop at 2^24",
+       {kLimit - 1, 0},
+       0,
+       {"A.BAT", "A.BAT", "A.BAT"},
+       {kLimit, 0},
+       "Door A",
+       3},
+      {"hour counts stop at 2^24", {0, 0}, kLimit - 1, {"X", "X", "X"}, {0, 0}, "", kLimit},
+  };
+  AnalysisThreads blocks;
+  blocks.workers = 2;
+  blocks.blocks = 3;
+  blocks.blockBytes = kInputReadSize + 1;
+  blocks.blockSegments = 2;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StatsConfig config;
+    LogState start;
+    for (const char* name : {"A.BAT", "B.BAT"}) {
+      DoorRecord& door = config.DoorTable[static_cast<std::size_t>(++config.doorCount)];
+      door.programFileName = name;
+      door.searchName = name;
+      door.displayName = std::string("Door ") + name[0];
+      door.usageCount = c.usageBefore[static_cast<std::size_t>(config.doorCount) - 1];
+      if (door.usageCount > start.topDoorCount) {
+        start.topDoorCount = door.usageCount;
+        start.topDoorName = door.displayName;
+      }
+    }
+    start.hours[3] = start.topHourCount = c.hourBefore;
+    std::string log;
+    for (const char* doors : c.doors) log += std::string("door  ") + doors + " at 03:00\r\n";
+    // A last line that counts nothing: the reader takes the lines before it
+    // in one run, into one block.
+    log += "end of the log\r\n";
+    const LogRun expected =
+        analyseLogs({log}, config, start, 0,
+                    [](Console& console, InputChannels& inputs, StatsConfig& cfg, LogState& state) {
+                      ReferenceLineAnalyser(cfg, state).readDayLog(console, inputs);
+                    });
+    EXPECT_EQ(expected.usage, c.usage);
+    EXPECT_EQ(expected.state.topDoorName, c.topDoorName);
+    EXPECT_EQ(expected.state.hours[3], c.hour);
+    const LogRun actual = analyseLogs(
+        {log}, config, start, 0,
+        [&](Console& console, InputChannels& inputs, StatsConfig& cfg, LogState& state) {
+          LineAnalyser(cfg, state, blocks).readDayLog(console, inputs);
+        });
+    expectSameRun(actual, expected);
+  }
+}
+
 }  // namespace
 }  // namespace kestramo::test_support
