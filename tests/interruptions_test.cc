@@ -1,4 +1,4 @@
-// Runs that end early or hit a limit: SIGINT, SIGTERM or SIGHUP at the
+// Runs that end early or hit a limit: a signal that ends the run at the
 // moment a bulletin is complete but not renamed (and just after), signals at
 // random moments, a file-size limit, and the temporary file a run killed
 // outright leaves for the next run to clean. In every case each bulletin is
@@ -30,6 +30,11 @@ namespace fs = std::filesystem;
 
 const std::string kOldTime = "old time bulletin\r\n";
 const std::string kOldDoor = "old door bulletin\r\n";
+
+// Every signal that ends a run by default and can be caught (SIGQUIT and
+// SIGXCPU with a core dump, which the child is started without).
+const std::vector<int> kEndingSignals = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,
+                                         SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
 
 std::string generalFailure(int failure) {
   return "\r\n\x07"
@@ -99,7 +104,7 @@ TEST(Interruptions, SignalBetweenWritingAndRenaming) {
       {"after-rename 1", nullptr, true},
       {"before-rename 2", ".D.ANS.", true},
   };
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal : kEndingSignals) {
     for (const auto& moment : moments) {
       SCOPED_TRACE(std::string(strsignal(signal)) + ", " + moment.pause);
       Board board;
@@ -135,7 +140,7 @@ TEST(Interruptions, IgnoredHangupStaysIgnored) {
   ChildRun run(KESTRAMO_PAUSING_BINARY, board.dir.path(), {}, nohup);
   ASSERT_TRUE(waitForFile(note));
   run.signal(SIGHUP);
-  run.signal(SIGUSR1);
+  run.signal(SIGCONT);
   const ChildEnd end = run.finish();
   EXPECT_EQ(end.shellStatus(), 0);
   EXPECT_EQ(board.time(), fresh.time);
@@ -162,12 +167,11 @@ TEST(Interruptions, SignalsAtRandomMoments) {
   std::sort(durations.begin(), durations.end());
   std::mt19937 random(20261222);
   std::uniform_real_distribution<double> delay(0, durations[2]);
-  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
   int killed = 0;
   int timeOnly = 0;
   constexpr int kRuns = 300;
   for (int i = 0; i < kRuns; ++i) {
-    const int signal = signals[i % 3];
+    const int signal = kEndingSignals[static_cast<std::size_t>(i) % kEndingSignals.size()];
     Board board;
     ChildRun run(KESTRAMO_BINARY, board.dir.path(), {});
     std::this_thread::sleep_for(std::chrono::duration<double, std::micro>(delay(random)));

@@ -5,7 +5,8 @@
 //
 // KESTRAMO_PAUSE="before-rename N" or "after-rename N" chooses the moment
 // (the N-th bulletin); KESTRAMO_PAUSE_NOTE names a file created once paused.
-// SIGUSR1 lets a paused run go on.
+// SIGCONT lets a paused run go on (every signal that ends a process is the
+// run's own to handle).
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -56,14 +57,14 @@ class PausingSteps : public kestramo::ReplacementSteps {
   void pauseHere() {
     struct sigaction action {};
     action.sa_handler = onResume;
-    sigaction(SIGUSR1, &action, nullptr);
+    sigaction(SIGCONT, &action, nullptr);
     // Blocked until the wait, so that a resume sent at once is not lost.
     sigset_t resume;
     sigset_t waiting;
     sigemptyset(&resume);
-    sigaddset(&resume, SIGUSR1);
+    sigaddset(&resume, SIGCONT);
     pthread_sigmask(SIG_BLOCK, &resume, &waiting);
-    sigdelset(&waiting, SIGUSR1);
+    sigdelset(&waiting, SIGCONT);
     const int fd = ::open(note_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0) ::close(fd);
     while (!resumed) sigsuspend(&waiting);

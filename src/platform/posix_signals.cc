@@ -13,7 +13,14 @@ namespace kestramo {
 
 namespace {
 
-constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the process and that may be
+// caught, but for those that report a fault of the program itself (SIGSEGV,
+// SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS), which leave it in no
+// state to clean up, and SIGPIPE and SIGXFSZ, which are ignored. The real-
+// time signals are added where the handlers are installed.
+constexpr std::array<int, 13> kEndingSignals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1,
+                                                SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                                                SIGPWR,  SIGIO,   SIGSTKFLT};
 
 // The bulletins open at one time: two, and room to spare.
 constexpr int kTemporarySlots = 8;
@@ -85,10 +92,16 @@ void onEndingSignal(int signal) {
   ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
 }
 
+template <typename Each>
+void forEachEndingSignal(Each each) {
+  for (int signal : kEndingSignals) each(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) each(signal);
+}
+
 sigset_t endingSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signal : kEndingSignals) sigaddset(&set, signal);
+  forEachEndingSignal([&](int signal) { sigaddset(&set, signal); });
   return set;
 }
 
@@ -102,11 +115,11 @@ void installSignalHandlers() {
   action.sa_handler = onEndingSignal;
   action.sa_mask = endingSignals();
   action.sa_flags = SA_RESTART;
-  for (int signal : kEndingSignals) {
+  forEachEndingSignal([&](int signal) {
     struct sigaction previous {};
-    if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+    if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) return;
     ::sigaction(signal, &action, nullptr);
-  }
+  });
   ::signal(SIGXFSZ, SIG_IGN);
 }
 

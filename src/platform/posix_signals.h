@@ -1,7 +1,10 @@
-// What a run leaves behind when SIGINT, SIGTERM or SIGHUP ends it: no
+// What a run leaves behind when a signal ends it (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU and every other that ends a process by
+// default and can be caught, but for those of a fault): no
 // temporary bulletin file, and a terminal with its colours and scroll region
 // reset and the cursor below the output. The process then ends by the same
-// signal, so the shell sees 128 plus its number. The handler may make only
+// signal, so the shell sees 128 plus its number and a core is dumped where
+// the signal dumps one. The handler may make only
 // async-signal-safe calls, so everything it needs (the temporary files'
 // directories and names, the terminal's reset bytes) is handed to it here
 // beforehand.
@@ -28,7 +31,7 @@ void ignoreClosedPipes();
 // EFBIG, which reads as a full disk, instead of killing the process.
 void installSignalHandlers();
 
-// While it lives, the three signals wait in this thread: creating or
+// While it lives, those signals wait in this thread: creating or
 // renaming a temporary file and noting it then happen as one step.
 class SignalPause {
  public:
