@@ -435,6 +435,28 @@ TEST(HistoryCommand, RefusalsTellWhyAndLeaveTheFileAlone) {
   }
 }
 
+// SQLite is handed the database as a URI, in which %, ?, # and a leading
+// // mean something; a file named with them is still the file named, found
+// or not, and a missing one is not created.
+TEST(HistoryCommand, NamesThatMeanSomethingInAUri) {
+  ScratchDirectory directory;
+  const std::string name = "100% #1?mode=rwc.db";
+  {
+    HistoryFile history(directory.path() + "/" + name);
+    DayLog day;
+    day.launches.assign(2, {0, 9});
+    history.record("2026-01-05", "SYSOP.LOG", day);
+  }
+  BinaryRun run = runHistory(directory.path(), {name, "--csv"});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_NE(run.output.find("2026-01-05,door,STARMRCH.BAT,Star Merchant,,2\r\n"), std::string::npos)
+      << run.output;
+  run = runHistory(directory.path(), {"/" + directory.path() + "/100%.db?mode=rwc", "--csv"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.errors.find("No such file or directory"), std::string::npos) << run.errors;
+  EXPECT_EQ(directory.list(), std::vector<std::string>{name});
+}
+
 // The bulletins' own failures: KESTRAMO.DAT and the output files, told as
 // the nightly run's diagnostic line tells them; a bulletin that fails
 // leaves its old contents.
