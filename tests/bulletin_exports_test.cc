@@ -167,7 +167,8 @@ TEST(AnsiExport, ReadBackByATerminalGivesTheBulletinsCells) {
       "tab\tstops\t|12and\t\tcolours\r\n",
       eighty + "\r\n" + eighty + "and on\r\n",
       "lone\nline feeds\nand no last line end",
-      "\x01\x02\x1d\x7f\xb0\xdb\xff glyphs\r\n",
+      // Code page 437's signs; the control range's glyphs become look-alikes.
+      "\x80\xb0\xdb\xfe\xff glyphs\r\n",
   };
   for (const std::string& bulletin : cases) {
     SCOPED_TRACE(bulletin);

@@ -14,12 +14,12 @@ namespace kestramo {
 
 namespace {
 
-// What a terminal does with these is not what the board's screen shows:
-// NUL vanishes, the others ring, move the cursor, clear the screen or start
-// a command.
-bool isTerminalCommand(unsigned char byte) {
-  return byte == 0 || byte == 7 || byte == 8 || byte == 12 || byte == 13 || byte == 27;
-}
+// What a terminal does with the control bytes is not what the board's
+// screen shows: they vanish, ring, move the cursor, clear the screen, switch
+// character sets (SO, SI), make the terminal answer (ENQ) or start a
+// command; DEL erases. Bytes 128 to 255 are code page 437's letters and
+// signs, which a caller's terminal draws.
+bool isTerminalCommand(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
 class AnsiSink final : public BulletinSink {
  public:

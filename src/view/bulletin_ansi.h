@@ -19,9 +19,9 @@ std::string ansiColourSequence(int foreground, int background);
 
 // One bulletin: its text with the sequences, then ESC[0m. Each bulletin
 // starts in light grey on black, as on the board. A byte that an ANSI
-// terminal would act on (0, 7, 8, 12, 13 and 27; tabs and line ends keep
-// their role) is written as the ASCII look-alike of its glyph, so only the
-// colour sequences made here reach the reader's terminal.
+// terminal would act on (0 to 31 and 127; tabs and line ends keep their
+// role) is written as the ASCII look-alike of its glyph, so only the colour
+// sequences made here reach the reader's terminal.
 std::string ansiBulletin(std::string_view bytes);
 
 // The whole file: the bulletins one after another, then byte 26, the

@@ -60,9 +60,11 @@ TEST(BulletinAnsiTest, TextLineEndsAndTheEnd) {
       {"x\r\n|14", "x\r\n\x1b[0;1;33;40m" + kReset},
       {"x\r\n\x1aignored", "x\r\n" + kReset},
       {"", kReset},
-      // Glyphs of the control range stay, except what a terminal would act
-      // on: NUL, bell, backspace, form feed, a lone CR and escape.
-      {"\x01\x02\x1d\x7f\xff", "\x01\x02\x1d\x7f\xff\r\n" + kReset},
+      // A terminal acts on every byte below 32 and on DEL (ENQ makes it
+      // answer, SO and SI switch its character set, VT and CAN move or
+      // cancel): each is written as its glyph's look-alike. Code page 437's
+      // letters and signs from 128 up stay.
+      {"\x01\x05\x06\x0b\x0e\x0f\x10\x18\x1d\x1f\x7f\x80\xff", "o**?d*>^-v^\x80\xff\r\n" + kReset},
       {std::string("\x1b[2J\x07\x08\x0c\r.\0", 10), "<[2J*#?d. \r\n" + kReset},
   };
   for (const Case& c : cases) {
