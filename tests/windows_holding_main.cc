@@ -9,13 +9,20 @@
 #include <cwchar>
 #include <string>
 
+BOOL WINAPI waitForTheCommand(DWORD) { return TRUE; }
+
 int wmain(int argc, wchar_t** argv) {
+  DWORD share = FILE_SHARE_READ;
+  if (argc > 1 && std::wcscmp(argv[1], L"--alone") == 0) {
+    share = 0;
+    ++argv;
+    --argc;
+  }
   if (argc < 3) {
-    std::fwprintf(stderr, L"usage: kestramo_holding FILE PROGRAM [ARGUMENTS...]\n");
+    std::fwprintf(stderr, L"usage: kestramo_holding [--alone] FILE PROGRAM [ARGUMENTS...]\n");
     return 2;
   }
-  HANDLE held =
-      CreateFileW(argv[1], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE held = CreateFileW(argv[1], GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
   if (held == INVALID_HANDLE_VALUE) {
     std::fwprintf(stderr, L"kestramo_holding: cannot open %ls (error %lu)\n", argv[1],
                   GetLastError());
@@ -28,6 +35,7 @@ int wmain(int argc, wchar_t** argv) {
     command += argv[i];
     command += L'"';
   }
+  SetConsoleCtrlHandler(waitForTheCommand, TRUE);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};

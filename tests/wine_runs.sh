@@ -3,7 +3,8 @@
 # sample board, the worked example on Wine's C: with C:\BBS\... names, the
 # generated boards of the aarch64 comparison, and the failures a sysop
 # meets (a missing file, a missing directory, a read-only bulletin, a
-# bulletin another program holds open). Console transcript, exit status and
+# bulletin another program holds open), Ctrl-C in a console, the viewer and
+# the zip's nightly.cmd. Console transcript, exit status and
 # every file of the board must be the same bytes as the native run's; the
 # diagnostic line must be too, except where it names host paths.
 #
@@ -86,6 +87,30 @@ mkdir -p "$work"
 
 same_run "the sample board" "$top/examples/board" same 6
 
+# The viewer on the sample board's bulletins: the ANSI file, the web page
+# and the plain text (drawn in ASCII look-alikes, as a redirected Windows
+# console stream and the C locale both have it), and a file it cannot show.
+view=$windows_build/kestramo-view.exe
+for form in --ansi --html --plain; do
+  runs=$((runs + 1))
+  native_status=0
+  (cd "$native_board/BULLETIN" && LC_ALL=C "$(dirname "$native")/kestramo-view" $form \
+    DOORS.ANS TIMES.ANS > "$work/native.view" 2>&1) || native_status=$?
+  wine_status=0
+  (cd "$wine_board/BULLETIN" && "$wine" "$view" $form DOORS.ANS TIMES.ANS \
+    > "$work/wine.view" 2>&1 < /dev/null) || wine_status=$?
+  [ "$native_status" = "$wine_status" ] ||
+    fail "kestramo-view $form: exit status $wine_status under Wine, $native_status natively"
+  cmp -s "$work/native.view" "$work/wine.view" ||
+    fail "kestramo-view $form: the output differs from the native build's"
+done
+runs=$((runs + 1))
+wine_status=0
+(cd "$wine_board" && "$wine" "$view" NOSUCH.ANS > /dev/null 2> "$work/wine.errors" \
+  < /dev/null) || wine_status=$?
+[ "$wine_status" = 1 ] || fail "kestramo-view on a missing file: exit status $wine_status"
+expect_errors "kestramo-view on a missing file" "NOSUCH.ANS"
+
 # The worked example's board on Wine's C:, named as the sysop names it
 # there; natively, C: is mapped to a directory of the same shape.
 example=$work/example
@@ -164,6 +189,48 @@ expect_errors "a bulletin held open" "(Critical Error 70)"
 [ "$(cat "$wine_board/BULLETIN/DOORS.ANS")" = "$(printf 'last night\r\n')" ] ||
   fail "a bulletin held open: it was replaced"
 ls -A "$wine_board/BULLETIN" | grep -q '^\.' && fail "a bulletin held open: a temporary file is left"
+
+# Ctrl-C in a console (a tmux pane, which Wine's console draws in) while
+# the run waits for a day log the board holds: the run ends with Windows'
+# status for Ctrl-C, of which the shell sees the low byte (0x3A), leaves no
+# file behind and the bulletins as they were.
+if command -v tmux > /dev/null 2>&1; then
+  wine_board=$work/interrupted
+  rm -rf "$wine_board"
+  cp -R "$top/examples/board" "$wine_board"
+  printf 'last night\r\n' > "$wine_board/BULLETIN/DOORS.ANS"
+  socket=kestramo-wine-$$
+  tmux -L "$socket" new-session -d -x 80 -y 25 -c "$wine_board" \
+    "'$wine' '$holding' --alone 'LOGS\\SYSOP.LOG' '$(winepath -w "$exe" 2> /dev/null)' 6 \
+      < /dev/null; echo \$? > status; sleep 60"
+  sent=no
+  for _ in $(seq 100); do
+    if tmux -L "$socket" capture-pane -p | grep -q 'Total Number of Doors'; then
+      tmux -L "$socket" send-keys C-c
+      sent=yes
+      break
+    fi
+    sleep 0.1
+  done
+  for _ in $(seq 100); do
+    [ -s "$wine_board/status" ] && break
+    sleep 0.1
+  done
+  tmux -L "$socket" kill-server 2> /dev/null || true
+  runs=$((runs + 1))
+  if [ "$sent" = no ]; then
+    fail "Ctrl-C: the run never showed its number of doors"
+  else
+    [ "$(cat "$wine_board/status" 2> /dev/null)" = 58 ] ||
+      fail "Ctrl-C: exit status $(cat "$wine_board/status" 2> /dev/null), not 58 (0xC000013A)"
+    [ "$(ls -A "$wine_board/BULLETIN" | tr '\n' ' ')" = "DOORS.ANS README.TXT " ] ||
+      fail "Ctrl-C: the bulletin directory holds $(ls -A "$wine_board/BULLETIN" | tr '\n' ' ')"
+    [ "$(cat "$wine_board/BULLETIN/DOORS.ANS")" = "$(printf 'last night\r\n')" ] ||
+      fail "Ctrl-C: the bulletin was replaced"
+  fi
+else
+  echo "windows: no tmux: Ctrl-C in a console is left out"
+fi
 
 if [ -n "$zip" ]; then
   unpacked=$work/KESTRAMO

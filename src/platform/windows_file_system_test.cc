@@ -11,6 +11,8 @@
 
 #include "platform/windows_console_events.h"
 #include "platform/windows_paths.h"
+#include "platform/windows_screen.h"
+#include "text/cp437.h"
 #include "text/failure.h"
 
 namespace kestramo {
@@ -54,6 +56,20 @@ TEST(WindowsPaths, EachSystemDriveStandsForItself) {
   EXPECT_EQ(drives.roots[2], HostPath{"C:"});
   EXPECT_EQ(drives.roots[3], HostPath{"D:"});
   EXPECT_TRUE(systemDrives().roots[2]);
+}
+
+TEST(WindowsScreen, GlyphsCutBetweenWritesReachTheConsoleWhole) {
+  // Box lines and a block, as the renderer draws code page 437 205, 186, 219.
+  std::string text;
+  for (const unsigned char code : {205, 186, 219}) text += cp437ToUtf8(code);
+  text += "\x1b[0m\a";
+  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+    std::string pending;
+    std::wstring shown = consoleText(pending, std::string_view(text).substr(0, cut));
+    shown += consoleText(pending, std::string_view(text).substr(cut));
+    EXPECT_EQ(shown, L"\u2550\u2551\u2588\x1b[0m\a") << "cut after " << cut << " bytes";
+    EXPECT_TRUE(pending.empty());
+  }
 }
 
 // A short wait for held files, so that a refusal comes quickly.

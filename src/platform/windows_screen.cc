@@ -69,12 +69,7 @@ void WindowsScreen::write(std::string_view bytes) {
     }
     return;
   }
-  std::string text = std::move(pending_);
-  text += bytes;
-  const std::size_t tail = unfinishedTail(text);
-  pending_ = text.substr(text.size() - tail);
-  text.resize(text.size() - tail);
-  const std::wstring wide = wideOf(text);
+  const std::wstring wide = consoleText(pending_, bytes);
   std::wstring_view rest = wide;
   while (!rest.empty()) {
     DWORD written = 0;
@@ -85,6 +80,15 @@ void WindowsScreen::write(std::string_view bytes) {
     }
     rest.remove_prefix(written);
   }
+}
+
+std::wstring consoleText(std::string& pending, std::string_view bytes) {
+  std::string text = std::move(pending);
+  text += bytes;
+  const std::size_t tail = unfinishedTail(text);
+  pending = text.substr(text.size() - tail);
+  text.resize(text.size() - tail);
+  return wideOf(text);
 }
 
 void WindowsScreen::prepareReset(std::string_view bytes) { prepareConsoleReset(bytes); }

@@ -37,6 +37,11 @@ class WindowsScreen final : public Screen {
   bool broken_ = false;
 };
 
+// The console's UTF-16 for the next bytes of UTF-8 text. A sequence that
+// the bytes begin but do not finish waits in pending for the next call, as
+// the renderer cuts its output wherever its buffer is full.
+std::wstring consoleText(std::string& pending, std::string_view bytes);
+
 // The first thing each program does: standard output and standard error
 // carry the program's bytes unchanged (no line end translation), and the
 // console events are handled.
