@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "io/board_name.h"
 #include "platform/windows_console_events.h"
 #include "platform/windows_paths.h"
 #include "platform/windows_screen.h"
@@ -70,6 +71,52 @@ TEST(WindowsScreen, GlyphsCutBetweenWritesReachTheConsoleWhole) {
     EXPECT_EQ(shown, L"\u2550\u2551\u2588\x1b[0m\a") << "cut after " << cut << " bytes";
     EXPECT_TRUE(pending.empty());
   }
+}
+
+// The board's names on the system's own drives: no mapping, the working
+// directory's drive is the current one, and its place counts towards the
+// 129 characters as on the board.
+TEST(WindowsNames, TheSystemsDrivesAreTheBoards) {
+  const DriveMap drives = windowsDrives((1ul << 2) | (1ul << 3));  // C: and D:
+  const HostPath board{"C:", "BBS"};
+  const struct {
+    std::string name;
+    HostPath working;
+    std::string resolved;
+    std::string hostPath;
+  } cases[] = {
+      {"LOGS\\SYSOP.LOG", board, "C:\\BBS\\LOGS\\SYSOP.LOG", "C:\\BBS\\LOGS\\SYSOP.LOG"},
+      {"C:\\BBS\\DISPLAY\\DOORS.ANS",
+       {"D:"},
+       "C:\\BBS\\DISPLAY\\DOORS.ANS",
+       "C:\\BBS\\DISPLAY\\DOORS.ANS"},
+      {"\\DISPLAY\\doors.ans", board, "C:\\DISPLAY\\DOORS.ANS", "C:\\DISPLAY\\doors.ans"},
+      {"..\\LOGS\\SYSOP1.LOG", board, "C:\\LOGS\\SYSOP1.LOG", "C:\\LOGS\\SYSOP1.LOG"},
+      {"SYSOP.LOG", {"D:", "Board"}, "D:\\BOARD\\SYSOP.LOG", "D:\\Board\\SYSOP.LOG"},
+      {"d:\\logs\\SYSOP.LOG", board, "D:\\LOGS\\SYSOP.LOG", "D:\\logs\\SYSOP.LOG"},
+  };
+  for (const auto& c : cases) {
+    const BoardName name = resolveInputName(c.name, c.working, drives);
+    EXPECT_EQ(name.resolved, c.resolved) << c.name;
+    EXPECT_EQ(windowsPathText(name.hostPath), c.hostPath) << c.name;
+  }
+  const auto failureOf = [&](const std::string& name, const HostPath& working) {
+    try {
+      resolveInputName(name, working, drives);
+    } catch (const Failure& failure) {
+      return failure.number();
+    }
+    return 0;
+  };
+  EXPECT_EQ(failureOf("E:\\LOGS\\SYSOP.LOG", board), kDeviceUnavailable);  // no such drive
+  EXPECT_EQ(failureOf("..\\..\\SYSOP.LOG", board), kBadFileName);          // above the root of C:
+  // A full name of 126 characters from C:'s root, and of 130 once the
+  // working directory's \BBS counts.
+  std::string deep;
+  for (int i = 0; i < 9; ++i) deep += "ABCDEFGH.ABC\\";
+  deep += "ABCDEF";
+  EXPECT_EQ(failureOf(deep, {"C:"}), 0);
+  EXPECT_EQ(failureOf(deep, board), kBadFileName);
 }
 
 // A short wait for held files, so that a refusal comes quickly.
