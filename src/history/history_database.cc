@@ -55,45 +55,7 @@ std::string uriOf(const std::string& path) {
 
 }  // namespace
 
-Query::Query(sqlite3* db, std::string_view sql) : db_(db) {
-  const int code =
-      sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &statement_, nullptr);
-  if (code != SQLITE_OK) refuse(db, code);
-}
-
-Query::~Query() { sqlite3_finalize(statement_); }
-
-Query& Query::bind(int parameter, std::string_view text) {
-  const int code = sqlite3_bind_text(statement_, parameter, text.data(),
-                                     static_cast<int>(text.size()), SQLITE_TRANSIENT);
-  if (code != SQLITE_OK) refuse(db_, code);
-  return *this;
-}
-
-Query& Query::bind(int parameter, std::int64_t value) {
-  const int code = sqlite3_bind_int64(statement_, parameter, value);
-  if (code != SQLITE_OK) refuse(db_, code);
-  return *this;
-}
-
-bool Query::next() {
-  const int code = sqlite3_step(statement_);
-  if (code == SQLITE_ROW) return true;
-  if (code == SQLITE_DONE) return false;
-  refuse(db_, code);
-}
-
-std::int64_t Query::integer(int column) const { return sqlite3_column_int64(statement_, column); }
-
-std::string_view Query::text(int column) const {
-  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-  if (bytes == nullptr) return {};
-  return {bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))};
-}
-
-bool Query::isNull(int column) const {
-  return sqlite3_column_type(statement_, column) == SQLITE_NULL;
-}
+Query::Query(sqlite3* db, std::string_view sql) : SqliteStatement(db, sql, refuse) {}
 
 HistoryDatabase::HistoryDatabase(const std::string& path) {
   // SQLite's own words for a missing file are "unable to open database

@@ -14,33 +14,17 @@
 #include <string>
 #include <string_view>
 
+#include "history/sqlite_statement.h"
+
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace kestramo {
 
-// One prepared query. Owned by its caller; the database must outlive it.
-// Every failure of SQLite throws a Failure with SQLite's own words.
-class Query {
+// One prepared query of a report; its failures are the database's
+// refusals, in the words above.
+class Query : public SqliteStatement {
  public:
   Query(sqlite3* db, std::string_view sql);
-  ~Query();
-  Query(const Query&) = delete;
-  Query& operator=(const Query&) = delete;
-
-  // Parameters are numbered from 1, as in the SQL text (?1, ?2, ...).
-  Query& bind(int parameter, std::string_view text);
-  Query& bind(int parameter, std::int64_t value);
-  // True when a row is ready, false at the end.
-  bool next();
-  std::int64_t integer(int column) const;
-  // Valid until the next call of next().
-  std::string_view text(int column) const;
-  bool isNull(int column) const;
-
- private:
-  sqlite3* db_;
-  sqlite3_stmt* statement_ = nullptr;
 };
 
 class HistoryDatabase {

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "history/history_schema.h"
+#include "history/sqlite_statement.h"
 #include "text/cp437.h"
 #include "text/failure.h"
 
@@ -122,48 +123,14 @@ class Connection {
   int wait_;
 };
 
-class Statement {
+// A statement of the recording run: its failures are told as the run's,
+// with the wait it gave up after.
+class Statement : public SqliteStatement {
  public:
-  Statement(const Connection& connection, const char* sql) : connection_(connection) {
-    const int code = sqlite3_prepare_v2(connection.handle(), sql, -1, &statement_, nullptr);
-    if (code != SQLITE_OK) refuseFor(connection.handle(), code, connection.wait());
-  }
-  ~Statement() { sqlite3_finalize(statement_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  Statement& bind(int parameter, std::string_view text) {
-    check(sqlite3_bind_text(statement_, parameter, text.data(), static_cast<int>(text.size()),
-                            SQLITE_TRANSIENT));
-    return *this;
-  }
-  Statement& bind(int parameter, std::int64_t value) {
-    check(sqlite3_bind_int64(statement_, parameter, value));
-    return *this;
-  }
-  // Runs the statement to its end; returns the first column of its first
-  // row, 0 when it has none.
-  std::int64_t run() {
-    std::int64_t first = 0;
-    bool any = false;
-    for (int code; (code = sqlite3_step(statement_)) != SQLITE_DONE;) {
-      if (code != SQLITE_ROW) {
-        sqlite3_reset(statement_);
-        refuseFor(connection_.handle(), code, connection_.wait());
-      }
-      if (!any) first = sqlite3_column_int64(statement_, 0);
-      any = true;
-    }
-    sqlite3_reset(statement_);
-    return first;
-  }
-
- private:
-  void check(int code) const {
-    if (code != SQLITE_OK) refuseFor(connection_.handle(), code, connection_.wait());
-  }
-  const Connection& connection_;
-  sqlite3_stmt* statement_ = nullptr;
+  Statement(const Connection& connection, const char* sql)
+      : SqliteStatement(
+            connection.handle(), sql,
+            [wait = connection.wait()](sqlite3* db, int code) { refuseFor(db, code, wait); }) {}
 };
 
 // The log's own name: the run names it with the log directory before it,

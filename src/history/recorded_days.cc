@@ -15,7 +15,7 @@ constexpr char kDoors[] =
 constexpr char kHours[] =
     "SELECT date, hour, launches FROM hour_day WHERE date BETWEEN ?1 AND ?2 ORDER BY date, hour";
 
-Query& bound(Query& query, const HistoryPeriod& period) {
+SqliteStatement& bound(Query& query, const HistoryPeriod& period) {
   return query.bind(1, period.first).bind(2, period.last);
 }
 
