@@ -94,8 +94,11 @@ std::wstring consoleText(std::string& pending, std::string_view bytes) {
 void WindowsScreen::prepareReset(std::string_view bytes) { prepareConsoleReset(bytes); }
 
 void prepareWindowsProcess() {
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
+  // A program started without standard streams (a scheduled task with
+  // nothing redirected) has none to set.
+  for (FILE* stream : {stdout, stderr}) {
+    if (const int fd = _fileno(stream); fd >= 0) _setmode(fd, _O_BINARY);
+  }
   installConsoleEventHandler();
 }
 
