@@ -80,8 +80,8 @@ def main():
         history.close()
 
     check(pixels[0][0] == BLACK and pixels[height - 1][width - 1] == BLACK, "the page is not black")
-    check(sum(p == YELLOW for p in pixels[40]) + sum(p == YELLOW for row in pixels[20:60]
-                                                     for p in row) > 50, "no yellow heading")
+    # The heading's letters, yellow, in the first 80 rows.
+    check(sum(p == YELLOW for row in pixels[:80] for p in row) > 50, "no yellow heading")
     # The chart: the first band of rows holding red, its bars side by side.
     red_rows = [y for y in range(height) if RED in pixels[y]]
     check(red_rows, "no red anywhere: the chart was not drawn")

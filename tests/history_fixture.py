@@ -5,6 +5,7 @@ by the history page's tests."""
 import datetime
 import random
 import re
+import shutil
 import sqlite3
 import subprocess
 import tempfile
@@ -109,5 +110,4 @@ class History:
         return cells
 
     def close(self):
-        import shutil
         shutil.rmtree(self.scratch, ignore_errors=True)
