@@ -86,6 +86,8 @@ rm -rf "$work"
 mkdir -p "$work"
 
 same_run "the sample board" "$top/examples/board" same 6
+same_run "the sample board with its JSON counts" "$top/examples/board" same \
+  --json COUNTS.JSN --quiet 6
 
 # The viewer on the sample board's bulletins: the ANSI file, the web page
 # and the plain text (drawn in ASCII look-alikes, as a redirected Windows
