@@ -387,7 +387,9 @@ TEST(HistoryRecording, ADatabaseThatMayNotBeWrittenIsLeftAsItWas) {
     const std::string before = c.exists ? fileBytes(database) : "";
     ChildOptions options;
     if (::geteuid() == 0) options.user = kNobody;
-    ChildRun child(KESTRAMO_BINARY, board.dir.path(), {"--history", "history.db"}, options);
+    ScratchDirectory tools;
+    ChildRun child(reachableProgramCopy(tools.path()), board.dir.path(),
+                   {"--history", "history.db"}, options);
     const ChildEnd run = child.finish();
     if (run.number == 126 || run.number == 127) {
       GTEST_SKIP() << "user nobody cannot reach the board or the program";
