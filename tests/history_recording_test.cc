@@ -337,6 +337,21 @@ TEST(HistoryRecording, AFailureOfTheJsonCountsDoesNotStopTheHistory) {
   }
 }
 
+// SQLite reads a name that begins with "file:" as a URI (?mode=ro would
+// make it read-only); the history is still the file of that name.
+TEST(HistoryRecording, ANameLikeAUriIsTheFileOfThatName) {
+  Board board;
+  const std::string name = "file:100% #1?mode=ro.db";
+  for (int night = 0; night < 2; ++night) {
+    const BinaryRun run = runBinary(board.dir.path(), {"--history", name});
+    EXPECT_EQ(run.status, 0) << run.errors;
+  }
+  EXPECT_EQ(board.dir.list(),
+            (std::vector<std::string>{"D.ANS", "KESTRAMO.DAT", "LOGS", "T.ANS", name}));
+  EXPECT_EQ(Database(board.path(name)).rows("SELECT lines_read FROM day"),
+            std::vector<std::string>{"40"});
+}
+
 // An empty file (made by touch, say) is an empty database: it takes the
 // schema and the days.
 TEST(HistoryRecording, AnEmptyFileBecomesTheHistory) {

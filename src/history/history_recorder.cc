@@ -240,7 +240,11 @@ void syncDirectoryOf(const std::string& path) {
 }  // namespace
 
 HistoryRecorder::HistoryRecorder(std::string file, int waitMilliseconds)
-    : file_(std::move(file)), waitMilliseconds_(waitMilliseconds) {
+    : file_(std::move(file)),
+      // SQLite takes a name that begins with "file:" for a URI, whose
+      // ? and # mean something; with ./ before it it is the file named.
+      path_(file_.starts_with('/') ? file_ : "./" + file_),
+      waitMilliseconds_(waitMilliseconds) {
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(file_, error);
   hostPath_ = error ? file_ : absolute.lexically_normal().string();
@@ -253,15 +257,15 @@ void HistoryRecorder::record(const std::vector<DayCounts>& days, const CalendarD
     }
   }
   struct stat target {};
-  if (::stat(file_.c_str(), &target) == 0) {
+  if (::stat(path_.c_str(), &target) == 0) {
     if (!S_ISREG(target.st_mode)) refuse(kPathFileAccessError, "not a regular file");
-    recordInto(file_, days, runDate);
+    recordInto(path_, days, runDate);
     return;
   }
   const int error = errno;
   if (error != ENOENT) refuse(kPathFileAccessError, systemReason(error));
   struct stat link {};
-  if (::lstat(file_.c_str(), &link) == 0) {
+  if (::lstat(path_.c_str(), &link) == 0) {
     refuse(kPathFileAccessError, "a link to a file that does not exist");
   }
   create(days, runDate);
@@ -282,7 +286,7 @@ void HistoryRecorder::create(const std::vector<DayCounts>& days,
                              const CalendarDate& runDate) const {
   std::string aside;
   for (int attempt = 0;; ++attempt) {
-    aside = file_ + ".kestramo-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    aside = path_ + ".kestramo-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
     const int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       ::close(fd);
@@ -299,22 +303,22 @@ void HistoryRecorder::create(const std::vector<DayCounts>& days,
     ::unlink((aside + "-journal").c_str());
     throw;
   }
-  if (::link(aside.c_str(), file_.c_str()) != 0) {
+  if (::link(aside.c_str(), path_.c_str()) != 0) {
     const int error = errno;
     // A file system without hard links still renames without replacing.
     const bool placed = error != EEXIST && ::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD,
-                                                       file_.c_str(), RENAME_NOREPLACE) == 0;
+                                                       path_.c_str(), RENAME_NOREPLACE) == 0;
     if (!placed) {
       const int renameError = error == EEXIST ? EEXIST : errno;
       ::unlink(aside.c_str());
       if (renameError != EEXIST) refuse(kPathFileAccessError, systemReason(renameError));
-      recordInto(file_, days, runDate);
+      recordInto(path_, days, runDate);
       return;
     }
   } else {
     ::unlink(aside.c_str());
   }
-  syncDirectoryOf(file_);
+  syncDirectoryOf(path_);
 }
 
 }  // namespace kestramo

@@ -32,7 +32,8 @@ class HistoryRecorder final : public DayRecorder {
                   const CalendarDate& runDate) const;
   void create(const std::vector<DayCounts>& days, const CalendarDate& runDate) const;
 
-  std::string file_;
+  std::string file_;  // as the command line gave it
+  std::string path_;  // the same file, as SQLite and the host are handed it
   std::string hostPath_;
   int waitMilliseconds_;
 };
