@@ -50,7 +50,8 @@ listed=$(tr -d '\r' <"$doc" | awk '
   sort -n)
 [ -n "$known" ] || fail "no failure numbers found in src/text/failure.h"
 [ "$known" = "$listed" ] ||
-  fail "KESTRAMO.DOC's table of failures lists $(echo $listed) instead of $(echo $known)"
+  fail "KESTRAMO.DOC's table of failures lists $(echo "$listed" | tr '\n' ' ')instead of" \
+    "$(echo "$known" | tr '\n' ' ')"
 for number in $known; do
   grep -q "^\.B $number\$" "$top/man/kestramo.1" ||
     fail "man/kestramo.1 has no entry for failure $number"

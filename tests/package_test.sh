@@ -93,15 +93,15 @@ for sanitizer in KESTRAMO_SANITIZE KESTRAMO_THREAD_SANITIZE KESTRAMO_FUZZ; do
 done
 if command -v readelf >/dev/null 2>&1; then
   for program in "$root"/usr/bin/*; do
-    needed=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
-    case " $(echo $needed) " in
+    needed=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' | tr '\n' ' ')
+    case " $needed" in
       *" libstdc++.so.6 "*) shared=yes ;;
       *) shared=no ;;
     esac
     if [ "$linked_in" = yes ] && [ "$shared" = yes ]; then
       fail "$(basename "$program") needs the shared C++ runtime in a build that links it in"
     elif [ "$linked_in" = no ] && [ "$shared" = no ]; then
-      fail "$(basename "$program") carries its own C++ runtime (it needs: $(echo $needed))"
+      fail "$(basename "$program") carries its own C++ runtime (it needs: $needed)"
     fi
   done
   echo "package_test: the programs link the C++ runtime $([ "$linked_in" = yes ] && echo in || echo shared)"
