@@ -47,7 +47,7 @@ int expectedConfiguration(std::string_view data, StatsConfig& config) {
   try {
     for (int i = 1; i <= 7; ++i) {
       if (int failure = reader.readField(field, form)) return failure;
-      std::string& code = config.ColourCodes[static_cast<std::size_t>(i)];
+      std::string& code = config.colourCodes[static_cast<std::size_t>(i)];
       code = "|";
       code += TrimLeadingBlanks(NumberText(ParseNumber(field)));
     }
@@ -57,7 +57,7 @@ int expectedConfiguration(std::string_view data, StatsConfig& config) {
   int doors = 0;
   while (!reader.atEndOfData()) {
     if (++doors == 100) return kSubscriptOutOfRange;
-    DoorRecord& door = config.DoorTable[static_cast<std::size_t>(doors)];
+    DoorRecord& door = config.doorTable[static_cast<std::size_t>(doors)];
     if (int failure = reader.readField(door.programFileName, form)) return failure;
     if (int failure = reader.readField(door.displayName, form)) return failure;
     if (door.programFileName.find('.') == std::string::npos) door.programFileName += ".BAT";
@@ -143,8 +143,8 @@ std::string compareConfiguration(std::string_view data, std::size_t readChunk) {
     return "a text setting differs";
   }
   for (int i = 1; i <= 7; ++i) {
-    const std::string& code = config.ColourCodes[static_cast<std::size_t>(i)];
-    if (code != expected.ColourCodes[static_cast<std::size_t>(i)] || code.size() < 2 ||
+    const std::string& code = config.colourCodes[static_cast<std::size_t>(i)];
+    if (code != expected.colourCodes[static_cast<std::size_t>(i)] || code.size() < 2 ||
         code.find(' ') != std::string::npos) {
       return "colour code " + std::to_string(i) + " is " + visible(code);
     }
@@ -154,8 +154,8 @@ std::string compareConfiguration(std::string_view data, std::size_t readChunk) {
            std::to_string(expected.doorCount);
   }
   for (int k = 1; k <= static_cast<int>(config.doorCount); ++k) {
-    const DoorRecord& door = config.DoorTable[static_cast<std::size_t>(k)];
-    const DoorRecord& want = expected.DoorTable[static_cast<std::size_t>(k)];
+    const DoorRecord& door = config.doorTable[static_cast<std::size_t>(k)];
+    const DoorRecord& want = expected.doorTable[static_cast<std::size_t>(k)];
     if (door.programFileName != want.programFileName || door.displayName != want.displayName ||
         door.searchName != UpperCase(door.programFileName) || door.usageCount != 0) {
       return "door " + std::to_string(k) + " is [" + visible(door.programFileName) + "] [" +

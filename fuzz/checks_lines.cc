@@ -84,7 +84,7 @@ StatsConfig doorsFrom(std::string_view list) {
   int k = 0;
   while (!list.empty() && k < 99) {
     const std::size_t comma = list.find(',');
-    DoorRecord& door = config.DoorTable[static_cast<std::size_t>(++k)];
+    DoorRecord& door = config.doorTable[static_cast<std::size_t>(++k)];
     door.programFileName = std::string(list.substr(0, comma));
     if (door.programFileName.find('.') == std::string::npos) door.programFileName += ".BAT";
     door.displayName = "Door " + std::to_string(k);
@@ -113,8 +113,8 @@ std::string countsAfterLine(const std::string& line, const StatsConfig& before,
   if (!counted && hoursAdded != 0) return "an uncounted line was counted: " + visible(line);
   const std::string upper = UpperCase(line);
   for (int k = 1; k <= static_cast<int>(config.doorCount); ++k) {
-    const DoorRecord& door = config.DoorTable[static_cast<std::size_t>(k)];
-    const float added = door.usageCount - before.DoorTable[static_cast<std::size_t>(k)].usageCount;
+    const DoorRecord& door = config.doorTable[static_cast<std::size_t>(k)];
+    const float added = door.usageCount - before.doorTable[static_cast<std::size_t>(k)].usageCount;
     if (added != 0 && added != 1) return "a door gained " + std::to_string(added);
     if (added == 1 && (!counted || upper.find(door.searchName) == std::string::npos)) {
       return "door " + std::to_string(k) + " credited by " + visible(line);
@@ -167,13 +167,13 @@ std::string analyse(const std::vector<std::string>& lines, std::string_view door
   float top = 0;
   float topHour = 0;
   for (int k = 1; k <= static_cast<int>(config.doorCount); ++k) {
-    top = std::max(top, config.DoorTable[static_cast<std::size_t>(k)].usageCount);
+    top = std::max(top, config.doorTable[static_cast<std::size_t>(k)].usageCount);
   }
   for (float cell : state.hours) topHour = std::max(topHour, cell);
   if (top != state.topDoorCount) return "topDoorCount is not the largest door count";
   bool named = top == 0 && state.topDoorName.empty();
   for (int k = 1; k <= static_cast<int>(config.doorCount) && !named; ++k) {
-    const DoorRecord& door = config.DoorTable[static_cast<std::size_t>(k)];
+    const DoorRecord& door = config.doorTable[static_cast<std::size_t>(k)];
     named = door.usageCount == top && door.displayName == state.topDoorName;
   }
   if (!named) return "topDoorName " + visible(state.topDoorName) + " has not the top count";

@@ -98,8 +98,8 @@ std::string checkTimeBulletin(const std::string& path, const std::string& bullet
   const bool plain = config != nullptr && logBytes < 10000 &&
                      !hasLineBreakBytes(config->headerLine1) &&
                      !hasLineBreakBytes(config->headerLine2) &&
-                     29 + config->ColourCodes[4].size() + 2 * config->ColourCodes[5].size() +
-                             config->ColourCodes[6].size() + 4 <=
+                     29 + config->colourCodes[4].size() + 2 * config->colourCodes[5].size() +
+                             config->colourCodes[6].size() + 4 <=
                          46;
   if (plain && lines != 31) return path + ": time bulletin of " + std::to_string(lines) + " lines";
   return std::string();
@@ -114,16 +114,16 @@ std::string checkDoorBulletin(const std::string& path, const std::string& bullet
   if (lines < 11 + doors) return path + ": door bulletin of " + std::to_string(lines) + " lines";
   bool plain = logBytes < 10000 && !hasLineBreakBytes(config->headerLine1) &&
                !hasLineBreakBytes(config->headerLine2) &&
-               27 + 2 * config->ColourCodes[5].size() + config->ColourCodes[6].size() + 4 <= 44;
+               27 + 2 * config->colourCodes[5].size() + config->colourCodes[6].size() + 4 <= 44;
   std::size_t continued = 0;
   for (std::size_t k = 1; k <= doors; ++k) {
-    const std::string& name = config->DoorTable[k].displayName;
+    const std::string& name = config->doorTable[k].displayName;
     plain = plain && !hasLineBreakBytes(name);
     // The writer's column counts only the bytes from 32 up.
     const std::string_view shown = std::string_view(name).substr(0, 25);
     const auto columns = std::count_if(shown.begin(), shown.end(),
                                        [](char c) { return static_cast<unsigned char>(c) >= 32; });
-    if (config->ColourCodes[4].size() + static_cast<std::size_t>(columns) >= 26) ++continued;
+    if (config->colourCodes[4].size() + static_cast<std::size_t>(columns) >= 26) ++continued;
   }
   if (plain && lines != 11 + doors + continued) {
     return path + ": door bulletin of " + std::to_string(lines) + " lines, expected " +

@@ -280,13 +280,13 @@ void presetState(BoardMaker& maker, StatsConfig& config, LogState& state) {
   state.currentHour = static_cast<float>(maker.below(25));
   for (int door = 1; door <= static_cast<int>(config.doorCount); ++door) {
     if (maker.chance(30)) {
-      config.DoorTable[static_cast<std::size_t>(door)].usageCount =
+      config.doorTable[static_cast<std::size_t>(door)].usageCount =
           kNearLimit - static_cast<float>(maker.below(50));
     }
   }
   for (int door = 1; door <= static_cast<int>(config.doorCount); ++door) {
     state.topDoorCount =
-        std::max(state.topDoorCount, config.DoorTable[static_cast<std::size_t>(door)].usageCount);
+        std::max(state.topDoorCount, config.doorTable[static_cast<std::size_t>(door)].usageCount);
   }
   for (float& cell : state.hours) {
     if (maker.chance(30)) cell = kNearLimit - static_cast<float>(maker.below(50));
@@ -333,7 +333,7 @@ LogRun analyseLogs(const std::vector<std::string>& logs, const StatsConfig& star
   }
   run.transcript = platform.screenOutput.output;
   for (int door = 1; door <= static_cast<int>(config.doorCount); ++door) {
-    run.usage.push_back(config.DoorTable[static_cast<std::size_t>(door)].usageCount);
+    run.usage.push_back(config.doorTable[static_cast<std::size_t>(door)].usageCount);
   }
   return run;
 }
@@ -361,7 +361,7 @@ TEST(AnalysisDifferential, CountersMatchTheReferenceLogByLog) {
     const std::vector<std::string> doors = maker.doorNames();
     StatsConfig config;
     for (const std::string& name : doors) {
-      DoorRecord& door = config.DoorTable[static_cast<std::size_t>(++config.doorCount)];
+      DoorRecord& door = config.doorTable[static_cast<std::size_t>(++config.doorCount)];
       door.programFileName = name.find('.') == std::string::npos ? name + ".BAT" : name;
       door.displayName = "Door " + std::to_string(static_cast<int>(config.doorCount) % 5);
       door.searchName = UpperCase(door.programFileName);
@@ -441,7 +441,7 @@ TEST(AnalysisDifferential, BlockSumsGiveWayWhereTheLinesDecide) {
     StatsConfig config;
     LogState start;
     for (const char* name : {"A.BAT", "B.BAT"}) {
-      DoorRecord& door = config.DoorTable[static_cast<std::size_t>(++config.doorCount)];
+      DoorRecord& door = config.doorTable[static_cast<std::size_t>(++config.doorCount)];
       door.programFileName = name;
       door.searchName = name;
       door.displayName = std::string("Door ") + name[0];

@@ -30,9 +30,9 @@ BulletinHeader prepareBulletinHeader(const StatsConfig& config, float dayCount,
   BulletinHeader header;
   header.headerLine1 = config.headerLine1;
   header.headerLine2 = config.headerLine2;
-  header.colourCode1 = config.ColourCodes[1];
-  header.colourCode2 = config.ColourCodes[2];
-  header.colourCode3 = config.ColourCodes[3];
+  header.colourCode1 = config.colourCodes[1];
+  header.colourCode2 = config.colourCodes[2];
+  header.colourCode3 = config.colourCodes[3];
   header.periodLine =
       Concat(Concat(Concat("Last", NumberText(dayCount)), " Days as of "), DateText(today));
   header.creditLine = kCreditLine;

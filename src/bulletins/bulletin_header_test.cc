@@ -65,7 +65,7 @@ TEST(CountText, DropsTheSignPositionOrSaysNone) {
 TEST(BulletinHeader, PeriodLineShowsAFractionalDayCount) {
   StatsConfig config;
   config.headerLine1 = "";
-  config.ColourCodes[3] = "|15";
+  config.colourCodes[3] = "|15";
   const BulletinHeader header = prepareBulletinHeader(config, 3.5f, CalendarDate{2026, 1, 9});
   EXPECT_EQ(header.periodLine, "Last 3.5 Days as of 01-09-2026");
   EXPECT_EQ(header.headerLine1Column, 40);

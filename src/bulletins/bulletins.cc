@@ -20,14 +20,14 @@ std::string hourLabel(int hour) {
 void writeCountAndBar(ReportWriter& writer, const StatsConfig& config, float count,
                       std::string_view closing, int barColumn, const std::string& barText) {
   constexpr int ch = kBulletinChannel;
-  writer.printText(ch, config.ColourCodes[5]);
+  writer.printText(ch, config.colourCodes[5]);
   writer.printText(ch, "(");
-  writer.printText(ch, config.ColourCodes[6]);
+  writer.printText(ch, config.colourCodes[6]);
   writer.printText(ch, countText(count));
-  writer.printText(ch, config.ColourCodes[5]);
+  writer.printText(ch, config.colourCodes[5]);
   writer.printText(ch, closing);
   writer.tabTo(ch, barColumn);
-  writer.printText(ch, config.ColourCodes[7]);
+  writer.printText(ch, config.colourCodes[7]);
   writer.printText(ch, barText);
 }
 
@@ -49,7 +49,7 @@ void writeHourLine(ReportWriter& writer, const StatsConfig& config, const LogSta
   const float count = CheckedIndex(state.hours, midnight ? 24 : hour);
   const std::string label = hourLabel(hour);
   writer.tabTo(ch, 15);
-  writer.printText(ch, config.ColourCodes[4]);
+  writer.printText(ch, config.colourCodes[4]);
   writer.printText(ch, label);
   writer.printText(ch, ":00-");
   writer.printText(ch, label);
@@ -103,9 +103,9 @@ void writeDoorBulletinLines(ReportWriter& writer, const StatsConfig& config, con
   constexpr int ch = kBulletinChannel;
   writeBulletinHeader(writer, ch, header, kDoorTitle);
   for (float k = 1; k <= config.doorCount; k = ToSingle(static_cast<long double>(k) + 1)) {
-    const DoorRecord& door = CheckedIndex(config.DoorTable, k);
+    const DoorRecord& door = CheckedIndex(config.doorTable, k);
     const float count = door.usageCount;
-    writer.printText(ch, config.ColourCodes[4]);
+    writer.printText(ch, config.colourCodes[4]);
     writer.printText(ch, LeftPart(door.displayName, 25));
     writer.tabTo(ch, 26);
     writeCountAndBar(writer, config, count, ")", 45,

@@ -26,7 +26,7 @@ void writeDoorBulletin(Console& console, ReportWriter& writer, const StatsConfig
                        std::string& currentFileName);
 
 // The bulletin alone, on channel 2 already open, then the channel's close:
-// the same bytes for whatever counts state and config.DoorTable hold, so a
+// the same bytes for whatever counts state and config.doorTable hold, so a
 // bulletin of counts kept elsewhere matches the nightly one.
 void writeTimeBulletinLines(ReportWriter& writer, const StatsConfig& config, const LogState& state,
                             const BulletinHeader& header);

@@ -37,7 +37,7 @@ void readConfiguration(InputChannels& inputs, StatsConfig& config, std::string& 
   setting(config.timeBulletinFile);
   for (int i = 1; i <= 7; ++i) {
     const std::string entry = field();
-    CheckedIndex(config.ColourCodes, i) = colourCode(entry);
+    CheckedIndex(config.colourCodes, i) = colourCode(entry);
     ++place.settings;
   }
   afterColourEntries();
@@ -49,7 +49,7 @@ void readConfiguration(InputChannels& inputs, StatsConfig& config, std::string& 
     place.recordLine = place.fieldLine = inputs.lineNumber(kConfigurationChannel);
     // The table slot is taken before its fields are read, so a 100th record
     // fails on its index whatever its fields hold.
-    DoorRecord& door = CheckedIndex(config.DoorTable, config.doorCount);
+    DoorRecord& door = CheckedIndex(config.doorTable, config.doorCount);
     door.programFileName = field();
     door.displayName = field();
     if (FindText(door.programFileName, ".") == 0) {
@@ -73,7 +73,7 @@ void showDoorList(Console& console, InputChannels& inputs, StatsConfig& config) 
   console.endLine();
   console.setColour(9, 0);
   for (float k = 1; k <= config.doorCount; k = ToSingle(static_cast<long double>(k) + 1)) {
-    std::string name = CheckedIndex(config.DoorTable, k).displayName;
+    std::string name = CheckedIndex(config.doorTable, k).displayName;
     if (TextLength(name) > kNameListWidth) name = LeftPart(name, kNameListWidth);
     const long double slot = RemainderOf(RoundToLong(static_cast<long double>(k) - 1), 3);
     console.tabTo(RoundToInt(3 + 25 * slot));

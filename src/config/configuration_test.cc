@@ -43,15 +43,15 @@ TEST_F(ConfigurationTest, ColourEntriesBecomePipeCodes) {
        "CHESS,Chess\r\nCHESS.EXE,Chess too\r\nC:\\DOORS.2\\CHESS,Third\r\n,Empty\r\n");
   const char* expected[] = {"", "|14", "|7", "|10", "|-1", "|2.5", "|0", "|12"};
   for (int i = 1; i <= 7; ++i)
-    EXPECT_EQ(config_.ColourCodes[static_cast<std::size_t>(i)], expected[i]);
+    EXPECT_EQ(config_.colourCodes[static_cast<std::size_t>(i)], expected[i]);
   EXPECT_EQ(currentFileName_, "KESTRAMO.DAT");
   EXPECT_EQ(headerPrepared_, 1);
   ASSERT_EQ(config_.doorCount, 4);
-  EXPECT_EQ(config_.DoorTable[1].programFileName, "CHESS.BAT");
-  EXPECT_EQ(config_.DoorTable[2].programFileName, "CHESS.EXE");
-  EXPECT_EQ(config_.DoorTable[3].programFileName, "C:\\DOORS.2\\CHESS");
-  EXPECT_EQ(config_.DoorTable[4].programFileName, ".BAT");
-  EXPECT_EQ(config_.DoorTable[2].displayName, "Chess too");
+  EXPECT_EQ(config_.doorTable[1].programFileName, "CHESS.BAT");
+  EXPECT_EQ(config_.doorTable[2].programFileName, "CHESS.EXE");
+  EXPECT_EQ(config_.doorTable[3].programFileName, "C:\\DOORS.2\\CHESS");
+  EXPECT_EQ(config_.doorTable[4].programFileName, ".BAT");
+  EXPECT_EQ(config_.doorTable[2].displayName, "Chess too");
 }
 
 TEST_F(ConfigurationTest, DoorListRowsAndTheClosingRule) {

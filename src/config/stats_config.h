@@ -22,9 +22,9 @@ struct StatsConfig {
   std::string logDirectory;
   std::string doorBulletinFile;
   std::string timeBulletinFile;
-  std::array<std::string, 11> ColourCodes;  // entries 1 to 7 are used
+  std::array<std::string, 11> colourCodes;  // entries 1 to 7 are used
   float doorCount = 0;
-  std::array<DoorRecord, 100> DoorTable;  // doors 1 to 99; entry 0 unused
+  std::array<DoorRecord, 100> doorTable;  // doors 1 to 99; entry 0 unused
 };
 
 }  // namespace kestramo

@@ -31,7 +31,7 @@ void DoorMatcher::build(const StatsConfig& config) {
   dotless_.clear();
   std::vector<std::pair<std::size_t, Entry>> grouped;
   for (int door = 1; door <= static_cast<int>(config.doorCount); ++door) {
-    const std::string& name = config.DoorTable[static_cast<std::size_t>(door)].searchName;
+    const std::string& name = config.doorTable[static_cast<std::size_t>(door)].searchName;
     sourceNames_.push_back(name);
     Entry entry{static_cast<std::uint32_t>(names_.size()), static_cast<std::uint16_t>(name.size()),
                 0, static_cast<std::uint8_t>(door), name.empty() ? '\0' : name[0]};
@@ -73,7 +73,7 @@ void DoorMatcher::build(const StatsConfig& config) {
 bool DoorMatcher::builtFor(const StatsConfig& config) const {
   if (sourceNames_.size() != static_cast<std::size_t>(config.doorCount)) return false;
   for (std::size_t i = 0; i < sourceNames_.size(); ++i) {
-    if (sourceNames_[i] != config.DoorTable[i + 1].searchName) return false;
+    if (sourceNames_[i] != config.doorTable[i + 1].searchName) return false;
   }
   return true;
 }

@@ -14,7 +14,7 @@ namespace {
 StatsConfig doorsNamed(const std::vector<std::string>& names) {
   StatsConfig config;
   for (const std::string& name : names) {
-    DoorRecord& door = config.DoorTable[static_cast<std::size_t>(++config.doorCount)];
+    DoorRecord& door = config.doorTable[static_cast<std::size_t>(++config.doorCount)];
     door.programFileName = name;
     door.searchName = UpperCase(name);
   }
@@ -26,7 +26,7 @@ StatsConfig doorsNamed(const std::vector<std::string>& names) {
 std::vector<int> expectedDoors(const StatsConfig& config, const std::string& text) {
   std::vector<int> doors;
   for (int j = 1; j <= static_cast<int>(config.doorCount); ++j) {
-    const DoorRecord& door = config.DoorTable[static_cast<std::size_t>(j)];
+    const DoorRecord& door = config.doorTable[static_cast<std::size_t>(j)];
     if (FindText(UpperCase(text), UpperCase(door.programFileName)) != 0) doors.push_back(j);
   }
   return doors;
@@ -127,7 +127,7 @@ TEST(DoorMatcher, NeverFindsANameThatIsNotUpperCased) {
   // The text is upper-cased before it is compared, so a to z in a name
   // can never be met, not even by the same bytes in the text.
   StatsConfig config = doorsNamed({"CHESS.BAT", "CHESS2.BAT"});
-  config.DoorTable[2].searchName = "CHESS2.bat";
+  config.doorTable[2].searchName = "CHESS2.bat";
   DoorMatcher matcher;
   matcher.build(config);
   EXPECT_EQ(matchedDoors(matcher, "chess.bat CHESS2.bat CHESS2.BAT"), std::vector<int>{1});
@@ -137,7 +137,7 @@ TEST(DoorMatcher, IsBuiltAgainWhenTheNamesChange) {
   StatsConfig config = doorsNamed({"A.BAT"});
   DoorMatcher matcher;
   matcher.build(config);
-  config.DoorTable[1].searchName = "B.BAT";
+  config.doorTable[1].searchName = "B.BAT";
   EXPECT_FALSE(matcher.builtFor(config));
   matcher.build(config);
   EXPECT_EQ(matchedDoors(matcher, "b.bat"), std::vector<int>{1});

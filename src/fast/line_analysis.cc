@@ -62,7 +62,7 @@ void LineAnalyser::prepare() {
   examiner_.useDoors(config_);
   checkEveryDoor_ = false;
   for (int door = 1; door <= static_cast<int>(config_.doorCount); ++door) {
-    if (config_.DoorTable[static_cast<std::size_t>(door)].usageCount > state_.topDoorCount) {
+    if (config_.doorTable[static_cast<std::size_t>(door)].usageCount > state_.topDoorCount) {
       checkEveryDoor_ = true;
     }
   }
@@ -269,7 +269,7 @@ bool LineAnalyser::summaryFits(const BlockSummary& summary) const {
   if (!summary.complete || checkEveryDoor_) return false;
   bool fits = true;
   summary.credited.forEach([&](int door) {
-    const double count = config_.DoorTable[static_cast<std::size_t>(door)].usageCount;
+    const double count = config_.doorTable[static_cast<std::size_t>(door)].usageCount;
     if (count + summary.credits[static_cast<std::size_t>(door)] > kCountLimit) fits = false;
   });
   std::array<double, 25> added{};
@@ -293,7 +293,7 @@ void LineAnalyser::addSummary(const BlockSummary& summary) {
   int winner = -1;
   std::uint32_t winnerLine = 0;
   summary.credited.forEach([&](int j) {
-    DoorRecord& door = config_.DoorTable[static_cast<std::size_t>(j)];
+    DoorRecord& door = config_.doorTable[static_cast<std::size_t>(j)];
     door.usageCount += static_cast<float>(summary.credits[static_cast<std::size_t>(j)]);
     const std::uint32_t line = summary.lastCredit[static_cast<std::size_t>(j)];
     if (door.usageCount > best || (winner >= 0 && door.usageCount == best && line < winnerLine)) {
@@ -305,7 +305,7 @@ void LineAnalyser::addSummary(const BlockSummary& summary) {
   if (winner >= 0) {
     state_.topDoorCount = best;
     if (topDoor_ != winner) {
-      state_.topDoorName = config_.DoorTable[static_cast<std::size_t>(winner)].displayName;
+      state_.topDoorName = config_.doorTable[static_cast<std::size_t>(winner)].displayName;
       topDoor_ = winner;
     }
   }
@@ -448,7 +448,7 @@ void LineAnalyser::apply(const LineFacts& facts) {
   } else {
     checkEveryDoor_ = false;
     for (int j = 1; j <= static_cast<int>(config_.doorCount); ++j) {
-      DoorRecord& door = config_.DoorTable[static_cast<std::size_t>(j)];
+      DoorRecord& door = config_.doorTable[static_cast<std::size_t>(j)];
       if (facts.doors.contains(j)) door.usageCount += 1;
       if (door.usageCount > state_.topDoorCount) {
         state_.topDoorCount = door.usageCount;
@@ -489,7 +489,7 @@ void LineAnalyser::carryHour() {
 // Adding one to a single rounds exactly as ToSingle of the exact sum does;
 // so does adding a whole number while the sum stays within 2^24.
 void LineAnalyser::credit(int j) {
-  DoorRecord& door = config_.DoorTable[static_cast<std::size_t>(j)];
+  DoorRecord& door = config_.doorTable[static_cast<std::size_t>(j)];
   door.usageCount += 1;
   if (door.usageCount > state_.topDoorCount) {
     state_.topDoorCount = door.usageCount;

@@ -24,7 +24,7 @@ class LineAnalysisTest : public ::testing::TestWithParam<bool> {
   void setDoors(const std::vector<std::string>& programs) {
     config_.doorCount = 0;
     for (const std::string& program : programs) {
-      DoorRecord& door = config_.DoorTable[static_cast<std::size_t>(++config_.doorCount)];
+      DoorRecord& door = config_.doorTable[static_cast<std::size_t>(++config_.doorCount)];
       door.programFileName = program;
       door.displayName = "Door " + program;
       door.searchName = program;  // the fixtures are upper case already
@@ -38,7 +38,7 @@ class LineAnalysisTest : public ::testing::TestWithParam<bool> {
     return -1;
   }
   float credits(int door) const {
-    return config_.DoorTable[static_cast<std::size_t>(door)].usageCount;
+    return config_.doorTable[static_cast<std::size_t>(door)].usageCount;
   }
 
   StatsConfig config_;

@@ -43,7 +43,7 @@ LogState historyCounts(const HistoryDatabase& db, const HistoryPeriod& period,
     count = std::max(count, doors.integer(1));
   }
   for (int k = 1; k <= static_cast<int>(config.doorCount); ++k) {
-    DoorRecord& door = config.DoorTable[k];
+    DoorRecord& door = config.doorTable[k];
     const auto found = launches.find(matchKey(utf8Of(door.programFileName)));
     door.usageCount = found == launches.end() ? 0 : countOf(found->second);
     // Strictly greater, in the file's order: the first of tied doors keeps

@@ -16,7 +16,7 @@ std::int64_t difference(float after, float before) {
 DayCounter::DayCounter(const StatsConfig& config, const LogState& state)
     : config_(config), state_(state), hourTotals_(state.hours) {
   for (int door = 1; door <= static_cast<int>(config.doorCount); ++door) {
-    doorTotals_.push_back(config.DoorTable[static_cast<std::size_t>(door)].usageCount);
+    doorTotals_.push_back(config.doorTable[static_cast<std::size_t>(door)].usageCount);
   }
 }
 
@@ -28,7 +28,7 @@ void DayCounter::logDone(const DayLogEnd& end) {
   day.linesRead = static_cast<std::int64_t>(end.linesRead);
   if (!(state_.lineCount < kExactCountLimit)) exact_ = false;
   for (std::size_t k = 0; k < doorTotals_.size(); ++k) {
-    const DoorRecord& door = config_.DoorTable[k + 1];
+    const DoorRecord& door = config_.doorTable[k + 1];
     if (!(door.usageCount < kExactCountLimit)) exact_ = false;
     day.doors.push_back(
         {door.programFileName, door.displayName, difference(door.usageCount, doorTotals_[k])});

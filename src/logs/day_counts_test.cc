@@ -8,8 +8,8 @@ namespace {
 struct Board {
   Board() {
     config.doorCount = 2;
-    config.DoorTable[1] = {"LORD.EXE", "Legend", 0, "LORD.EXE"};
-    config.DoorTable[2] = {"TW2.EXE", "Trade Wars", 0, "TW2.EXE"};
+    config.doorTable[1] = {"LORD.EXE", "Legend", 0, "LORD.EXE"};
+    config.doorTable[2] = {"TW2.EXE", "Trade Wars", 0, "TW2.EXE"};
   }
   // The walk's report of a log, with the lines it read added to the run's.
   DayLogEnd read(int index, float lines) {
@@ -27,17 +27,17 @@ struct Board {
 // belong.
 TEST(DayCounts, EachLogKeepsOnlyWhatItAdded) {
   Board board;
-  board.config.DoorTable[1].usageCount = 5;  // counted before the walk began
+  board.config.doorTable[1].usageCount = 5;  // counted before the walk began
   board.state.hours[3] = 5;
   DayCounter counter(board.config, board.state);
 
-  board.config.DoorTable[1].usageCount += 3;
+  board.config.doorTable[1].usageCount += 3;
   board.state.hours[24] += 2;
   board.state.hours[5] += 1;
   board.state.hours[0] += 1;
   counter.logDone(board.read(0, 40));
   counter.logDone({1, "LOGS\\SYSOP1.LOG", false, 0});
-  board.config.DoorTable[2].usageCount += 1;
+  board.config.doorTable[2].usageCount += 1;
   board.state.hours[23] += 1;
   counter.logDone(board.read(2, 7));
 
@@ -85,7 +85,7 @@ TEST(DayCounts, ATotalThatReaches2To24MakesThatLogAndLaterOnesInexact) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Board board;
-    float& total = c.which == 0   ? board.config.DoorTable[1].usageCount
+    float& total = c.which == 0   ? board.config.doorTable[1].usageCount
                    : c.which == 1 ? board.state.hours[7]
                                   : board.state.lineCount;
     total = c.before;

@@ -31,7 +31,7 @@ void ReferenceLineAnalyser::creditDoors(std::string_view line, int keywordPositi
   const std::string searchText =
       UpperCase(MiddlePart(line, RoundToInt(static_cast<long double>(keywordPosition) + 5), 32767));
   for (float j = 1; j <= config_.doorCount; j = increment(j)) {
-    DoorRecord& door = CheckedIndex(config_.DoorTable, j);
+    DoorRecord& door = CheckedIndex(config_.doorTable, j);
     if (FindText(searchText, UpperCase(door.programFileName)) != 0) {
       door.usageCount = increment(door.usageCount);
     }

@@ -24,7 +24,7 @@ bool runCountsExact(const RunCounts& run) {
   for (const float count : run.state.hours) exact = exact && count < kExactCountLimit;
   for (int k = 1; k <= static_cast<int>(run.config.doorCount); ++k) {
     exact =
-        exact && run.config.DoorTable[static_cast<std::size_t>(k)].usageCount < kExactCountLimit;
+        exact && run.config.doorTable[static_cast<std::size_t>(k)].usageCount < kExactCountLimit;
   }
   return exact;
 }
@@ -64,7 +64,7 @@ void writeMostPopularDoor(JsonWriter& json, const RunCounts& run) {
   const DoorRecord* named = nullptr;
   int candidates = 0;
   for (int k = 1; k <= static_cast<int>(run.config.doorCount); ++k) {
-    const DoorRecord& door = run.config.DoorTable[static_cast<std::size_t>(k)];
+    const DoorRecord& door = run.config.doorTable[static_cast<std::size_t>(k)];
     if (door.usageCount == run.state.topDoorCount && door.displayName == run.state.topDoorName) {
       named = &door;
       ++candidates;
@@ -121,7 +121,7 @@ std::string jsonCountsDocument(const RunCounts& run) {
   json.endArray();
   json.key("doors").beginArray();
   for (int k = 1; k <= static_cast<int>(run.config.doorCount); ++k) {
-    const DoorRecord& door = run.config.DoorTable[static_cast<std::size_t>(k)];
+    const DoorRecord& door = run.config.doorTable[static_cast<std::size_t>(k)];
     json.beginObject(Layout::kInline);
     json.key("program").boardText(door.programFileName);
     json.key("display_name").boardText(door.displayName);
