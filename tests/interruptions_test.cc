@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -84,6 +85,14 @@ ChildOptions pausedAt(const std::string& moment, const std::string& note) {
   return options;
 }
 
+// Under qemu-user the emulator reports a signal that ended the program it ran
+// on standard error; that line is the emulator's own, not the run's.
+std::string runsOwnErrors(std::string errors) {
+  constexpr std::string_view kEmulatorsReport = "qemu: uncaught target signal ";
+  if (errors.starts_with(kEmulatorsReport)) errors.erase(0, errors.find('\n') + 1);
+  return errors;
+}
+
 bool waitForFile(const std::string& path) {
   for (int i = 0; i < 60000; ++i) {
     if (fs::exists(path)) return true;
@@ -122,7 +131,7 @@ TEST(Interruptions, SignalBetweenWritingAndRenaming) {
       const ChildEnd end = run.finish();
       EXPECT_TRUE(end.signalled);
       EXPECT_EQ(end.shellStatus(), 128 + signal);
-      EXPECT_EQ(end.errors, "");
+      EXPECT_EQ(runsOwnErrors(end.errors), "");
       EXPECT_EQ(board.strays(), std::vector<std::string>{});
       EXPECT_EQ(board.time(), moment.timeIsNew ? fresh.time : kOldTime);
       EXPECT_EQ(board.door(), kOldDoor);
