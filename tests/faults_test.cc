@@ -361,8 +361,9 @@ TEST(Faults, ConfigurationShapes) {
 
 // Standard input, output and error and one more descriptor (which the
 // loader needs): the board file cannot be opened, as that takes its
-// directory and the file at once. One more, and the run goes through: it
-// never holds more than a directory and a file.
+// directory and the file at once. Two more, and the run goes through: it
+// never holds more than a directory and a file, and, while it writes the
+// bulletins, the lock on their directory.
 TEST(Faults, TooManyOpenFiles) {
   if (binaryIsWrapped()) GTEST_SKIP() << "the wrapper needs descriptors of its own";
 #ifdef KESTRAMO_SANITIZED
@@ -370,13 +371,13 @@ TEST(Faults, TooManyOpenFiles) {
   // spare descriptor it takes every virtual call for a bad one.
   GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own";
 #endif
-  for (int limit : {4, 5, 6}) {
+  for (int limit : {4, 6, 7}) {
     SCOPED_TRACE(limit);
     BinaryBoard board;
     BinaryOptions options;
     options.openFileLimit = limit;
     const BinaryRun run = runBinary(board.dir.path(), {}, options);
-    const bool enough = limit >= 5;
+    const bool enough = limit >= 6;
     EXPECT_EQ(run.status, enough ? 0 : 1);
     if (enough) {
       EXPECT_TRUE(run.output.ends_with(kBothMade)) << run.output;

@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_run.h"
@@ -160,6 +163,86 @@ TEST(HostAttacks, ViewerInputs) {
       EXPECT_EQ(end.errors, std::string("kestramo-view: ") + c.file + ": " + c.reason + "\n");
     }
   }
+}
+
+// Two boards that name the same bulletins, in ..\\OUT: the first paused
+// with its time bulletin in place and its door bulletin not yet.
+struct SharedPair {
+  ScratchDirectory dir;
+  SharedPair() {
+    for (const char* board : {"A", "B"}) {
+      dir.write(std::string(board) + "/KESTRAMO.DAT",
+                boardConfiguration("LOGS", "..\\OUT\\D.ANS", "..\\OUT\\T.ANS") + "A,Alpha\r\n");
+    }
+    dir.write("A/LOGS/SYSOP.LOG", kLogLine);
+    dir.write("B/LOGS/SYSOP.LOG", kLogLine + kLogLine);
+    reset();
+  }
+  void reset() const {
+    dir.write("OUT/T.ANS", "old");
+    dir.write("OUT/D.ANS", "old");
+  }
+  std::string board(const char* name) const { return dir.path() + "/" + name; }
+  std::pair<std::string, std::string> pair() const {
+    return {dir.read("OUT/T.ANS"), dir.read("OUT/D.ANS")};
+  }
+  ChildOptions paused() const {
+    ChildOptions options;
+    options.environment = {"KESTRAMO_PAUSE=before-rename 2",
+                           "KESTRAMO_PAUSE_NOTE=" + dir.path() + "/paused"};
+    return options;
+  }
+  bool waitForPause() const {
+    for (int i = 0; i < 60000 && !dir.exists("paused"); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return dir.exists("paused");
+  }
+};
+
+TEST(HostAttacks, TwoRunsWritingOnePair) {
+  SharedPair boards;
+  ASSERT_EQ(ChildRun(KESTRAMO_BINARY, boards.board("A"), {}).finish().shellStatus(), 0);
+  const auto fromA = boards.pair();
+  ASSERT_EQ(ChildRun(KESTRAMO_BINARY, boards.board("B"), {}).finish().shellStatus(), 0);
+  const auto fromB = boards.pair();
+  ASSERT_NE(fromA, fromB);
+
+  // The second run waits for the first and then writes its own pair.
+  boards.reset();
+  {
+    ChildRun first(KESTRAMO_PAUSING_BINARY, boards.board("A"), {}, boards.paused());
+    ASSERT_TRUE(boards.waitForPause());
+    ChildRun second(KESTRAMO_BINARY, boards.board("B"), {});
+    // Time enough for an unhindered run to finish; a waiting one shows
+    // nothing.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(boards.pair(), std::make_pair(fromA.first, std::string("old")));
+    first.signal(SIGCONT);
+    EXPECT_EQ(first.finish().shellStatus(), 0);
+    const ChildEnd end = second.finish();
+    EXPECT_EQ(end.shellStatus(), 0) << end.errors;
+    EXPECT_EQ(boards.pair(), fromB);
+  }
+
+  // One that waits in vain gives up with the reason and touches nothing.
+  boards.reset();
+  std::filesystem::remove(boards.dir.path() + "/paused");
+  ChildRun first(KESTRAMO_PAUSING_BINARY, boards.board("A"), {}, boards.paused());
+  ASSERT_TRUE(boards.waitForPause());
+  ChildOptions impatient;
+  impatient.environment = {"KESTRAMO_PAUSE_LOCK_WAIT=100"};
+  const ChildEnd end = ChildRun(KESTRAMO_PAUSING_BINARY, boards.board("B"), {}, impatient).finish();
+  EXPECT_EQ(end.shellStatus(), 1);
+  EXPECT_EQ(end.errors, "kestramo: creating the time usage bulletin: ..\\OUT\\T.ANS (" +
+                            std::filesystem::canonical(boards.dir.path()).string() +
+                            "/OUT): another run kept writing bulletins in this directory for the "
+                            "whole wait for its lock (Critical Error 70)\n");
+  EXPECT_TRUE(end.output.ends_with("Critical Error  70  has occurred...Aborting\r\n"))
+      << end.output;
+  first.signal(SIGCONT);
+  EXPECT_EQ(first.finish().shellStatus(), 0);
+  EXPECT_EQ(boards.pair(), fromA);
 }
 
 }  // namespace

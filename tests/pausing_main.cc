@@ -6,11 +6,13 @@
 // KESTRAMO_PAUSE="before-rename N" or "after-rename N" chooses the moment
 // (the N-th bulletin); KESTRAMO_PAUSE_NOTE names a file created once paused.
 // SIGCONT lets a paused run go on (every signal that ends a process is the
-// run's own to handle).
+// run's own to handle). KESTRAMO_PAUSE_LOCK_WAIT sets, in milliseconds, how
+// long the run waits for another writing the same bulletins.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -82,8 +84,12 @@ int main(int argc, char** argv) {
   kestramo::ignoreClosedPipes();
   PausingSteps steps;
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const char* lockWait = std::getenv("KESTRAMO_PAUSE_LOCK_WAIT");
+  const std::chrono::milliseconds wait = lockWait != nullptr
+                                             ? std::chrono::milliseconds(std::atol(lockWait))
+                                             : kestramo::kOutputLockWait;
   kestramo::PosixPlatform platform(
       kestramo::parseCommandLine(arguments).dayText,
-      std::make_unique<kestramo::PosixFileSystem>(kestramo::DriveMap(), steps));
+      std::make_unique<kestramo::PosixFileSystem>(kestramo::DriveMap(), steps, wait));
   return kestramo::runStatistics(platform);
 }

@@ -40,6 +40,21 @@ void ReportWriter::openForOutput(std::string_view name, int channel) {
   openHostOutput(board.hostPath, channel);
 }
 
+std::unique_ptr<OutputLock> ReportWriter::lockOutputs(const std::vector<std::string>& names) {
+  std::vector<HostPath> paths;
+  for (const std::string& name : names) {
+    try {
+      paths.push_back(
+          resolveOutputName(name, files_.workingDirectory(), files_.driveMap()).hostPath);
+    } catch (const Failure&) {
+      // Its open fails in its turn, with the failure it always had.
+    }
+  }
+  std::unique_ptr<OutputLock> lock;
+  if (Status held = files_.lockOutputs(paths, lock); !held.ok()) throw Failure(std::move(held));
+  return lock;
+}
+
 void ReportWriter::openHostOutput(const HostPath& path, int channel) {
   if (!validChannel(channel)) throw Failure(kBadFileNameOrNumber);
   if (channels_[channel]) throw Failure(kFileAlreadyOpen);

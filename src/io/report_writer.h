@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -27,6 +28,10 @@ class ReportWriter {
   // The same for a file the host names itself (a path from a command line),
   // which the board's name rules do not apply to: 52, 55, 67, 70, 75, 76.
   void openHostOutput(const HostPath& path, int channel);
+  // Holds the directories of the bulletins named (see FileSystem::
+  // lockOutputs) while it lives. Failure 70 when another run kept them for
+  // the whole wait; a name that cannot be resolved is left to its own open.
+  std::unique_ptr<OutputLock> lockOutputs(const std::vector<std::string>& names);
   // Each print operation: failure 52 for a channel that is not open; 61, 70
   // or 75 when a block write fails, after which the file is dropped (its
   // target unchanged) and the channel is free.

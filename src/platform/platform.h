@@ -86,6 +86,13 @@ class OutputFile {
   std::string hostPath_;
 };
 
+// Held while a run writes its pair of bulletins; dropping it lets the next
+// run go on.
+class OutputLock {
+ public:
+  virtual ~OutputLock() = default;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -103,6 +110,18 @@ class FileSystem {
   // Creates or replaces. Refusals: 76, 67, 70, 75 (exists but may not be
   // written, is a directory, creation refused).
   virtual Status openOutput(const HostPath& path, std::unique_ptr<OutputFile>& file) = 0;
+  // Waits, for a bounded time, until no other run is writing bulletins in
+  // the directories of these paths, and keeps them so until lock is dropped,
+  // so that the bulletins on disk always come from one run. Refused: 70 when
+  // another run held them for the whole wait. A directory that cannot be
+  // found or opened is left out: the bulletin's own open will tell why. A
+  // host where only one run can happen at a time needs no lock.
+  virtual Status lockOutputs(const std::vector<HostPath>& paths,
+                             std::unique_ptr<OutputLock>& lock) {
+    (void)paths;
+    lock.reset();
+    return Status();
+  }
 };
 
 // What the terminal on standard output can do, read once when it is set up:

@@ -2,12 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -337,8 +340,9 @@ int ReplacementSteps::syncDirectory(int dir) {
 PosixFileSystem::PosixFileSystem(DriveMap drives)
     : PosixFileSystem(std::move(drives), hostSteps()) {}
 
-PosixFileSystem::PosixFileSystem(DriveMap drives, ReplacementSteps& steps)
-    : drives_(std::move(drives)), steps_(steps) {}
+PosixFileSystem::PosixFileSystem(DriveMap drives, ReplacementSteps& steps,
+                                 std::chrono::milliseconds lockWait)
+    : drives_(std::move(drives)), steps_(steps), lockWait_(lockWait) {}
 
 HostPath PosixFileSystem::workingDirectory() {
   std::vector<char> buffer(256);
@@ -426,6 +430,67 @@ Status PosixFileSystem::openOutput(const HostPath& path, std::unique_ptr<OutputF
     }
   }
   return device ? openDevice(target, steps_, file) : openReplacement(target, steps_, file);
+}
+
+namespace {
+
+class DirectoryLocks final : public OutputLock {
+ public:
+  // Closing a descriptor lets its lock go.
+  std::vector<Descriptor> held;
+};
+
+struct LockedDirectory {
+  Descriptor fd;
+  struct stat status {};
+  std::string hostPath;
+};
+
+}  // namespace
+
+Status PosixFileSystem::lockOutputs(const std::vector<HostPath>& paths,
+                                    std::unique_ptr<OutputLock>& lock) {
+  std::vector<LockedDirectory> directories;
+  for (const HostPath& path : paths) {
+    WalkedDirectory dir;
+    if (path.empty() || !openParent(path, dir).ok()) continue;
+    LockedDirectory d;
+    d.fd.reset(::openat(dir.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!d.fd) continue;
+    d.status = dir.status;
+    d.hostPath = dir.where.empty() ? "/" : dir.where;
+    const bool seen =
+        std::any_of(directories.begin(), directories.end(),
+                    [&](const LockedDirectory& o) { return sameFile(o.status, d.status); });
+    if (!seen) directories.push_back(std::move(d));
+  }
+  std::sort(directories.begin(), directories.end(),
+            [](const LockedDirectory& a, const LockedDirectory& b) {
+              return a.status.st_dev != b.status.st_dev ? a.status.st_dev < b.status.st_dev
+                                                        : a.status.st_ino < b.status.st_ino;
+            });
+  auto locks = std::make_unique<DirectoryLocks>();
+  const auto deadline = std::chrono::steady_clock::now() + lockWait_;
+  for (LockedDirectory& d : directories) {
+    for (;;) {
+      if (::flock(d.fd.get(), LOCK_EX | LOCK_NB) == 0) {
+        locks->held.push_back(std::move(d.fd));
+        break;
+      }
+      if (errno == EINTR) continue;
+      // A file system without locks: the run goes on as it did without.
+      if (errno != EWOULDBLOCK) break;
+      if (std::chrono::steady_clock::now() >= deadline) {
+        return Status(kPermissionDenied, d.hostPath,
+                      "another run kept writing bulletins in this directory for the whole wait "
+                      "for its lock");
+      }
+      const struct timespec pause = {0, 20'000'000};
+      ::nanosleep(&pause, nullptr);
+    }
+  }
+  lock = std::move(locks);
+  return Status();
 }
 
 }  // namespace kestramo

@@ -7,8 +7,11 @@
 #ifndef KESTRAMO_PLATFORM_POSIX_FILE_SYSTEM_H_
 #define KESTRAMO_PLATFORM_POSIX_FILE_SYSTEM_H_
 
+#include <chrono>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -26,19 +29,31 @@ class ReplacementSteps {
   virtual int syncDirectory(int dir);
 };
 
+// How long a run waits for another that writes bulletins in the same
+// directory: far longer than a run takes, short enough for cron.
+inline constexpr std::chrono::milliseconds kOutputLockWait{60'000};
+
 class PosixFileSystem final : public FileSystem {
  public:
   explicit PosixFileSystem(DriveMap drives = DriveMap());
   // The steps must outlive the file system and every file it opens.
-  PosixFileSystem(DriveMap drives, ReplacementSteps& steps);
+  PosixFileSystem(DriveMap drives, ReplacementSteps& steps,
+                  std::chrono::milliseconds lockWait = kOutputLockWait);
   HostPath workingDirectory() override;
   const DriveMap& driveMap() const override { return drives_; }
   Status openInput(const HostPath& path, std::unique_ptr<InputFile>& file) override;
   Status openOutput(const HostPath& path, std::unique_ptr<OutputFile>& file) override;
+  // An exclusive flock on each directory, taken in one order (device, then
+  // inode) so that two runs never wait for each other. No file is made for
+  // it: in a shared directory a lock file would be one more name for others
+  // to plant.
+  Status lockOutputs(const std::vector<HostPath>& paths,
+                     std::unique_ptr<OutputLock>& lock) override;
 
  private:
   DriveMap drives_;
   ReplacementSteps& steps_;
+  std::chrono::milliseconds lockWait_;
 };
 
 }  // namespace kestramo

@@ -313,6 +313,13 @@ bool countAndWriteBulletins(Run& run, float dayCount, const RunOptions& options)
         run.dayCounts = counter.days();
         run.progress.step = Progress::Step::kTimeBulletin;
         run.progress.opensBefore = run.writer.openCount();
+        // Two boards may name the same bulletins: the pair on disk must be
+        // one run's. A run with no data writes none and waits for nobody.
+        std::unique_ptr<OutputLock> pair;
+        if (run.state.dataFound == -1) {
+          run.currentFileName = run.config.timeBulletinFile;
+          pair = run.writer.lockOutputs({run.config.timeBulletinFile, run.config.doorBulletinFile});
+        }
         if (!writeTimeBulletin(run.console, run.writer, run.config, run.state, run.header,
                                run.currentFileName)) {
           run.diagnostic = describeNoData(run.config, run.state, run.lastMissingLog);
