@@ -209,13 +209,11 @@ PipelineBlock* LineAnalyser::freeBlock(Console& console) {
   }
 }
 
-// One step towards retiring the blocks in flight: the oldest one when it
-// is done; else, as the workers are behind, the reading thread examines the
-// oldest block none of them has taken rather than wait; else it waits for
-// the oldest. So the workers are never left without a block while the
-// reader has one to give (on two processors the one worker would otherwise
-// wait out every block the reader fills), and the reader examines blocks
-// only while the workers cannot keep up. False when no block is in flight.
+// One step towards retiring the blocks in flight: retire the oldest if it
+// is done, else examine a block no worker has taken, else wait for the
+// oldest. The reader thus examines blocks only while the workers cannot
+// keep up, and never waits while a block is still queued. False when no
+// block is in flight.
 bool LineAnalyser::advanceBlocks(Console& console) {
   if (PipelineBlock* done = pipeline_->oldest(false)) {
     retire(console, *done);
@@ -364,10 +362,10 @@ void LineAnalyser::countLine(const char* line, std::size_t length, const char* k
   apply(facts_);
 }
 
-// The lines are read already; each would add one to lineCount and then
-// show its mark. Between two marks a line only resets the mark position
-// and colour, which a second time changes nothing; so each mark is drawn
-// after one reset, and the lines after the last mark reset once more.
+// The marks of count lines read already, as they would have come line by
+// line: only every third line draws, and resetting the cycles is
+// idempotent, so one reset before each mark and one after the last stand
+// for all the lines between.
 void LineAnalyser::advanceLines(Console& console, std::size_t count) {
   if (count == 0) return;
   const auto before = static_cast<std::int64_t>(state_.lineCount);
@@ -486,8 +484,9 @@ void LineAnalyser::carryHour() {
   currentCell_ = knownCell(hour);
 }
 
-// Adding one to a single rounds exactly as ToSingle of the exact sum does;
-// so does adding a whole number while the sum stays within 2^24.
+// A single's own addition rounds as ToSingle of the exact sum does, so
+// adding one here, and a block's whole sums within 2^24, count as the
+// board's arithmetic does.
 void LineAnalyser::credit(int j) {
   DoorRecord& door = config_.doorTable[static_cast<std::size_t>(j)];
   door.usageCount += 1;

@@ -1,5 +1,7 @@
 #include "view/view_command.h"
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "text/shown_text.h"
@@ -54,25 +56,35 @@ std::string viewUsageText() {
 
 namespace {
 
-int viewBulletins(std::span<const std::string> arguments, ViewHost& host) {
-  Screen& screen = host.screen();
+// What the command line asks for: the files and the form to show them in,
+// or, when status is set, the end of a run that reads no file.
+struct ViewRequest {
   Output output = Output::kTerminal;
   std::vector<std::string> files;
+  std::optional<int> status;
+};
+
+ViewRequest readArguments(std::span<const std::string> arguments, ViewHost& host) {
+  ViewRequest request;
+  const auto end = [&request](int status) {
+    request.status = status;
+    return request;
+  };
   bool optionsEnded = false;
   for (const std::string& argument : arguments) {
     Output chosen = Output::kTerminal;
     if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-      files.push_back(argument);
+      request.files.push_back(argument);
       continue;
     } else if (argument == "--") {
       optionsEnded = true;
       continue;
     } else if (argument == "--help" || argument == "-h") {
-      screen.write(viewUsageText());
-      return 0;
+      host.screen().write(viewUsageText());
+      return end(0);
     } else if (argument == "--version") {
-      screen.write(std::string(kProgram) + " " + KESTRAMO_VERSION + "\n");
-      return 0;
+      host.screen().write(std::string(kProgram) + " " + KESTRAMO_VERSION + "\n");
+      return end(0);
     } else if (argument == "--plain") {
       chosen = Output::kPlain;
     } else if (argument == "--ansi") {
@@ -81,41 +93,52 @@ int viewBulletins(std::span<const std::string> arguments, ViewHost& host) {
       chosen = Output::kHtml;
     } else {
       complain(host, "unknown option '" + argument + "'; see kestramo-view --help");
-      return 1;
+      return end(1);
     }
-    if (output != Output::kTerminal && output != chosen) {
+    if (request.output != Output::kTerminal && request.output != chosen) {
       complain(host, "--plain, --ansi and --html exclude each other; see kestramo-view --help");
-      return 1;
+      return end(1);
     }
-    output = chosen;
+    request.output = chosen;
   }
-  if (files.empty()) {
+  if (request.files.empty()) {
     complain(host, "no bulletin named; see kestramo-view --help");
-    return 1;
+    return end(1);
   }
+  return request;
+}
+
+int showBulletins(const ViewRequest& request, ViewHost& host) {
+  Screen& screen = host.screen();
   int status = 0;
   // NO_COLOR keeps colour sequences off the screen; the exports are files
   // whose colours are their content.
   const ViewOptions options{
       .utf8 = screen.isUtf8(),
-      .colour = output == Output::kTerminal && screen.terminalTraits().colour};
+      .colour = request.output == Output::kTerminal && screen.terminalTraits().colour};
   // The exports make one file or page of all the bulletins, written once
   // they are all read; the terminal shows each as soon as it is read.
+  const bool exported = request.output == Output::kAnsi || request.output == Output::kHtml;
   std::vector<std::string> bulletins;
-  for (const std::string& name : files) {
+  for (const std::string& name : request.files) {
     std::string bytes;
     if (!readBulletin(name, host, bytes)) {
       status = 1;
-    } else if (output == Output::kAnsi || output == Output::kHtml) {
+    } else if (exported) {
       bulletins.push_back(std::move(bytes));
     } else {
       screen.write(renderBulletin(bytes, options));
     }
   }
   if (!bulletins.empty()) {
-    screen.write(output == Output::kAnsi ? ansiFile(bulletins) : htmlPage(bulletins));
+    screen.write(request.output == Output::kAnsi ? ansiFile(bulletins) : htmlPage(bulletins));
   }
   return status;
+}
+
+int viewBulletins(std::span<const std::string> arguments, ViewHost& host) {
+  const ViewRequest request = readArguments(arguments, host);
+  return request.status ? *request.status : showBulletins(request, host);
 }
 
 }  // namespace
