@@ -1,12 +1,9 @@
 #include "history/history_database.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
 
 #include "history/history_schema.h"
+#include "platform/database_files.h"
 #include "text/failure.h"
 
 namespace kestramo {
@@ -60,13 +57,20 @@ Query::Query(sqlite3* db, std::string_view sql) : SqliteStatement(db, sql, refus
 HistoryDatabase::HistoryDatabase(const std::string& path) {
   // SQLite's own words for a missing file are "unable to open database
   // file"; the host's say which of the usual causes it is.
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) {
-    const int error = errno;
-    throw Failure(error == ENOENT ? kFileNotFound : kPathFileAccessError, std::strerror(error));
+  const NamedFile named = inspectNamedFile(path);
+  switch (named.kind) {
+    case NamedFile::Kind::kRegular:
+      break;
+    case NamedFile::Kind::kMissing:
+    case NamedFile::Kind::kDanglingLink:
+      throw Failure(kFileNotFound, named.reason);
+    case NamedFile::Kind::kUnreachable:
+      throw Failure(kPathFileAccessError, named.reason);
+    case NamedFile::Kind::kDirectory:
+      throw Failure(kBadFileName, named.reason);
+    case NamedFile::Kind::kOther:
+      throw Failure(kBadFileName, "not a regular file");
   }
-  if (S_ISDIR(status.st_mode)) throw Failure(kBadFileName, std::strerror(EISDIR));
-  if (!S_ISREG(status.st_mode)) throw Failure(kBadFileName, "not a regular file");
   // Read-only twice over: the flag, and mode=ro in the name, which SQLite
   // holds to even where a flag would let it create the file.
   const int code =

@@ -1,10 +1,6 @@
 #include "history/history_recorder.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -17,6 +13,7 @@
 
 #include "history/history_schema.h"
 #include "history/sqlite_statement.h"
+#include "platform/database_files.h"
 #include "text/cp437.h"
 #include "text/failure.h"
 
@@ -28,7 +25,7 @@ namespace {
   throw Failure(number, std::move(reason));
 }
 
-std::string systemReason(int error) { return std::strerror(error); }
+std::string systemReason(int error) { return databaseHostError(error); }
 
 // What the host said when SQLite's last file operation failed. SQLite
 // keeps it with the connection only while nothing else has touched errno;
@@ -73,7 +70,7 @@ int hostError(sqlite3* db) {
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
       if (error != 0)
-        refuse(error == ENOSPC ? kDiskFull : kPathFileAccessError, systemReason(error));
+        refuse(databaseDiskFull(error) ? kDiskFull : kPathFileAccessError, systemReason(error));
       break;
     default:
       break;
@@ -92,7 +89,7 @@ class Connection {
       // SQLite opens a file it may not write for reading instead; the
       // history must be written, so that is a refusal now, before any work.
       if (sqlite3_db_readonly(db_, "main") == 1) {
-        refuse(kPathFileAccessError, systemReason(EACCES));
+        refuse(kPathFileAccessError, std::strerror(EACCES));
       }
     } catch (...) {
       sqlite3_close_v2(db_);
@@ -229,21 +226,13 @@ void writeTransaction(Connection& db, const std::vector<DayCounts>& days,
   }
 }
 
-void syncDirectoryOf(const std::string& path) {
-  const std::string directory = std::filesystem::path(path).parent_path().string();
-  const int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 }  // namespace
 
 HistoryRecorder::HistoryRecorder(std::string file, int waitMilliseconds)
     : file_(std::move(file)),
       // SQLite takes a name that begins with "file:" for a URI, whose
       // ? and # mean something; with ./ before it it is the file named.
-      path_(file_.starts_with('/') ? file_ : "./" + file_),
+      path_(file_.starts_with("file:") ? "./" + file_ : file_),
       waitMilliseconds_(waitMilliseconds) {
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(file_, error);
@@ -256,19 +245,23 @@ void HistoryRecorder::record(const std::vector<DayCounts>& days, const CalendarD
       refuse(kOverflow, "a count reached 16777216, beyond which the board's totals lose launches");
     }
   }
-  struct stat target {};
-  if (::stat(path_.c_str(), &target) == 0) {
-    if (!S_ISREG(target.st_mode)) refuse(kPathFileAccessError, "not a regular file");
-    recordInto(path_, days, runDate);
-    return;
+  const NamedFile target = inspectNamedFile(path_);
+  switch (target.kind) {
+    case NamedFile::Kind::kRegular:
+      recordInto(path_, days, runDate);
+      return;
+    case NamedFile::Kind::kMissing:
+      create(days, runDate);
+      return;
+    case NamedFile::Kind::kDanglingLink:
+      refuse(kPathFileAccessError, "a link to a file that does not exist");
+    case NamedFile::Kind::kUnreachable:
+      refuse(kPathFileAccessError, target.reason);
+    case NamedFile::Kind::kDirectory:
+    case NamedFile::Kind::kOther:
+      break;
   }
-  const int error = errno;
-  if (error != ENOENT) refuse(kPathFileAccessError, systemReason(error));
-  struct stat link {};
-  if (::lstat(path_.c_str(), &link) == 0) {
-    refuse(kPathFileAccessError, "a link to a file that does not exist");
-  }
-  create(days, runDate);
+  refuse(kPathFileAccessError, "not a regular file");
 }
 
 void HistoryRecorder::recordInto(const std::string& path, const std::vector<DayCounts>& days,
@@ -284,41 +277,22 @@ void HistoryRecorder::recordInto(const std::string& path, const std::vector<DayC
 // recorded into). The name thus never stands for a half-made file.
 void HistoryRecorder::create(const std::vector<DayCounts>& days,
                              const CalendarDate& runDate) const {
-  std::string aside;
-  for (int attempt = 0;; ++attempt) {
-    aside = path_ + ".kestramo-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    const int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      ::close(fd);
-      break;
-    }
-    if (errno != EEXIST || attempt == 99) refuse(kPathFileAccessError, systemReason(errno));
-  }
+  const std::string aside = createAsideOf(path_);
+  bool placed = false;
   try {
     Connection db(aside, waitMilliseconds_);
     writeTransaction(db, days, runDate);
     db.close();
+    placed = placeWithoutReplacing(aside, path_);
   } catch (...) {
-    ::unlink(aside.c_str());
-    ::unlink((aside + "-journal").c_str());
+    removeIfThere(aside);
+    removeIfThere(aside + "-journal");
     throw;
   }
-  if (::link(aside.c_str(), path_.c_str()) != 0) {
-    const int error = errno;
-    // A file system without hard links still renames without replacing.
-    const bool placed = error != EEXIST && ::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD,
-                                                       path_.c_str(), RENAME_NOREPLACE) == 0;
-    if (!placed) {
-      const int renameError = error == EEXIST ? EEXIST : errno;
-      ::unlink(aside.c_str());
-      if (renameError != EEXIST) refuse(kPathFileAccessError, systemReason(renameError));
-      recordInto(path_, days, runDate);
-      return;
-    }
-  } else {
-    ::unlink(aside.c_str());
+  if (!placed) {
+    removeIfThere(aside);
+    recordInto(path_, days, runDate);
   }
-  syncDirectoryOf(path_);
 }
 
 }  // namespace kestramo
