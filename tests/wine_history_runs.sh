@@ -93,6 +93,9 @@ cp -R "$top/examples/board" "$drive_c/BBS"
   > transcript < /dev/null) || fail "recording into C:\\BBS\\HISTORY.DB: exit status $?"
 "$native_build/kestramo-history" "$drive_c/BBS/HISTORY.DB" --csv > "$work/drive.csv" 2>&1 || true
 same_file "the days recorded into C:\\BBS\\HISTORY.DB" "$work/native.csv" "$work/drive.csv"
+"$wine" "$windows_build/kestramo-history.exe" 'C:\BBS\HISTORY.DB' --csv < /dev/null \
+  > "$work/drive-read.csv" 2>&1 || true
+same_file "kestramo-history.exe C:\\BBS\\HISTORY.DB --csv" "$work/native.csv" "$work/drive-read.csv"
 rm -rf "$drive_c/BBS"
 
 # failure NAME FILE-CONTENT WORDS PROGRAM ARGUMENTS...: the same status
