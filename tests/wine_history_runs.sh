@@ -61,8 +61,9 @@ diff -r -x HISTORY.DB "$native" "$windows" > "$work/diff" 2>&1 ||
 same_file "the days recorded under Wine, read natively" "$work/native.csv" "$work/windows.csv"
 [ "$(wc -l < "$work/native.csv")" -gt 7 ] || fail "the days recorded: no rows in $work/native.csv"
 
-runs=$((runs + 1))
-! ls -A "$windows" | grep -q 'kestramo-' || fail "the new database's file made aside is left"
+for aside in "$windows"/HISTORY.DB.kestramo-*; do
+  [ ! -e "$aside" ] || fail "the new database's file made aside is left: $aside"
+done
 
 # The same night again: nothing is counted twice.
 (cd "$windows" && "$wine" "$windows_build/kestramo.exe" --history HISTORY.DB 6 > transcript \
