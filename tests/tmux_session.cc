@@ -86,9 +86,10 @@ void TmuxSession::start(const std::string& shellCommand) {
   // The pane title is set after the command, in the same byte stream as its
   // output: once tmux shows the title, it has taken in everything before it.
   // The shell then sleeps so the pane keeps the final screen unchanged. As
-  // at an interactive prompt, a Ctrl-C typed into the pane ends the program
-  // but not the shells (a caught signal is not inherited by the program).
-  const std::string script = "trap : INT\n(\ntrap : INT\n" + shellCommand +
+  // at an interactive prompt, a Ctrl-C or Ctrl-\\ typed into the pane ends
+  // the program but not the shells (a caught signal is not inherited by the
+  // program).
+  const std::string script = "trap : INT QUIT\n(\ntrap : INT QUIT\n" + shellCommand +
                              "\n)\nstatus=$?\nprintf '\\033]2;" + kDoneTitle +
                              "%d\\033\\\\' \"$status\"\nexec sleep 3600\n";
   tmux("start-server \\; set-option -g status off \\; new-session -d -x " +
