@@ -154,12 +154,14 @@ if command -v python3 >/dev/null 2>&1; then
 fi
 
 # The nightly examples' own command lines, run on the copy of the board with
-# the installed binary: the screen text lands in KESTRAMO.OUT, and a failed
-# run (a board without KESTRAMO.DAT) tells itself by its exit status and by
-# its one line on standard error, which cron mails and systemd journals;
-# a good night says nothing there.
+# the installed programs: the screen text lands in KESTRAMO.OUT, the history
+# publishes the door of the month and the page, and a failed run (a board
+# without KESTRAMO.DAT) tells itself by its exit status and by its one line
+# on standard error, which cron mails and systemd journals, and publishes
+# nothing; a good night says nothing there. systemd starts an
+# ExecStartPost= only after the commands before it ended well, as && does.
 examples=$doc/examples
-service_command=$(sed -n 's/^ExecStart=//p' "$examples/kestramo.service")
+service_command=$(sed -n 's/^ExecStart=//p; s/^ExecStartPost=/\&\& /p' "$examples/kestramo.service" | paste -s -d ' ')
 cron_command=$(sed -n 's/^[0-9*][^ ]* [^ ]* [^ ]* [^ ]* [^ ]*  *cd [^ ]* && //p' "$examples/kestramo.cron")
 [ -n "$service_command" ] || fail "kestramo.service has no ExecStart="
 [ -n "$cron_command" ] || fail "kestramo.cron has no command line"
@@ -167,32 +169,53 @@ grep -q '^OnCalendar=' "$examples/kestramo.timer" || fail "kestramo.timer has no
 grep -q '^StandardError=journal$' "$examples/kestramo.service" ||
   fail "kestramo.service does not leave standard error to the journal"
 empty=$scratch/empty
-mkdir "$empty"
+www=$scratch/www
+mkdir "$empty" "$www"
 for name in service cron; do
   eval "command=\$${name}_command"
   # shellcheck disable=SC2154
-  command=$(printf '%s\n' "$command" | sed "s|/usr/bin/kestramo |kestramo |; s|kestramo |$kestramo |")
-  rm -f "$board/KESTRAMO.OUT" "$board/history.db"
+  command=$(printf '%s\n' "$command" |
+    sed "s|/usr/bin/kestramo|kestramo|g; s|kestramo-history |$history |g; s|kestramo |$kestramo |g; s|/var/www/bbs/|$www/|g")
+  rm -f "$board/KESTRAMO.OUT" "$board/history.db" "$board/BULLETIN/MONTH.ANS" "$www/history.html"
   (cd "$board" && eval "$command") >"$scratch/$name.txt" 2>&1 || fail "the $name example's run failed"
   [ -s "$scratch/$name.txt" ] && fail "the $name example's good night printed: $(cat "$scratch/$name.txt")"
   grep -q -a "Creating Door Usage Bulletin: " "$board/KESTRAMO.OUT" ||
     fail "the $name example left no screen text in KESTRAMO.OUT"
-  # Both examples keep the history beside KESTRAMO.DAT.
+  # Both examples keep the history beside KESTRAMO.DAT and publish from it.
   [ -s "$board/history.db" ] || fail "the $name example kept no history in history.db"
+  grep -q -a "Last 30 Days as of " "$board/BULLETIN/MONTH.ANS" ||
+    fail "the $name example wrote no door of the month in BULLETIN/MONTH.ANS"
+  grep -q "<svg" "$www/history.html" || fail "the $name example published no statistics page"
+  # A page that cannot be written fails the night, with its line.
+  rm -r "$www"
+  (cd "$board" && eval "$command") >"$scratch/$name-page.txt" 2>&1 &&
+    fail "the $name example's night without its page exited 0"
+  [ -s "$scratch/$name-page.txt" ] || fail "the $name example's night without its page said nothing"
+  mkdir "$www"
   (cd "$empty" && eval "$command") >"$scratch/$name-failed.txt" 2>&1 &&
     fail "the $name example's failed run exited 0"
   grep -q "^kestramo: reading the configuration: KESTRAMO.DAT (.*(Critical Error 53)$" \
     "$scratch/$name-failed.txt" ||
     fail "the $name example's failed run did not give its line: $(cat "$scratch/$name-failed.txt")"
+  # That line alone: nothing after the failed run starts and adds its own.
+  [ "$(wc -l <"$scratch/$name-failed.txt")" -eq 1 ] ||
+    fail "the $name example's failed run went on: $(cat "$scratch/$name-failed.txt")"
   grep -q -a "Critical Error: KESTRAMO.DAT Not Found" "$empty/KESTRAMO.OUT" ||
     fail "the $name example's failed run left no message in KESTRAMO.OUT"
   [ -e "$empty/history.db" ] && fail "the $name example's failed run made a history"
+  [ -e "$empty/BULLETIN/MONTH.ANS" ] || [ -e "$www/history.html" ] &&
+    fail "the $name example's failed run published from the history"
   rm -f "$empty/KESTRAMO.OUT"
 done
-echo "package_test: the service and cron examples run the board and tell a failed run"
+echo "package_test: the service and cron examples run the board, publish from its history and tell a failed night"
 if command -v systemd-analyze >/dev/null 2>&1; then
-  MANPATH=$root/usr/share/man systemd-analyze verify "$examples/kestramo.service" \
-    "$examples/kestramo.timer" >"$scratch/verify.txt" 2>&1 ||
+  # verify looks for the programs the service starts; they are the installed ones.
+  units=$scratch/units
+  mkdir "$units"
+  sed "s|/usr/bin/|$root/usr/bin/|g" "$examples/kestramo.service" >"$units/kestramo.service"
+  cp "$examples/kestramo.timer" "$units/"
+  MANPATH=$root/usr/share/man systemd-analyze verify "$units/kestramo.service" \
+    "$units/kestramo.timer" >"$scratch/verify.txt" 2>&1 ||
     { cat "$scratch/verify.txt" >&2; fail "systemd-analyze verify"; }
   [ -s "$scratch/verify.txt" ] && cat "$scratch/verify.txt"
   echo "package_test: systemd-analyze verify accepts the service and the timer"
