@@ -22,19 +22,22 @@ Usage: python3 tools/make-history.py --out DIR [--days 3650] [--doors 99]
 
 import argparse
 import datetime
-import importlib.util
+import importlib.machinery
 import os
 import re
 import sqlite3
 import sys
+import types
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def board_module():
-    spec = importlib.util.spec_from_file_location("make_board", os.path.join(HERE, "make-board.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    # make-board.py's hyphen keeps it out of reach of a plain import.
+    loader = importlib.machinery.SourceFileLoader("make_board", os.path.join(HERE, "make-board.py"))
+    module = types.ModuleType(loader.name)
+    module.__file__ = loader.path
+    loader.exec_module(module)
     return module
 
 
