@@ -283,18 +283,9 @@ std::string historyPage(const HistoryDatabase& db, const std::string& newest) {
     recorded = span.integer(1);
   }
   const std::vector<DoorRow> rows = doorRows(db, periods, newest);
-  std::string page =
-      "<!DOCTYPE html>\n"
-      "<html lang=\"en\">\n"
-      "<head>\n"
-      "<meta charset=\"utf-8\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-      "<title>Door history to " +
-      newest + "</title>\n<style>\n" + styleSheet() +
-      "</style>\n</head>\n<body>\n"
-      "<h1>Door history to " +
-      newest + "</h1>\n<p>" + number(recorded) + " recorded days, from " + oldest + " to " +
-      newest + ".</p>\n";
+  std::string page = htmlPageStart("Door history to " + newest, styleSheet()) +
+                     "<h1>Door history to " + newest + "</h1>\n<p>" + number(recorded) +
+                     " recorded days, from " + oldest + " to " + newest + ".</p>\n";
   page += "<h2>Launches per day, the last 90 days</h2>\n" + dailyChart(db, periods, newest);
   page +=
       "<h2>Every door</h2>\n<p>Launches over the last 7, 30 and 365 days; the trend is "

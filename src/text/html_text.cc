@@ -29,4 +29,19 @@ std::string htmlEscaped(std::string_view text) {
   return out;
 }
 
+std::string htmlPageStart(std::string_view title, std::string_view styleSheet) {
+  std::string page =
+      "<!DOCTYPE html>\n"
+      "<html lang=\"en\">\n"
+      "<head>\n"
+      "<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<title>";
+  page += title;
+  page += "</title>\n<style>\n";
+  page += styleSheet;
+  page += "</style>\n</head>\n<body>\n";
+  return page;
+}
+
 }  // namespace kestramo

@@ -70,20 +70,7 @@ std::string titleOf(const std::vector<std::vector<BulletinRow>>& screens) {
 std::string htmlPage(std::span<const std::string> bulletins) {
   std::vector<std::vector<BulletinRow>> screens;
   for (const std::string& bulletin : bulletins) screens.push_back(bulletinCells(bulletin));
-  std::string page =
-      "<!DOCTYPE html>\n"
-      "<html lang=\"en\">\n"
-      "<head>\n"
-      "<meta charset=\"utf-8\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-      "<title>" +
-      titleOf(screens) +
-      "</title>\n"
-      "<style>\n" +
-      styleSheet() +
-      "</style>\n"
-      "</head>\n"
-      "<body>\n";
+  std::string page = htmlPageStart(titleOf(screens), styleSheet());
   for (const auto& rows : screens) {
     // The parser drops a line end right after <pre>; this one is it, so a
     // bulletin's own first empty line stays.
