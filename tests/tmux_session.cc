@@ -15,8 +15,15 @@ namespace {
 
 constexpr const char* kDoneTitle = "kestramo-pane-done:";
 
-// Output of a shell command line; empty when it cannot be run.
-std::string capture(const std::string& commandLine) {
+std::string uniqueSocketName() {
+  static std::atomic<int> counter{0};
+  std::random_device random;
+  return "kestramo-test-" + std::to_string(random()) + "-" + std::to_string(counter++);
+}
+
+}  // namespace
+
+std::string commandOutput(const std::string& commandLine) {
   std::string output;
   FILE* pipe = popen(commandLine.c_str(), "r");
   if (pipe == nullptr) return output;
@@ -26,14 +33,6 @@ std::string capture(const std::string& commandLine) {
   pclose(pipe);
   return output;
 }
-
-std::string uniqueSocketName() {
-  static std::atomic<int> counter{0};
-  std::random_device random;
-  return "kestramo-test-" + std::to_string(random()) + "-" + std::to_string(counter++);
-}
-
-}  // namespace
 
 std::string shellQuote(const std::string& text) {
   std::string quoted = "'";
@@ -67,8 +66,8 @@ TmuxSession::~TmuxSession() {
 std::string TmuxSession::tmux(const std::string& arguments) const {
   // A tmux around the test run must not be taken for this one's server, and
   // the panes start without the caller's settings for the programs.
-  return capture("env -u TMUX " + test_support::unsetProgramSettings() + "tmux -u -L " + socket_ +
-                 " -f /dev/null " + arguments + " 2>/dev/null");
+  return commandOutput("env -u TMUX " + test_support::unsetProgramSettings() + "tmux -u -L " +
+                       socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
 }
 
 std::string TmuxSession::query(const std::string& format) const {

@@ -58,6 +58,9 @@ class TmuxSession {
   int exitStatus_ = -1;
 };
 
+// The standard output of a shell command line; empty when it cannot be run.
+std::string commandOutput(const std::string& commandLine);
+
 // The text quoted for a POSIX shell.
 std::string shellQuote(const std::string& text);
 

@@ -185,18 +185,6 @@ TEST(ViewBinary, BulletinInAPane) {
   EXPECT_EQ(after, "after") << coloured[4];
 }
 
-// A shell command's standard output; empty when it cannot be run.
-std::string commandOutput(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  pclose(pipe);
-  return output;
-}
-
 // "Name: value" lines as a renderer prints them, trailing blanks removed.
 std::map<std::string, std::string> reportFields(const std::string& report) {
   std::map<std::string, std::string> fields;
