@@ -16,19 +16,12 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from history_fixture import NEWEST, SOURCE, History  # noqa: E402
+from history_fixture import NEWEST, History  # noqa: E402
+from json_schema import Schema  # noqa: E402
 from sample_page import Checks  # noqa: E402
 
-try:
-    import jsonschema
-except ImportError:
-    print("skipped: python3-jsonschema is not installed")
-    sys.exit(77)
-
 check = Checks("history_tables_test")
-SCHEMA = json.loads((SOURCE / "docs" / "kestramo-history.schema.json").read_text(encoding="utf-8"))
-VALIDATOR = jsonschema.Draft202012Validator(SCHEMA)
-VALIDATOR.check_schema(SCHEMA)
+SCHEMA = Schema("kestramo-history.schema.json")
 
 
 def table(program, history, *arguments):
@@ -68,8 +61,7 @@ def main():
                   f"({len(rows) - 1} rows, {len(want)} in the database)")
 
             document = json.loads(table(program, history, "--json", *arguments))
-            errors = [f"{'/'.join(map(str, e.path))}: {e.message}"
-                      for e in VALIDATOR.iter_errors(document)]
+            errors = SCHEMA.errors(document)
             check(not errors, f"{label}: not valid under the schema: {errors[:5]}")
             check((document.get("first"), document.get("last")) == (first, NEWEST.isoformat()),
                   f"{label}: period {document.get('first')} to {document.get('last')}")

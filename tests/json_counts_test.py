@@ -17,18 +17,11 @@ from datetime import date, timedelta
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+from json_schema import Schema  # noqa: E402
 from sample_page import SOURCE, Checks  # noqa: E402
 
-try:
-    import jsonschema
-except ImportError:
-    print("skipped: python3-jsonschema is not installed")
-    sys.exit(77)
-
 check = Checks("json_counts_test")
-SCHEMA = json.loads((SOURCE / "docs" / "kestramo-run.schema.json").read_text(encoding="utf-8"))
-VALIDATOR = jsonschema.Draft202012Validator(SCHEMA)
-VALIDATOR.check_schema(SCHEMA)
+SCHEMA = Schema("kestramo-run.schema.json")
 # The count between a line's brackets in both bulletins: (|15 12|8) or None.
 COUNT = re.compile(rb"\|8\(\|15(None|\d+)\|8\)")
 
@@ -42,7 +35,7 @@ def bulletin_counts(path):
 
 
 def valid(document, label):
-    errors = [f"{'/'.join(map(str, e.path))}: {e.message}" for e in VALIDATOR.iter_errors(document)]
+    errors = SCHEMA.errors(document)
     check(not errors, f"{label}: not valid under the schema: {errors}")
 
 
