@@ -145,10 +145,12 @@ std::string usageText() {
   text +=
       "  /?                    the same as --help\n"
       "\n"
-      "The exit status is 0 when both bulletins were written, 1 when a problem\n"
-      "reported on the screen ended the run (one line on standard error then says\n"
-      "what failed, on which file and why), and 2 for an unknown option or an\n"
-      "option without its value, which touches no file.\n"
+      "The exit status is 0 when both bulletins were written, and the JSON counts\n"
+      "and the history asked for; 1 when a problem reported on the screen ended the\n"
+      "run, or when the bulletins were written but the JSON counts or the history\n"
+      "were not (one line on standard error then says what failed, on which file\n"
+      "and why); and 2 for an unknown option or an option without its value, which\n"
+      "touches no file.\n"
       "See KESTRAMO.DOC and kestramo(1) for the configuration file.\n";
   return text;
 }
