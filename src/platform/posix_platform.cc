@@ -14,6 +14,7 @@
 #include "platform/posix_processors.h"
 #include "platform/posix_screen.h"
 #include "platform/posix_signals.h"
+#include "platform/posix_standard_streams.h"
 
 namespace kestramo {
 
@@ -68,17 +69,7 @@ unsigned PosixPlatform::processors() { return usableProcessors(); }
 void PosixPlatform::writeDiagnostic(std::string_view line) {
   std::string text(line);
   text += '\n';
-  // One write in the usual case, so the line arrives whole; a standard
-  // error that refuses it has nobody to tell.
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    const ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());
-    if (n > 0) {
-      rest.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      return;
-    }
-  }
+  writeStandardError(text);
 }
 
 }  // namespace kestramo

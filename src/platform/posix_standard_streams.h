@@ -6,6 +6,8 @@
 #ifndef KESTRAMO_PLATFORM_POSIX_STANDARD_STREAMS_H_
 #define KESTRAMO_PLATFORM_POSIX_STANDARD_STREAMS_H_
 
+#include <string_view>
+
 namespace kestramo {
 
 // False when a closed one could not be opened; the program must then stop
@@ -14,6 +16,11 @@ bool openClosedStandardStreams();
 
 // The status a program ends with when openClosedStandardStreams failed.
 inline constexpr int kNoStandardStreamsStatus = 1;
+
+// A message to standard error, in one write in the usual case so that it
+// arrives whole. A standard error that refuses it has nobody left to tell;
+// the exit status still says what happened.
+void writeStandardError(std::string_view text);
 
 }  // namespace kestramo
 

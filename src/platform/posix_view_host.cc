@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/posix_path_walk.h"
+#include "platform/posix_standard_streams.h"
 
 namespace kestramo {
 
@@ -96,18 +97,6 @@ bool PosixViewHost::readWholeFile(const std::string& name, std::string& bytes,
   }
 }
 
-void PosixViewHost::complain(std::string_view line) {
-  while (!line.empty()) {
-    const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
-    if (written > 0) {
-      line.remove_prefix(static_cast<std::size_t>(written));
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else {
-      // Nowhere left to tell the user; the exit status still says it.
-      return;
-    }
-  }
-}
+void PosixViewHost::complain(std::string_view line) { writeStandardError(line); }
 
 }  // namespace kestramo

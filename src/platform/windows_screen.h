@@ -47,6 +47,13 @@ std::wstring consoleText(std::string& pending, std::string_view bytes);
 // console events are handled.
 void prepareWindowsProcess();
 
+// A message to standard error: a console gets it in UTF-16, as it names
+// host paths in UTF-8 whatever the console's code page; anything else gets
+// its bytes, in one write in the usual case so that it arrives whole. A
+// standard error that refuses it has nobody left to tell; the exit status
+// still says what happened.
+void writeStandardError(std::string_view text);
+
 }  // namespace kestramo
 
 #endif  // KESTRAMO_PLATFORM_WINDOWS_SCREEN_H_

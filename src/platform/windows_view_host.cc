@@ -34,23 +34,6 @@ bool WindowsViewHost::readWholeFile(const std::string& name, std::string& bytes,
   return !failed;
 }
 
-void WindowsViewHost::complain(std::string_view line) {
-  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  DWORD mode = 0;
-  if (GetConsoleMode(error, &mode)) {
-    const std::wstring wide = wideOf(line);
-    DWORD written = 0;
-    WriteConsoleW(error, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-    return;
-  }
-  while (!line.empty()) {
-    DWORD written = 0;
-    if (!WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) ||
-        written == 0) {
-      return;  // nowhere left to tell the user; the exit status still says it
-    }
-    line.remove_prefix(written);
-  }
-}
+void WindowsViewHost::complain(std::string_view line) { writeStandardError(line); }
 
 }  // namespace kestramo
