@@ -53,12 +53,7 @@ bool ScratchDirectory::exists(const std::string& relative) const {
 }
 
 std::vector<std::string> ScratchDirectory::list(const std::string& relative) const {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(fs::path(path_) / relative)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+  return sortedNames(fs::path(path_) / relative);
 }
 
 namespace {

@@ -41,14 +41,7 @@ class DatabaseDirectory {
   DatabaseDirectory& operator=(const DatabaseDirectory&) = delete;
 
   std::string file(const std::string& name) const { return (path_ / name).string(); }
-  std::vector<std::string> list() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> list() const { return sortedNames(path_); }
 
  private:
   fs::path path_;

@@ -78,6 +78,15 @@ std::string bannerTranscript() {
   });
 }
 
+std::vector<std::string> sortedNames(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 std::string todayText() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};

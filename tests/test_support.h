@@ -48,6 +48,10 @@ std::string bytes(int count, unsigned char value);
 // The banner as the redirected console writes it, with its empty line.
 std::string bannerTranscript();
 
+// Names in the directory (not recursive), sorted, so that a test states
+// what a run left there whatever order the host lists it in.
+std::vector<std::string> sortedNames(const std::filesystem::path& directory);
+
 // Today's local date as the bulletins write it (mm-dd-yyyy).
 std::string todayText();
 

@@ -13,6 +13,7 @@
 #include "platform/windows_console_events.h"
 #include "platform/windows_paths.h"
 #include "platform/windows_screen.h"
+#include "test_support.h"
 #include "text/cp437.h"
 #include "text/failure.h"
 
@@ -153,14 +154,7 @@ class WindowsFileSystemTest : public ::testing::Test {
     data << in.rdbuf();
     return data.str();
   }
-  std::vector<std::string> list() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> list() const { return test_support::sortedNames(dir_); }
   // The bulletin as the board holds it while sending it to a caller.
   HANDLE holdOpen(std::string_view relative) const {
     return CreateFileW(wide(relative).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
