@@ -26,23 +26,9 @@ int openRetrying(const char* name, int flags) {
   return fd;
 }
 
-// Refuses, as a day log is refused, whatever is not an ordinary file; the
-// file is opened non-blocking, so that neither the open nor a read waits.
-bool openBulletin(const std::string& name, Descriptor& fd, std::string& reason) {
-#ifdef O_PATH
-  Descriptor look(openRetrying(name.c_str(), O_PATH | O_CLOEXEC));
-  struct stat seen {};
-  if (!look || ::fstat(look.get(), &seen) != 0) {
-    reason = strerror(errno);
-    return false;
-  }
-  if (!S_ISREG(seen.st_mode)) {
-    reason = notRegularReason(seen.st_mode);
-    return false;
-  }
-#endif
-  fd.reset(openRetrying(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  struct stat st {};
+// The entry behind a descriptor just opened, which must be an ordinary
+// file; false, with the reason, when the open failed or it is anything else.
+bool ordinaryFile(const Descriptor& fd, struct stat& st, std::string& reason) {
   if (!fd || ::fstat(fd.get(), &st) != 0) {
     reason = strerror(errno);
     return false;
@@ -51,6 +37,20 @@ bool openBulletin(const std::string& name, Descriptor& fd, std::string& reason) 
     reason = notRegularReason(st.st_mode);
     return false;
   }
+  return true;
+}
+
+// Refuses, as a day log is refused, whatever is not an ordinary file; the
+// file is opened non-blocking, so that neither the open nor a read waits.
+bool openBulletin(const std::string& name, Descriptor& fd, std::string& reason) {
+#ifdef O_PATH
+  Descriptor look(openRetrying(name.c_str(), O_PATH | O_CLOEXEC));
+  struct stat seen {};
+  if (!ordinaryFile(look, seen, reason)) return false;
+#endif
+  fd.reset(openRetrying(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat st {};
+  if (!ordinaryFile(fd, st, reason)) return false;
 #ifdef O_PATH
   if (st.st_dev != seen.st_dev || st.st_ino != seen.st_ino) {
     reason = "the file was replaced while it was being opened";
