@@ -380,6 +380,8 @@ bool recordHistory(Run& run, DayRecorder& history) {
     d.reason = failure.reason().empty() ? failureMeaning(failure.number()) : failure.reason();
   } catch (const std::bad_alloc&) {
     d.reason = failureMeaning(kOutOfStringSpace);
+  } catch (const std::length_error&) {
+    d.reason = failureMeaning(kOutOfStringSpace);
   }
   run.historyDiagnostic = d;
   return false;
