@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -379,6 +380,99 @@ TEST(HistoryRecording, ARunKilledAtAnyMomentLeavesTheDatabaseBeforeOrAfter) {
   }
   // How the kills fell is the machine's business; it is shown, not checked.
   for (const auto& [outcome, count] : outcomes) std::printf("%s: %d\n", outcome.c_str(), count);
+}
+
+// A root run from cron with the database where other users may create
+// files: SQLite opens the database and makes its journal beside it by
+// name, so another user's link or file at either name would get root's
+// writes. Such a database is refused before SQLite sees it, and so is
+// anything another user planted on its path; links of the sysop's own
+// still lead to his database.
+// Every name below root, links not followed.
+std::vector<std::string> namesBelow(const std::string& root) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    names.push_back(fs::relative(entry.path(), root).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(HistoryRecording, ADatabaseWhereOthersMayCreateFilesIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making files of another user needs root";
+  constexpr uid_t kStranger = 4321;
+  const std::string kShared =
+      "refusing a database in a shared directory, where its journal could be planted";
+  const struct {
+    const char* name;
+    std::string database;
+    std::function<void(const Board&)> plant;
+    std::string reason;  // "" when the days are recorded
+  } cases[] = {
+      {"a new database in a sticky directory writable by all", "SH/history.db", nullptr, kShared},
+      {"the sysop's database there", "SH/history.db",
+       [](const Board& b) { b.dir.write("SH/history.db", ""); }, kShared},
+      {"a directory writable by all, not sticky", "OPEN/history.db", nullptr, kShared},
+      {"another user's link at the name", "SH/history.db",
+       [](const Board& b) {
+         fs::create_symlink(b.path("HOME/precious"), b.path("SH/history.db"));
+         ::lchown(b.path("SH/history.db").c_str(), kStranger, kStranger);
+       },
+       kShared},
+      {"another user's directory on the way", "SH/hers/history.db",
+       [](const Board& b) {
+         fs::create_directory(b.path("SH/hers"));
+         ::chown(b.path("SH/hers").c_str(), kStranger, kStranger);
+       },
+       "refusing a directory owned by another user in a shared directory"},
+      {"another user's link on the way", "SH/way/history.db",
+       [](const Board& b) {
+         fs::create_symlink(b.path("HOME"), b.path("SH/way"));
+         ::lchown(b.path("SH/way").c_str(), kStranger, kStranger);
+       },
+       "refusing to follow a symbolic link owned by another user in a shared directory"},
+      {"the sysop's link to a database in a shared directory", "HOME/history.db",
+       [](const Board& b) {
+         b.dir.write("SH/real.db", "");
+         fs::create_symlink(b.path("SH/real.db"), b.path("HOME/history.db"));
+       },
+       kShared},
+      {"the sysop's own directory", "HOME/history.db", nullptr, ""},
+      {"through the sysop's own link to his directory", "LINKED/history.db",
+       [](const Board& b) { fs::create_symlink("HOME", b.path("LINKED")); }, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    fs::permissions(board.dir.path(), fs::perms(0755));
+    board.dir.write("HOME/precious", "");
+    fs::create_directory(board.path("SH"));
+    fs::create_directory(board.path("OPEN"));
+    ::chmod(board.path("SH").c_str(), 01777);
+    ::chmod(board.path("OPEN").c_str(), 0777);
+    if (c.plant) c.plant(board);
+    const std::vector<std::string> before = namesBelow(board.dir.path());
+    const BinaryRun run = runBinary(board.dir.path(), {"--history", c.database});
+    EXPECT_TRUE(board.bulletinsWritten());
+    if (c.reason.empty()) {
+      EXPECT_EQ(run.status, 0) << run.errors;
+      EXPECT_EQ(Database(board.path(c.database)).rows("SELECT log_name FROM day"),
+                std::vector<std::string>{"SYSOP.LOG"});
+      continue;
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "kestramo: recording the history: " + c.database + " (" +
+                              board.path(c.database) + "): " + c.reason + "\n");
+    EXPECT_EQ(namesBelow(board.dir.path()), before);
+    EXPECT_EQ(fs::file_size(board.path("HOME/precious")), 0u);
+    // The reports refuse it with the same reason.
+    const BinaryRun report =
+        runProgram(KESTRAMO_HISTORY_BINARY, board.dir.path(), {c.database, "--csv"});
+    if (fs::exists(board.path(c.database))) {
+      EXPECT_EQ(report.status, 1);
+      EXPECT_EQ(report.errors, "kestramo-history: " + c.database + ": " + c.reason + "\n");
+    }
+  }
 }
 
 }  // namespace

@@ -72,9 +72,11 @@ HistoryDatabase::HistoryDatabase(const std::string& path) {
       throw Failure(kBadFileName, "not a regular file");
   }
   // Read-only twice over: the flag, and mode=ro in the name, which SQLite
-  // holds to even where a flag would let it create the file.
+  // holds to even where a flag would let it create the file. The name has
+  // no link left in it, so one that appears there now is refused.
   const int code =
-      sqlite3_open_v2(uriOf(path).c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+      sqlite3_open_v2(uriOf(guardedDatabaseName(path)).c_str(), &db_,
+                      SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr);
   if (code != SQLITE_OK) {
     const Failure failure(kPathFileAccessError,
                           db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code));

@@ -84,7 +84,10 @@ class Connection {
     // SQLite hands out a connection even when the open fails; a refusal
     // from here on must not leave it behind.
     try {
-      const int code = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+      // The path has no link left in it (guardedDatabaseName): one that
+      // appears there now was put there since it was judged.
+      const int code = sqlite3_open_v2(path.c_str(), &db_,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
       if (code != SQLITE_OK) refuseFor(db_, code, wait_);
       // SQLite opens a file it may not write for reading instead; the
       // history must be written, so that is a refusal now, before any work.
@@ -248,10 +251,10 @@ void HistoryRecorder::record(const std::vector<DayCounts>& days, const CalendarD
   const NamedFile target = inspectNamedFile(path_);
   switch (target.kind) {
     case NamedFile::Kind::kRegular:
-      recordInto(path_, days, runDate);
+      recordInto(guardedDatabaseName(path_), days, runDate);
       return;
     case NamedFile::Kind::kMissing:
-      create(days, runDate);
+      create(guardedDatabaseName(path_), days, runDate);
       return;
     case NamedFile::Kind::kDanglingLink:
       refuse(kPathFileAccessError, "a link to a file that does not exist");
@@ -275,15 +278,15 @@ void HistoryRecorder::recordInto(const std::string& path, const std::vector<DayC
 // target and then linked to the target's name, which fails rather than
 // replace a database another run created meanwhile (that one is then
 // recorded into). The name thus never stands for a half-made file.
-void HistoryRecorder::create(const std::vector<DayCounts>& days,
+void HistoryRecorder::create(const std::string& path, const std::vector<DayCounts>& days,
                              const CalendarDate& runDate) const {
-  const std::string aside = createAsideOf(path_);
+  const std::string aside = createAsideOf(path);
   bool placed = false;
   try {
     Connection db(aside, waitMilliseconds_);
     writeTransaction(db, days, runDate);
     db.close();
-    placed = placeWithoutReplacing(aside, path_);
+    placed = placeWithoutReplacing(aside, path);
   } catch (...) {
     removeIfThere(aside);
     removeIfThere(aside + "-journal");
@@ -291,7 +294,7 @@ void HistoryRecorder::create(const std::vector<DayCounts>& days,
   }
   if (!placed) {
     removeIfThere(aside);
-    recordInto(path_, days, runDate);
+    recordInto(path, days, runDate);
   }
 }
 

@@ -30,7 +30,8 @@ class HistoryRecorder final : public DayRecorder {
  private:
   void recordInto(const std::string& path, const std::vector<DayCounts>& days,
                   const CalendarDate& runDate) const;
-  void create(const std::vector<DayCounts>& days, const CalendarDate& runDate) const;
+  void create(const std::string& path, const std::vector<DayCounts>& days,
+              const CalendarDate& runDate) const;
 
   std::string file_;  // as the command line gave it
   std::string path_;  // the same file, as SQLite and the host are handed it

@@ -19,6 +19,15 @@ struct NamedFile {
 // What the name stands for, links followed.
 NamedFile inspectNamedFile(const std::string& path);
 
+// The name to hand SQLite for the database at path (a regular file, or
+// none yet), once every entry on the way has been judged as a bulletin's
+// are: where the file really is, with no link left in it, so that SQLite,
+// told to follow none, opens what was judged. SQLite makes its journal
+// beside the database by name, which nothing here can guard: a database
+// whose directory others may write is refused, as is anything another
+// user planted on the way. Refusals are a Failure with the reason.
+std::string guardedDatabaseName(const std::string& path);
+
 // Creates an empty file under a name nothing else has, beside path and
 // for this process alone; the name, or a Failure with the host's reason.
 std::string createAsideOf(const std::string& path);

@@ -6,8 +6,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "platform/database_files.h"
+#include "platform/platform.h"
+#include "platform/posix_path_walk.h"
 #include "text/failure.h"
 
 namespace kestramo {
@@ -25,6 +28,47 @@ NamedFile inspectNamedFile(const std::string& path) {
   if (::lstat(path.c_str(), &link) == 0)
     return {NamedFile::Kind::kDanglingLink, std::strerror(error)};
   return {NamedFile::Kind::kMissing, std::strerror(error)};
+}
+
+std::string guardedDatabaseName(const std::string& path) {
+  std::vector<char> cwd(256);
+  while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
+    if (errno != ERANGE) throw Failure(kPathFileAccessError, std::strerror(errno));
+    cwd.resize(cwd.size() * 2);
+  }
+  const HostPath host = hostPathFrom(hostPathOf(cwd.data()), path);
+  if (host.empty()) throw Failure(kPathFileAccessError, std::strerror(EISDIR));
+  const auto refused = [](const Status& status) {
+    return Failure(status.failure(), status.reason());
+  };
+  constexpr const char* kShared =
+      "refusing a database in a shared directory, where its journal could be planted";
+  // SQLite opens exactly the name it is given: no other spelling is looked for.
+  WalkedDirectory dir;
+  if (Status walked = openParent(host, dir, true); !walked.ok()) throw refused(walked);
+  if (dir.shared) throw Failure(kPathFileAccessError, kShared);
+  FinalEntry entry;
+  if (Status resolved = resolveFinal(dir, host.back(), nullptr, HostOperation::kOutputOpen, entry);
+      !resolved.ok()) {
+    throw refused(resolved);
+  }
+  // A link's database keeps its journal where the link leads.
+  if (dir.shared) throw Failure(kPathFileAccessError, kShared);
+  // The kernel's own name for the directory that was walked has no link in it.
+  std::vector<char> real(4096);
+  const std::string handle = "/proc/self/fd/" + std::to_string(dir.fd.get());
+  const ssize_t n = ::readlink(handle.c_str(), real.data(), real.size());
+  if (n <= 0 || static_cast<std::size_t>(n) == real.size() || real[0] != '/') {
+    throw Failure(kPathFileAccessError, "the database's directory has no name it can be opened by");
+  }
+  std::string directory(real.data(), static_cast<std::size_t>(n));
+  struct stat named {};
+  if (::lstat(directory.c_str(), &named) != 0 || named.st_dev != dir.status.st_dev ||
+      named.st_ino != dir.status.st_ino) {
+    throw Failure(kPathFileAccessError, "the directory was replaced while it was being checked");
+  }
+  if (directory == "/") directory.clear();
+  return directory + "/" + entry.name;
 }
 
 std::string createAsideOf(const std::string& path) {

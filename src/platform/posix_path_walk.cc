@@ -243,11 +243,17 @@ int findEntry(const WalkedDirectory& dir, const std::string& name, std::string& 
   return found.empty() ? ENOENT : 0;
 }
 
-Status openParent(const HostPath& path, WalkedDirectory& dir) {
+Status openParent(const HostPath& path, WalkedDirectory& dir, bool exactNames) {
   if (Status root = openRoot(dir); !root.ok()) return root;
   int hops = 0;
   for (std::size_t i = 0; i + 1 < path.size(); ++i) {
-    std::string name;
+    std::string name = path[i];
+    if (exactNames) {
+      if (Status entered = enterDirectory(dir, name, below(dir.where, name), hops); !entered.ok()) {
+        return entered;
+      }
+      continue;
+    }
     if (const int error = findEntry(dir, path[i], name)) {
       return refuse(below(dir.where, path[i]), HostOperation::kDirectoryWalk, error);
     }

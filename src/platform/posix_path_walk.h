@@ -79,8 +79,9 @@ Status judgeEntry(const WalkedDirectory& dir, const struct stat& entry,
 int findEntry(const WalkedDirectory& dir, const std::string& name, std::string& found);
 
 // The directory holding the path's last component, each directory matched
-// as findEntry does and entered as enterDirectory does.
-Status openParent(const HostPath& path, WalkedDirectory& dir);
+// as findEntry does (or, with exactNames, only as spelled) and entered as
+// enterDirectory does.
+Status openParent(const HostPath& path, WalkedDirectory& dir, bool exactNames = false);
 
 // Opens the final entry name of dir without following it, judges it, and
 // follows a symbolic link (judging every entry on its way) to the directory

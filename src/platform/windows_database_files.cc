@@ -37,6 +37,11 @@ NamedFile inspectNamedFile(const std::string& path) {
   return {NamedFile::Kind::kMissing, windowsErrorText(error)};
 }
 
+// Who may create files beside the database is the directory's access
+// control list's business here, which the sysop sets; the name is SQLite's
+// as given.
+std::string guardedDatabaseName(const std::string& path) { return path; }
+
 std::string createAsideOf(const std::string& path) {
   for (int attempt = 0;; ++attempt) {
     std::string aside =
