@@ -17,7 +17,7 @@ std::size_t skipEmptyLines(const char*& p, const char* end) {
     const char* after = skipByte(p, end, c);
     lines += static_cast<std::size_t>(after - p);
     p = after;
-    if (p < end && CompletesLineEnd(c, *p)) ++p;
+    if (p < end && *p == LineEndPartner(c)) ++p;
   }
   return lines;
 }

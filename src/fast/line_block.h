@@ -122,7 +122,7 @@ void forEachPlainLine(std::string_view text, const char*& keyword, const char* s
     if (keyword < p) keyword = findKeyword(p, searchEnd);
     visit(p, static_cast<std::size_t>(lineEnd - p), keyword < lineEnd ? keyword : nullptr);
     p = lineEnd + 1;
-    if (p < end && CompletesLineEnd(*lineEnd, *p)) ++p;
+    if (p < end && *p == LineEndPartner(*lineEnd)) ++p;
   }
 }
 

@@ -25,9 +25,11 @@ inline constexpr char kEndOfFileMark = 26;
 // LF CR, CR and LF are one line end each, whichever system wrote the file.
 // Every reader of lines, the fast ones included, holds to these two.
 inline bool IsLineEnd(int byte) { return byte == '\r' || byte == '\n'; }
+// The other byte of a line end: LF for CR, CR for LF.
+inline char LineEndPartner(char lineEnd) { return static_cast<char>(lineEnd ^ ('\r' ^ '\n')); }
 // True when next is the other byte of the line end that first began.
 inline bool CompletesLineEnd(int first, int next) {
-  return IsLineEnd(first) && IsLineEnd(next) && next != first;
+  return IsLineEnd(first) && next == LineEndPartner(static_cast<char>(first));
 }
 
 // The digits 0 to 9, and nothing else.
