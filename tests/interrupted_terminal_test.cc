@@ -62,9 +62,16 @@ TEST(InterruptedTerminal, CtrlCLeavesTheTerminalReadyForTheShell) {
       ASSERT_GE(doors, 1);
       ASSERT_LT(doors + 1, static_cast<int>(rows.size()));
       // The echoed ^C does not stay in front of the prompt. For SIGQUIT the
-      // shell first reports it on a row of its own ("Quit").
+      // shell first reports it on a row of its own ("Quit"), and under
+      // qemu-user the emulator reports it on one before that.
       std::size_t prompt = static_cast<std::size_t>(doors) + 1;
-      if (std::string(key.prompt) != "PROMPT 130>" && rows[prompt].starts_with("Quit")) ++prompt;
+      const auto reportsTheQuit = [](const std::string& row) {
+        return row.starts_with("Quit") || row.starts_with("qemu: uncaught target signal ");
+      };
+      while (std::string(key.prompt) != "PROMPT 130>" && prompt < rows.size() &&
+             reportsTheQuit(rows[prompt])) {
+        ++prompt;
+      }
       ASSERT_LT(prompt, rows.size());
       EXPECT_EQ(rows[prompt], key.prompt);
       // In the shell's own colours: at most a return to the default ones.
