@@ -19,9 +19,6 @@ namespace {
 
 constexpr std::string_view kMark = "-|/|\\";
 constexpr std::string_view kCursorLeft = "\x1d";
-// From 2^24 on, adding one to a single no longer changes it: lineCount stops
-// there, and so would a count.
-constexpr double kCountLimit = 16777216.0;
 
 // RoundToInt(hour) when the hour is a whole cell of the table, else -1.
 int knownCell(float hour) {
@@ -268,7 +265,7 @@ bool LineAnalyser::summaryFits(const BlockSummary& summary) const {
   bool fits = true;
   summary.credited.forEach([&](int door) {
     const double count = config_.doorTable[static_cast<std::size_t>(door)].usageCount;
-    if (count + summary.credits[static_cast<std::size_t>(door)] > kCountLimit) fits = false;
+    if (count + summary.credits[static_cast<std::size_t>(door)] > kExactCountLimit) fits = false;
   });
   std::array<double, 25> added{};
   for (std::size_t cell = 0; cell < added.size(); ++cell) added[cell] = summary.cells[cell];
@@ -278,7 +275,7 @@ bool LineAnalyser::summaryFits(const BlockSummary& summary) const {
     added[static_cast<std::size_t>(cell)] += summary.leadingCarried;
   }
   for (std::size_t cell = 0; cell < added.size(); ++cell) {
-    if (state_.hours[cell] + added[cell] > kCountLimit) fits = false;
+    if (state_.hours[cell] + added[cell] > kExactCountLimit) fits = false;
   }
   return fits;
 }
@@ -369,7 +366,7 @@ void LineAnalyser::countLine(const char* line, std::size_t length, const char* k
 void LineAnalyser::advanceLines(Console& console, std::size_t count) {
   if (count == 0) return;
   const auto before = static_cast<std::int64_t>(state_.lineCount);
-  const auto limit = static_cast<std::int64_t>(kCountLimit);
+  const auto limit = static_cast<std::int64_t>(kExactCountLimit);
   const std::int64_t after = std::min(before + static_cast<std::int64_t>(count), limit);
   // 2^24 is no multiple of three, so a count stopped there shows no mark.
   const std::int64_t marks = after / 3 - before / 3;

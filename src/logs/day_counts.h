@@ -38,8 +38,6 @@ struct DayCounts {
   bool exact = true;
 };
 
-inline constexpr float kExactCountLimit = 16777216;  // 2^24
-
 // Remembers the totals when it is made; each logDone takes that log's
 // counts and remembers the new totals. Feed it readDayLogs' logDone.
 class DayCounter {

@@ -20,6 +20,10 @@ inline constexpr int kLastCell = 24;
 // is the hour from midnight, kept as 24.
 inline float countedHour(float hour) { return hour == 0 ? static_cast<float>(kLastCell) : hour; }
 
+// From 2^24 on, adding one to a single no longer changes it: a count that
+// reaches it stops there, and below it every count is exact.
+inline constexpr float kExactCountLimit = 16777216;  // 2^24
+
 // How a time's line ends: in "AM", in "PM" (either case) or in neither.
 enum class HalfOfDay { kNone, kAm, kPm };
 
