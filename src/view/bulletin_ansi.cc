@@ -46,8 +46,6 @@ class AnsiSink final : public BulletinSink {
   std::string out_;
 };
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 // The date of the first bulletin's period line ("Last 7 Days as of
 // 03-14-1996") as CCYYMMDD: the day the statistics were made, so the record
 // changes only when the bulletins do. Empty when no such line is found.
@@ -62,7 +60,7 @@ std::string headDate(std::span<const std::vector<BulletinRow>> screens) {
       const std::string date = text.substr(at + kAsOf.size(), 10);
       const bool shaped =
           date.size() == 10 && date[2] == '-' && date[5] == '-' &&
-          std::all_of(date.begin(), date.end(), [](char c) { return c == '-' || isDigit(c); });
+          std::all_of(date.begin(), date.end(), [](char c) { return c == '-' || IsDigit(c); });
       if (shaped) return date.substr(6, 4) + date.substr(0, 2) + date.substr(3, 2);
     }
     // Only the first bulletin with rows is asked: another's date would not
