@@ -248,13 +248,7 @@ Status openParent(const HostPath& path, WalkedDirectory& dir, bool exactNames) {
   int hops = 0;
   for (std::size_t i = 0; i + 1 < path.size(); ++i) {
     std::string name = path[i];
-    if (exactNames) {
-      if (Status entered = enterDirectory(dir, name, below(dir.where, name), hops); !entered.ok()) {
-        return entered;
-      }
-      continue;
-    }
-    if (const int error = findEntry(dir, path[i], name)) {
+    if (const int error = exactNames ? 0 : findEntry(dir, path[i], name)) {
       return refuse(below(dir.where, path[i]), HostOperation::kDirectoryWalk, error);
     }
     if (Status entered = enterDirectory(dir, name, below(dir.where, name), hops); !entered.ok()) {
