@@ -44,11 +44,6 @@ bool closeDescriptor(Descriptor& fd) {
   return raw < 0 || ::close(raw) == 0 || errno == EINTR;
 }
 
-// The host's refusal as the board's number, with the host's words for it.
-Status refuse(std::string hostPath, HostOperation operation, int error) {
-  return Status(failureFor(operation, error), std::move(hostPath), std::strerror(error));
-}
-
 // A refusal of our own, with its number and its reason in plain words.
 Status refuse(std::string hostPath, int failure, std::string reason) {
   return Status(failure, std::move(hostPath), std::move(reason));

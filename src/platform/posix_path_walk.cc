@@ -29,10 +29,6 @@ constexpr int kEntryHandle = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 
 constexpr int kMaxLinkHops = 40;
 
-Status refuse(const std::string& hostPath, HostOperation operation, int error) {
-  return Status(failureFor(operation, error), hostPath, std::strerror(error));
-}
-
 bool trustedOwner(uid_t owner) { return owner == 0 || owner == ::geteuid(); }
 
 // A group of one: the owner's own group, with nobody else named in it, as

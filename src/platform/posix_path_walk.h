@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -55,6 +56,11 @@ struct WalkedDirectory {
 // A host path below a directory; the root is the empty text.
 inline std::string below(const std::string& directory, const std::string& name) {
   return directory + "/" + name;
+}
+
+// The host's refusal as the board's number, with the host's words for it.
+inline Status refuse(std::string hostPath, HostOperation operation, int error) {
+  return Status(failureFor(operation, error), std::move(hostPath), std::strerror(error));
 }
 
 // Why a file of this type is not read: "a FIFO, not a regular file".
