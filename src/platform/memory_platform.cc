@@ -23,20 +23,20 @@ std::string join(const std::string& dir, const std::string& name) {
 
 class MemoryInputFile : public InputFile {
  public:
-  MemoryInputFile(MemoryFileSystem& fs, std::string path) : InputFile(path), fs_(fs), path_(path) {}
+  MemoryInputFile(MemoryFileSystem& fs, std::string path) : InputFile(std::move(path)), fs_(fs) {}
   ~MemoryInputFile() override {
     if (open_) --fs_.openHandles_;
   }
   Status read(char* buffer, std::size_t size, std::size_t& count) override {
     count = 0;
-    auto it = fs_.entries_.find(path_);
+    auto it = fs_.entries_.find(hostPath());
     if (it == fs_.entries_.end()) return Status();
     const std::string& data = it->second.contents;
     if (position_ >= data.size()) return Status();
     std::size_t n = std::min(size, data.size() - position_);
     if (fs_.readChunk_ > 0) n = std::min(n, fs_.readChunk_);
     if (fs_.readBudget_ >= 0) {
-      if (fs_.readBudget_ == 0) return Status(fs_.readFailure_, path_, "Input/output error");
+      if (fs_.readBudget_ == 0) return Status(fs_.readFailure_, hostPath(), "Input/output error");
       n = std::min<std::size_t>(n, static_cast<std::size_t>(fs_.readBudget_));
       fs_.readBudget_ -= static_cast<long long>(n);
     }
@@ -53,7 +53,6 @@ class MemoryInputFile : public InputFile {
 
  private:
   MemoryFileSystem& fs_;
-  std::string path_;
   std::size_t position_ = 0;
   bool open_ = true;
 };
@@ -61,22 +60,18 @@ class MemoryInputFile : public InputFile {
 class MemoryOutputFile : public OutputFile {
  public:
   MemoryOutputFile(MemoryFileSystem& fs, std::string target, std::string temporary, bool device)
-      : OutputFile(target),
-        fs_(fs),
-        target_(std::move(target)),
-        temporary_(std::move(temporary)),
-        device_(device) {}
+      : OutputFile(std::move(target)), fs_(fs), temporary_(std::move(temporary)), device_(device) {}
   ~MemoryOutputFile() override { discard(); }
   Status write(const char* bytes, std::size_t size) override {
-    if (done_) return Status(kPathFileAccessError, target_, "Bad file descriptor");
+    if (done_) return Status(kPathFileAccessError, hostPath(), "Bad file descriptor");
     std::size_t take = size;
     if (fs_.diskSpace_ >= 0) {
       take = std::min<std::size_t>(size, static_cast<std::size_t>(fs_.diskSpace_));
       fs_.diskSpace_ -= static_cast<long long>(take);
     }
-    fs_.entries_[device_ ? target_ : temporary_].contents.append(bytes, take);
+    fs_.entries_[device_ ? hostPath() : temporary_].contents.append(bytes, take);
     if (take == size) return Status();
-    return Status(kDiskFull, target_, "No space left on device");
+    return Status(kDiskFull, hostPath(), "No space left on device");
   }
   Status commit() override {
     if (done_) return Status();
@@ -88,7 +83,7 @@ class MemoryOutputFile : public OutputFile {
       entry = std::move(temp->second);
       fs_.entries_.erase(temp);
     }
-    fs_.entries_[target_] = std::move(entry);
+    fs_.entries_[hostPath()] = std::move(entry);
     return Status();
   }
   void discard() override {
@@ -104,7 +99,6 @@ class MemoryOutputFile : public OutputFile {
     --fs_.openHandles_;
   }
   MemoryFileSystem& fs_;
-  std::string target_;
   std::string temporary_;
   bool device_;
   bool done_ = false;
