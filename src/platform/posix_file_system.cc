@@ -237,7 +237,6 @@ class PosixOutputFile final : public OutputFile {
 // names (which need not exist yet), so the link itself survives the rename.
 struct Target {
   Descriptor dir;
-  std::string name;
   std::string hostPath;  // for the diagnostic line
   FinalEntry entry;
 };
@@ -252,7 +251,7 @@ Status openDevice(const Target& target, ReplacementSteps& steps,
                   std::unique_ptr<OutputFile>& file) {
   // Non-blocking, so that a FIFO without a reader is refused (ENXIO) at once.
   const int follow = target.entry.kernelLink ? 0 : O_NOFOLLOW;
-  Descriptor fd(::openat(target.dir.get(), target.name.c_str(),
+  Descriptor fd(::openat(target.dir.get(), target.entry.name.c_str(),
                          O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | follow));
   if (!fd) return refuse(target.hostPath, HostOperation::kOutputOpen, errno);
   struct stat opened {};
@@ -280,11 +279,11 @@ mode_t newFileMode() {
 // the signal handler in one step; a name someone else took first is
 // replaced by a fresh one.
 Status openReplacement(Target& target, ReplacementSteps& steps, std::unique_ptr<OutputFile>& file) {
-  removeStaleTemporaryFiles(target.dir.get(), target.name);
+  removeStaleTemporaryFiles(target.dir.get(), target.entry.name);
   Replacement r;
   Descriptor temp;
   for (int attempt = 0; attempt < kTemporaryAttempts && !temp; ++attempt) {
-    if (const int error = temporaryName(target.name, r.temporary); error != 0) {
+    if (const int error = temporaryName(target.entry.name, r.temporary); error != 0) {
       return refuse(target.hostPath, HostOperation::kOutputOpen, error);
     }
     const SignalPause pause;
@@ -308,7 +307,7 @@ Status openReplacement(Target& target, ReplacementSteps& steps, std::unique_ptr<
     r.group = old.st_gid;
   }
   r.dir = std::move(target.dir);
-  r.target = std::move(target.name);
+  r.target = std::move(target.entry.name);
   file = std::make_unique<PosixOutputFile>(std::move(temp), std::move(r), target.hostPath, steps);
   return Status();
 }
@@ -405,7 +404,6 @@ Status PosixFileSystem::openOutput(const HostPath& path, std::unique_ptr<OutputF
     return located;
   }
   target.hostPath = below(dir.where, target.entry.name);
-  target.name = target.entry.name;
   target.dir = std::move(dir.fd);
   bool device = false;
   if (target.entry.exists) {
@@ -420,7 +418,8 @@ Status PosixFileSystem::openOutput(const HostPath& path, std::unique_ptr<OutputF
       return refuse(target.hostPath, kPathFileAccessError,
                     "the file is read-only (no write permission bit is set)");
     }
-    if (!device && ::faccessat(target.dir.get(), target.name.c_str(), W_OK, AT_EACCESS) != 0) {
+    if (!device &&
+        ::faccessat(target.dir.get(), target.entry.name.c_str(), W_OK, AT_EACCESS) != 0) {
       return refuse(target.hostPath, kPathFileAccessError, std::strerror(errno));
     }
   }
