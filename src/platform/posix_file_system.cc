@@ -241,12 +241,6 @@ struct Target {
   FinalEntry entry;
 };
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-constexpr const char* kReplacedReason = "the file was replaced while it was being opened";
-
 Status openDevice(const Target& target, ReplacementSteps& steps,
                   std::unique_ptr<OutputFile>& file) {
   // Non-blocking, so that a FIFO without a reader is refused (ENXIO) at once.
@@ -380,8 +374,7 @@ Status PosixFileSystem::openInput(const HostPath& path, std::unique_ptr<InputFil
   if (::fstat(fd.get(), &st) != 0) return refuse(hostPath, HostOperation::kRead, errno);
   if (!sameFile(st, entry.status)) return refuse(hostPath, kPathFileAccessError, kReplacedReason);
   if (isKernelFile(fd.get())) {
-    return refuse(hostPath, kPathFileAccessError,
-                  "a file of the kernel's /proc or /sys, not an ordinary file");
+    return refuse(hostPath, kPathFileAccessError, kKernelFileReason);
   }
   file = std::make_unique<PosixInputFile>(std::move(fd), std::move(hostPath));
   return Status();

@@ -71,6 +71,16 @@ std::string notRegularReason(mode_t mode);
 // from the kernel's buffer for good.
 bool isKernelFile(int fd);
 
+inline constexpr const char* kKernelFileReason =
+    "a file of the kernel's /proc or /sys, not an ordinary file";
+
+// Whether two descriptions are of one file: what a name was judged as and
+// what its open gave must be, or the entry was swapped between the two.
+inline bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+inline constexpr const char* kReplacedReason = "the file was replaced while it was being opened";
+
 // Success, or failure 75 with the reason, for an entry of dir described by
 // entry; hostPath names it on the diagnostic line.
 Status judgeEntry(const WalkedDirectory& dir, const struct stat& entry,

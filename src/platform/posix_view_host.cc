@@ -52,13 +52,13 @@ bool openBulletin(const std::string& name, Descriptor& fd, std::string& reason) 
   struct stat st {};
   if (!ordinaryFile(fd, st, reason)) return false;
 #ifdef O_PATH
-  if (st.st_dev != seen.st_dev || st.st_ino != seen.st_ino) {
-    reason = "the file was replaced while it was being opened";
+  if (!sameFile(st, seen)) {
+    reason = kReplacedReason;
     return false;
   }
 #endif
   if (isKernelFile(fd.get())) {
-    reason = "a file of the kernel's /proc or /sys, not an ordinary file";
+    reason = kKernelFileReason;
     return false;
   }
   return true;
