@@ -63,8 +63,7 @@ std::string guardedDatabaseName(const std::string& path) {
   }
   std::string directory(real.data(), static_cast<std::size_t>(n));
   struct stat named {};
-  if (::lstat(directory.c_str(), &named) != 0 || named.st_dev != dir.status.st_dev ||
-      named.st_ino != dir.status.st_ino) {
+  if (::lstat(directory.c_str(), &named) != 0 || !sameFile(named, dir.status)) {
     throw Failure(kPathFileAccessError, "the directory was replaced while it was being checked");
   }
   if (directory == "/") directory.clear();
