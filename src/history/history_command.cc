@@ -133,15 +133,6 @@ CommandLine readCommandLine(std::span<const std::string> arguments, Screen& scre
   return line;
 }
 
-// A file named on this host's command line: from the working directory
-// unless it starts at the root.
-HostPath hostPathFor(const std::string& name, FileSystem& files) {
-  if (name.starts_with('/')) return hostPathOf(name);
-  std::string path;
-  for (const std::string& component : files.workingDirectory()) path += "/" + component;
-  return hostPathOf(path + "/" + name);
-}
-
 // The reason of a board failure, as the nightly run's diagnostic line says it.
 std::string reasonOf(const Failure& failure) {
   std::string reason = failure.reason();
@@ -228,13 +219,13 @@ class Reports {
       if (!request_.timeBulletin.empty()) {
         step = "writing the time usage bulletin";
         name = request_.timeBulletin;
-        writer.openHostOutput(hostPathFor(name, files), kBulletinChannel);
+        writer.openHostOutput(hostPathFrom(files.workingDirectory(), name), kBulletinChannel);
         writeTimeBulletinLines(writer, config, state, header);
       }
       if (!request_.doorBulletin.empty()) {
         step = "writing the door usage bulletin";
         name = request_.doorBulletin;
-        writer.openHostOutput(hostPathFor(name, files), kBulletinChannel);
+        writer.openHostOutput(hostPathFrom(files.workingDirectory(), name), kBulletinChannel);
         writeDoorBulletinLines(writer, config, state, header);
       }
       return true;
