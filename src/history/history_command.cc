@@ -12,6 +12,7 @@
 #include "history/history_tables.h"
 #include "io/input.h"
 #include "io/report_writer.h"
+#include "run/command_line.h"
 #include "run/diagnostic.h"
 #include "text/failure.h"
 #include "text/shown_text.h"
@@ -21,7 +22,6 @@ namespace kestramo {
 namespace {
 
 constexpr const char* kProgram = "kestramo-history";
-constexpr int kUsageStatus = 2;
 
 enum class Table { kNone, kCsv, kJson, kHtml };
 
@@ -35,17 +35,11 @@ struct Request {
 
 // A command line that is not understood: its reason, or empty when it was
 // an information request already answered.
-struct CommandLine {
+struct ReportsLine {
   Request request;
   std::string problem;
   bool answered = false;
 };
-
-bool isOption(const std::string& argument) {
-  return argument.starts_with("--") || (argument.size() >= 2 && argument[0] == '-' &&
-                                        ((argument[1] >= 'a' && argument[1] <= 'z') ||
-                                         (argument[1] >= 'A' && argument[1] <= 'Z')));
-}
 
 std::optional<long> dayCountOf(const std::string& text) {
   if (text.empty() || text.size() > 6) return std::nullopt;
@@ -60,8 +54,8 @@ std::optional<long> dayCountOf(const std::string& text) {
 
 std::string tryHelp() { return std::string(" (try '") + kProgram + " --help')"; }
 
-CommandLine readCommandLine(std::span<const std::string> arguments, Screen& screen) {
-  CommandLine line;
+ReportsLine readCommandLine(std::span<const std::string> arguments, Screen& screen) {
+  ReportsLine line;
   Request& request = line.request;
   std::vector<std::string> files;
   const auto problem = [&](std::string text) {
@@ -273,7 +267,7 @@ std::string historyUsageText() {
 
 int runHistoryReports(std::span<const std::string> arguments, Platform& platform,
                       const std::function<bool()>& outputFailed) {
-  const CommandLine line = readCommandLine(arguments, platform.screen());
+  const ReportsLine line = readCommandLine(arguments, platform.screen());
   if (line.answered) return outputFailed() ? 1 : 0;
   if (!line.problem.empty()) {
     platform.writeDiagnostic(shownSafely(std::string(kProgram) + ": " + line.problem));

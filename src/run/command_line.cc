@@ -47,13 +47,6 @@ constexpr Option kOptions[] = {
 constexpr std::size_t kHelpIndent = 24;
 constexpr std::size_t kHelpWidth = 80;
 
-bool isOption(std::string_view argument) {
-  if (argument.starts_with("--")) return true;
-  const char second = argument.size() >= 2 ? argument[1] : '\0';
-  return argument[0] == '-' &&
-         ((second >= 'A' && second <= 'Z') || (second >= 'a' && second <= 'z'));
-}
-
 const Option* findOption(std::string_view name) {
   for (const Option& option : kOptions) {
     if (name == option.name || (!option.letter.empty() && name == option.letter)) return &option;
@@ -66,6 +59,12 @@ std::string complaint(std::string_view text) {
 }
 
 }  // namespace
+
+bool isOption(std::string_view argument) {
+  if (argument.starts_with("--")) return true;
+  return argument.size() >= 2 && argument[0] == '-' &&
+         ((argument[1] >= 'A' && argument[1] <= 'Z') || (argument[1] >= 'a' && argument[1] <= 'z'));
+}
 
 CommandLine parseCommandLine(std::span<const std::string> arguments) {
   CommandLine line;

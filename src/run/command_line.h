@@ -8,6 +8,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace kestramo {
 
@@ -27,6 +28,9 @@ struct CommandLine {
 
 // The exit status of a command line that cannot be run.
 constexpr int kUsageStatus = 2;
+
+// True for "--" or "-" and a letter at its start.
+bool isOption(std::string_view argument);
 
 // The arguments after the program name.
 CommandLine parseCommandLine(std::span<const std::string> arguments);
