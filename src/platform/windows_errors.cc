@@ -11,12 +11,6 @@ namespace {
 
 bool isTooManyFiles(unsigned long error) { return error == ERROR_TOO_MANY_OPEN_FILES; }
 
-// Another program holds the file (the board showing a bulletin to a caller,
-// or a byte range locked by it): the board's "permission denied".
-bool isHeld(unsigned long error) {
-  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
-}
-
 bool isMissingDirectory(unsigned long error) {
   switch (error) {
     case ERROR_PATH_NOT_FOUND:
@@ -44,7 +38,7 @@ int inputOpenFailure(unsigned long error) {
   if (isMissingDirectory(error)) return kPathNotFound;
   if (error == ERROR_ACCESS_DENIED) return kPathFileAccessError;
   if (isTooManyFiles(error)) return kTooManyFiles;
-  if (isHeld(error)) return kPermissionDenied;
+  if (isWindowsHeldError(error)) return kPermissionDenied;
   return kFileNotFound;
 }
 
@@ -60,19 +54,19 @@ int outputOpenFailure(unsigned long error) {
     default:
       break;
   }
-  if (isHeld(error)) return kPermissionDenied;
+  if (isWindowsHeldError(error)) return kPermissionDenied;
   // No handle, and no room for the new file alike: the board cannot create it.
   return kTooManyFiles;
 }
 
 int writeFailure(unsigned long error) {
   if (isDiskFull(error)) return kDiskFull;
-  if (isHeld(error)) return kPermissionDenied;
+  if (isWindowsHeldError(error)) return kPermissionDenied;
   return kPathFileAccessError;
 }
 
 int heldOrRefused(unsigned long error) {
-  return isHeld(error) ? kPermissionDenied : kPathFileAccessError;
+  return isWindowsHeldError(error) ? kPermissionDenied : kPathFileAccessError;
 }
 
 }  // namespace
@@ -92,6 +86,10 @@ int windowsFailureFor(HostOperation operation, unsigned long error) {
       break;
   }
   return heldOrRefused(error);
+}
+
+bool isWindowsHeldError(unsigned long error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
 std::string windowsErrorText(unsigned long error) {

@@ -17,6 +17,11 @@ int windowsFailureFor(HostOperation operation, unsigned long error);
 // "error N" when it has none.
 std::string windowsErrorText(unsigned long error);
 
+// Another program holds the file (the board showing a bulletin to a caller,
+// or a byte range locked by it): the board's "permission denied", and what
+// is worth waiting out.
+bool isWindowsHeldError(unsigned long error);
+
 }  // namespace kestramo
 
 #endif  // KESTRAMO_PLATFORM_WINDOWS_ERRORS_H_

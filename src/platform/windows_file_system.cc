@@ -57,10 +57,6 @@ class Handle {
   HANDLE h_ = INVALID_HANDLE_VALUE;
 };
 
-bool isHeld(DWORD error) {
-  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
-}
-
 // Opens, waiting while another program holds the file; the last error is
 // that of the last attempt.
 Handle openWaiting(const std::wstring& path, DWORD access, DWORD share, DWORD disposition,
@@ -69,7 +65,7 @@ Handle openWaiting(const std::wstring& path, DWORD access, DWORD share, DWORD di
     Handle h(CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr));
     if (h) return h;
     const DWORD error = GetLastError();
-    if (!isHeld(error) || attempt >= patience.attempts) {
+    if (!isWindowsHeldError(error) || attempt >= patience.attempts) {
       SetLastError(error);
       return Handle();
     }
@@ -216,7 +212,7 @@ class WindowsOutputFile final : public OutputFile {
       }
       // Replacing a file that another program holds open is refused as a
       // sharing violation or, by some systems, as access denied.
-      const bool held = isHeld(error) || (error == ERROR_ACCESS_DENIED && targetHeld());
+      const bool held = isWindowsHeldError(error) || (error == ERROR_ACCESS_DENIED && targetHeld());
       if (!held) return fail(HostOperation::kReplace, error);
       if (attempt >= patience_.attempts) {
         Status refusal = heldOpen(hostPath(), error);
@@ -242,7 +238,7 @@ class WindowsOutputFile final : public OutputFile {
   bool targetHeld() const {
     Handle probe(CreateFileW(replacement_.target.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
                              0, nullptr));
-    return !probe && isHeld(GetLastError());
+    return !probe && isWindowsHeldError(GetLastError());
   }
 
   Status fail(HostOperation operation, DWORD error) {
@@ -427,7 +423,7 @@ Status WindowsFileSystem::openInput(const HostPath& path, std::unique_ptr<InputF
     if (error == ERROR_ACCESS_DENIED && isDirectoryAttribute(GetFileAttributesW(wide.c_str()))) {
       return refuse(text, kPathFileAccessError, "a directory, not a file");
     }
-    if (isHeld(error)) return heldOpen(text, error);
+    if (isWindowsHeldError(error)) return heldOpen(text, error);
     return refuse(text, HostOperation::kInputOpen, error);
   }
   // Only files on a disk are read: the console would wait for a typist and
@@ -478,7 +474,7 @@ Status WindowsFileSystem::openOutput(const HostPath& path, std::unique_ptr<Outpu
     Handle probe = openWaiting(wide, DELETE, kShareAll, OPEN_EXISTING, 0, patience_);
     if (!probe) {
       const DWORD error = GetLastError();
-      if (isHeld(error)) return heldOpen(text, error);
+      if (isWindowsHeldError(error)) return heldOpen(text, error);
       return refuse(text, HostOperation::kOutputOpen, error);
     }
     r.keptAttributes = attributes & kKeptAttributes;
