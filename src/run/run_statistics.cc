@@ -75,9 +75,6 @@ struct Progress {
   int opensBefore = 0;  // the writer's opens when the bulletin step began
 };
 
-// From 2^24 on, lineCount no longer grows and names no line.
-constexpr float kExactLineCounts = 16777216;
-
 std::string whatFailed(int failure, const Progress& progress, const LogState& state,
                        const InputChannels& inputs, const ReportWriter& writer) {
   using Step = Progress::Step;
@@ -93,7 +90,8 @@ std::string whatFailed(int failure, const Progress& progress, const LogState& st
              std::to_string(progress.configuration.fieldLine);
     case Step::kDayLogs:
       if (!inputs.isOpen(kLogChannel)) return "opening the day log";
-      if (!(state.lineCount < kExactLineCounts)) return "reading day log " + state.logFileName;
+      // From 2^24 on, lineCount no longer grows and names no line.
+      if (!(state.lineCount < kExactCountLimit)) return "reading day log " + state.logFileName;
       // The line number belongs to one log of several, so the log is named
       // with it as well as in the board-name field.
       return "reading day log " + state.logFileName + " at line " +
