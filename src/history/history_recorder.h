@@ -2,8 +2,9 @@
 // read becomes the rows of the date it stands for, all in one transaction,
 // so that a day read again replaces what an earlier run stored of it and
 // nothing is ever counted twice. The database is opened where the command
-// line names it, as a host path; a missing one is built aside and put in
-// place whole, so a file of that name is always a complete history.
+// line names it, as a host path, through the store (history/history_store.h);
+// a missing one is built aside and put in place whole, so a file of that
+// name is always a complete history.
 #ifndef KESTRAMO_HISTORY_HISTORY_RECORDER_H_
 #define KESTRAMO_HISTORY_HISTORY_RECORDER_H_
 
@@ -28,13 +29,7 @@ class HistoryRecorder final : public DayRecorder {
   void record(const std::vector<DayCounts>& days, const CalendarDate& runDate) override;
 
  private:
-  void recordInto(const std::string& path, const std::vector<DayCounts>& days,
-                  const CalendarDate& runDate) const;
-  void create(const std::string& path, const std::vector<DayCounts>& days,
-              const CalendarDate& runDate) const;
-
   std::string file_;  // as the command line gave it
-  std::string path_;  // the same file, as SQLite and the host are handed it
   std::string hostPath_;
   int waitMilliseconds_;
 };
