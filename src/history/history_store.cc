@@ -84,8 +84,8 @@ const std::vector<SchemaRow>& ourSchema() {
   return rows;
 }
 
-// "trigger \"day_log\"": a name is shown only when it is a plain one, since
-// whoever planted it chose it.
+// "a trigger \"day_log\"": a name is shown only when it is a plain one,
+// since whoever planted it chose it.
 std::string named(const SchemaRow& row) {
   const std::string& type = std::get<0>(row);
   const std::string& name = std::get<1>(row);
@@ -94,7 +94,8 @@ std::string named(const SchemaRow& row) {
     plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                       c == '_');
   }
-  return plain ? type + " \"" + name + "\"" : "a " + type + " of an unprintable name";
+  const std::string article = type == "index" ? "an " : "a ";
+  return article + type + (plain ? " \"" + name + "\"" : " of an unprintable name");
 }
 
 // The first difference between the store's schema and ours, "" for none.
@@ -105,14 +106,14 @@ std::string schemaDifference(const std::vector<SchemaRow>& store) {
     for (const SchemaRow& own : ours) {
       if (std::get<0>(own) != std::get<0>(row) || std::get<1>(own) != std::get<1>(row)) continue;
       known = true;
-      if (own != row) return "its " + named(row) + " is not the history's own";
+      if (own != row) return named(row) + " is not the history's own";
     }
-    if (!known) return "it holds a " + named(row) + " that is not the history's own";
+    if (!known) return "it holds " + named(row) + " that is not the history's own";
   }
   for (const SchemaRow& own : ours) {
     bool found = false;
     for (const SchemaRow& row : store) found = found || row == own;
-    if (!found) return "it lacks its " + named(own);
+    if (!found) return "it lacks " + named(own);
   }
   return {};
 }
