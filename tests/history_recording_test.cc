@@ -92,9 +92,9 @@ TEST(HistoryRecording, AFileThatIsNoHistoryIsLeftAsItWas) {
       {"newer schema",
        [](const std::string& path) {
          Database db(path);
-         db.rows(std::string(kHistorySchema) + "PRAGMA user_version = 2;");
+         db.rows(std::string(kHistorySchema) + "PRAGMA user_version = 3;");
        },
-       "schema version 2 is newer than this program writes (1)"},
+       "schema version 3 is newer than this program writes (2)"},
       {"another program's database",
        [](const std::string& path) { Database(path).rows("CREATE TABLE notes (text TEXT)"); },
        "not a history database (schema version 0)"},
@@ -291,10 +291,11 @@ TEST(HistoryRecording, AFullDiskLeavesTheDatabaseAsItWas) {
     ASSERT_EQ(runBinary(sizes.dir.path(), {"--history", "history.db"}).status, 0);
     auto limit = std::max(fs::file_size(sizes.path("T.ANS")), fs::file_size(sizes.path("D.ANS")));
     if (existing) {
-      // One day recorded first; the seven days then need more room.
-      Board small(manyDoors(), 1);
-      ASSERT_EQ(runBinary(small.dir.path(), {"--history", "history.db"}).status, 0);
-      fs::copy_file(small.path("history.db"), database);
+      // Two days recorded first, by the same board; the seven days then
+      // need more room.
+      ASSERT_EQ(runBinary(board.dir.path(), {"1", "--history", "history.db"}).status, 0);
+      board.dir.write("T.ANS", kOldTime);
+      board.dir.write("D.ANS", kOldDoor);
       limit = std::max(limit, fs::file_size(database));
     }
     ASSERT_GT(fs::file_size(sizes.path("history.db")), limit);
@@ -407,7 +408,7 @@ TEST(HistoryRecording, OnlyTheHistorysOwnSchemaIsObeyed) {
       {"a view named day",
        "CREATE VIEW day AS SELECT '2026-12-24' AS date, 'HERS.LOG' AS log_name, 9 AS lines_read, "
        "0 AS unshown, '2026-12-24' AS recorded_on;" +
-           lastTwoTables + "PRAGMA user_version = 1;",
+           lastTwoTables + "PRAGMA user_version = 2;",
        false,
        "not a history of this program: it holds a view \"day\" that is not the history's own"},
       {"another table", "CREATE TABLE notes (text TEXT);", true,
@@ -419,7 +420,7 @@ TEST(HistoryRecording, OnlyTheHistorysOwnSchemaIsObeyed) {
        [&] {
          std::string changed = schema;
          changed.replace(changed.find("lines_read  INTEGER"), 19, "lines_read  TEXT   ");
-         return changed + "PRAGMA user_version = 1;";
+         return changed + "PRAGMA user_version = 2;";
        }(),
        false, "not a history of this program: a table \"day\" is not the history's own"},
       {"a table of ours missing", "DROP TABLE hour_day;", true,

@@ -62,21 +62,29 @@ void writeDays(StoreWriter& db, const std::vector<DayCounts>& days, const Calend
 
 }  // namespace
 
-HistoryRecorder::HistoryRecorder(std::string file, int waitMilliseconds)
-    : file_(std::move(file)), waitMilliseconds_(waitMilliseconds) {
+BoardRecord boardRecordOf(const RecordingBoard& board) {
+  return {cp437TextToUtf8(board.title), cp437TextToUtf8(board.logDirectory)};
+}
+
+HistoryRecorder::HistoryRecorder(std::string file, int waitMilliseconds, bool boardMoved)
+    : file_(std::move(file)), waitMilliseconds_(waitMilliseconds), boardMoved_(boardMoved) {
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(file_, error);
   hostPath_ = error ? file_ : absolute.lexically_normal().string();
 }
 
-void HistoryRecorder::record(const std::vector<DayCounts>& days, const CalendarDate& runDate) {
+void HistoryRecorder::record(const std::vector<DayCounts>& days, const CalendarDate& runDate,
+                             const RecordingBoard& board) {
   for (const DayCounts& day : days) {
     if (day.found && !day.exact) {
       refuse(kOverflow, "a count reached 16777216, beyond which the board's totals lose launches");
     }
   }
   HistoryStore store(file_, HistoryStore::Access::kWrite, waitMilliseconds_);
-  store.write([&](StoreWriter& db) { writeDays(db, days, runDate); });
+  store.write([&](StoreWriter& db) {
+    db.claimBoard(boardRecordOf(board), IsoDateText(runDate), boardMoved_);
+    writeDays(db, days, runDate);
+  });
 }
 
 }  // namespace kestramo

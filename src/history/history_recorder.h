@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "history/history_store.h"
 #include "logs/day_counts.h"
 #include "run/day_recorder.h"
 #include "text/text_ops.h"
@@ -23,16 +24,24 @@ inline constexpr int kHistoryWaitMilliseconds = 5000;
 
 class HistoryRecorder final : public DayRecorder {
  public:
-  explicit HistoryRecorder(std::string file, int waitMilliseconds = kHistoryWaitMilliseconds);
+  // boardMoved: the sysop says the board has moved to the log directory it
+  // now has, so that a store of its old one is still its own.
+  explicit HistoryRecorder(std::string file, int waitMilliseconds = kHistoryWaitMilliseconds,
+                           bool boardMoved = false);
   std::string name() const override { return file_; }
   std::string hostPath() const override { return hostPath_; }
-  void record(const std::vector<DayCounts>& days, const CalendarDate& runDate) override;
+  void record(const std::vector<DayCounts>& days, const CalendarDate& runDate,
+              const RecordingBoard& board) override;
 
  private:
   std::string file_;  // as the command line gave it
   std::string hostPath_;
   int waitMilliseconds_;
+  bool boardMoved_;
 };
+
+// The board's record in a store, in the store's UTF-8.
+BoardRecord boardRecordOf(const RecordingBoard& board);
 
 }  // namespace kestramo
 

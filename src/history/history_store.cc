@@ -62,26 +62,30 @@ using SchemaRow = std::tuple<std::string, std::string, std::string, std::string>
 constexpr char kSchemaRows[] =
     "SELECT type, name, tbl_name, coalesce(sql, '') FROM sqlite_schema ORDER BY type, name";
 
-// Ours, as the SQLite of this program writes it down.
-const std::vector<SchemaRow>& ourSchema() {
-  static const std::vector<SchemaRow> rows = [] {
-    std::vector<SchemaRow> made;
-    sqlite3* db = nullptr;
-    sqlite3_open(":memory:", &db);
-    sqlite3_exec(db, kHistorySchema, nullptr, nullptr, nullptr);
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, kSchemaRows, -1, &statement, nullptr);
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-      const auto column = [&](int i) {
-        return std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, i)));
-      };
-      made.emplace_back(column(0), column(1), column(2), column(3));
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return made;
-  }();
-  return rows;
+// Ours, as the SQLite of this program writes it down: the rows of the
+// version 1 schema, and those of the version this program writes.
+std::vector<SchemaRow> schemaRowsOf(const char* sql) {
+  std::vector<SchemaRow> made;
+  sqlite3* db = nullptr;
+  sqlite3_open(":memory:", &db);
+  sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+  sqlite3_stmt* statement = nullptr;
+  sqlite3_prepare_v2(db, kSchemaRows, -1, &statement, nullptr);
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    const auto column = [&](int i) {
+      return std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, i)));
+    };
+    made.emplace_back(column(0), column(1), column(2), column(3));
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return made;
+}
+
+const std::vector<SchemaRow>& ourSchema(std::int64_t version) {
+  static const std::vector<SchemaRow> first = schemaRowsOf(kHistorySchemaVersion1);
+  static const std::vector<SchemaRow> current = schemaRowsOf(kHistorySchema.c_str());
+  return version == 1 ? first : current;
 }
 
 // "a trigger \"day_log\"": a name is shown only when it is a plain one,
@@ -99,8 +103,8 @@ std::string named(const SchemaRow& row) {
 }
 
 // The first difference between the store's schema and ours, "" for none.
-std::string schemaDifference(const std::vector<SchemaRow>& store) {
-  const std::vector<SchemaRow>& ours = ourSchema();
+std::string schemaDifference(const std::vector<SchemaRow>& store, std::int64_t version) {
+  const std::vector<SchemaRow>& ours = ourSchema(version);
   for (const SchemaRow& row : store) {
     bool known = false;
     for (const SchemaRow& own : ours) {
@@ -272,22 +276,34 @@ void HistoryStore::checkSchema(bool mayCreate) {
                            (writing ? "writes (" : "reads (") +
                            std::to_string(kHistorySchemaVersion) + ")");
   }
+  const auto exec = [this](const char* sql) {
+    const int code = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK) refuse(db_, code);
+  };
+  static_assert(kHistorySchemaVersion == 2);
   if (found == 0 && rows.empty() && mayCreate) {
     // An empty database (a file of no bytes, say) takes the schema.
-    for (const char* sql : {kHistorySchema, "PRAGMA user_version = 1"}) {
-      const int code = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
-      if (code != SQLITE_OK) refuse(db_, code);
-    }
-    static_assert(kHistorySchemaVersion == 1);
+    exec(kHistorySchema.c_str());
+    exec("PRAGMA user_version = 2");
+    version_ = 2;
     return;
   }
-  if (found != kHistorySchemaVersion) {
+  if (found != 1 && found != 2) {
     fail(kBadFileName, (writing ? "not a history database (schema version "
                                 : "not a KESTRAMO history (schema version ") +
                            std::to_string(found) + ")");
   }
-  if (const std::string difference = schemaDifference(rows); !difference.empty()) {
+  if (const std::string difference = schemaDifference(rows, found); !difference.empty()) {
     fail(kBadFileName, "not a history of this program: " + difference);
+  }
+  version_ = found;
+  // A store of the last version takes the board table in the transaction
+  // that writes the night, so it is upgraded once and whole, or not at all;
+  // the reports read it as it is.
+  if (found == 1 && mayCreate) {
+    exec(kHistoryBoardTable);
+    exec("PRAGMA user_version = 2");
+    version_ = 2;
   }
 }
 
@@ -383,6 +399,13 @@ std::string HistoryStore::periodStart(const std::string& newest, std::int64_t da
   return std::string(start.text(0));
 }
 
+std::optional<BoardRecord> HistoryStore::board() const {
+  if (version_ < 2) return std::nullopt;
+  StoreQuery board(*this, "SELECT name, log_directory FROM board WHERE id = 1");
+  if (!board.next()) return std::nullopt;
+  return BoardRecord{std::string(board.text(0)), std::string(board.text(1))};
+}
+
 StoreWriter::StoreWriter(const HistoryStore& store)
     : linesRead_(store, "SELECT lines_read FROM day WHERE date = ?1"),
       dropDoors_(store, "DELETE FROM door_day WHERE date = ?1"),
@@ -390,7 +413,29 @@ StoreWriter::StoreWriter(const HistoryStore& store)
       dropDay_(store, "DELETE FROM day WHERE date = ?1"),
       addDay_(store, "INSERT INTO day VALUES (?1, ?2, ?3, ?4, ?5)"),
       addDoor_(store, "INSERT INTO door_day VALUES (?1, ?2, ?3, ?4)"),
-      addHour_(store, "INSERT INTO hour_day VALUES (?1, ?2, ?3)") {}
+      addHour_(store, "INSERT INTO hour_day VALUES (?1, ?2, ?3)"),
+      board_(store, "SELECT name, log_directory FROM board WHERE id = 1"),
+      setBoard_(store,
+                "INSERT INTO board VALUES (1, ?1, ?2, ?3) ON CONFLICT (id) DO UPDATE SET "
+                "name = excluded.name, log_directory = excluded.log_directory") {}
+
+void StoreWriter::claimBoard(const BoardRecord& board, const std::string& today, bool moved) {
+  if (board_.next()) {
+    const std::string name(board_.text(0));
+    const std::string directory(board_.text(1));
+    board_.reset();
+    if (directory != board.logDirectory && !moved) {
+      fail(kBadFileName, "the store keeps the history of " + name + " (logs in " + directory +
+                             "), not of this board, " + board.name + " (logs in " +
+                             board.logDirectory +
+                             "): give each board a store of its own, or, if this board has moved "
+                             "here, run once with --board-moved");
+    }
+  } else {
+    board_.reset();
+  }
+  setBoard_.bind(1, board.name).bind(2, board.logDirectory).bind(3, today).run();
+}
 
 std::optional<std::int64_t> StoreWriter::storedLinesRead(const std::string& date) {
   linesRead_.bind(1, date);

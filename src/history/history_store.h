@@ -63,6 +63,17 @@ struct RecordedDay {
   std::array<std::int64_t, 24> hours{};
 };
 
+// The board a store belongs to. A board is known by its log directory in
+// full (the board's own name for it, drive letter and all): two boards
+// never share one, and it stays the same while the titles, the doors and
+// the host around the board change. Moving the board gives it a new one,
+// which the sysop confirms once (--board-moved). The name is its first
+// title line, kept up to date for the reports.
+struct BoardRecord {
+  std::string name;          // UTF-8
+  std::string logDirectory;  // UTF-8
+};
+
 class HistoryStore;
 
 // One prepared statement on the store; its failures are the store's
@@ -80,9 +91,16 @@ class StoreWriter {
   std::optional<std::int64_t> storedLinesRead(const std::string& date);
   // Replaces every row of day.date with day's.
   void replaceDay(const RecordedDay& day);
+  // Makes sure the store is board's before anything of it is written: a
+  // store of no board yet (a new one, or one of version 1) becomes board's,
+  // made on today; one of board's log directory takes its name; one of
+  // another log directory is refused, unless moved says that the board
+  // has moved there.
+  void claimBoard(const BoardRecord& board, const std::string& today, bool moved);
 
  private:
-  StoreQuery linesRead_, dropDoors_, dropHours_, dropDay_, addDay_, addDoor_, addHour_;
+  StoreQuery linesRead_, dropDoors_, dropHours_, dropDay_, addDay_, addDoor_, addHour_, board_,
+      setBoard_;
 };
 
 class HistoryStore {
@@ -114,6 +132,9 @@ class HistoryStore {
   // The date days - 1 days before newest: the first day of a period of
   // days days that ends on newest.
   std::string periodStart(const std::string& newest, std::int64_t days) const;
+  // The board the store belongs to; empty for a store of version 1, which
+  // was made before stores knew their board.
+  std::optional<BoardRecord> board() const;
 
   // For StoreQuery.
   sqlite3* connection() const { return db_; }
@@ -127,6 +148,7 @@ class HistoryStore {
 
   Access access_;
   int wait_;
+  std::int64_t version_ = 0;  // of the schema, once checked
   std::unique_ptr<StoreDirectory> directory_;
   sqlite3* db_ = nullptr;
 };

@@ -31,6 +31,10 @@ constexpr Option kOptions[] = {
 #if KESTRAMO_HISTORY
     {"--history", "", "FILE", "record each day log read in the history database FILE (SQLite)",
      [](CommandLine& line, const std::string& value) { line.historyFile = value; }},
+    {"--board-moved", "", "",
+     "with --history: the board has moved to its log directory of now, and its store goes "
+     "with it",
+     [](CommandLine& line, const std::string&) { line.boardMoved = true; }},
 #else
     // A build without SQLite (the Windows one) still knows the option, so
     // that a nightly line written for another build fails plainly.
@@ -101,6 +105,10 @@ CommandLine parseCommandLine(std::span<const std::string> arguments) {
   // The one information request a DOS user types, and only on its own, as
   // "/? 3" has always been a day count.
   if (line.dayText == "/?") line.request = CommandLine::Request::kHelp;
+  if (line.complaint.empty() && line.boardMoved && line.historyFile.empty() &&
+      line.request == CommandLine::Request::kRun) {
+    line.complaint = complaint("option '--board-moved' goes with '--history FILE'");
+  }
   return line;
 }
 

@@ -18,6 +18,8 @@ struct CommandLine {
   bool quiet = false;       // nothing on standard output
   std::string jsonFile;     // empty: no JSON counts
   std::string historyFile;  // empty: no history database
+  // The history's board has moved to the log directory it has now.
+  bool boardMoved = false;
   // The arguments that are not options, joined by single blanks: the
   // board's command tail, which holds the day count.
   std::string dayText;

@@ -14,6 +14,7 @@
 #include "config/configuration.h"
 #include "fast/analysis_threads.h"
 #include "fast/line_analysis.h"
+#include "io/board_name.h"
 #include "io/console.h"
 #include "io/input.h"
 #include "io/report_writer.h"
@@ -371,7 +372,15 @@ bool recordHistory(Run& run, DayRecorder& history) {
   d.whatFailed = "recording the history";
   d.boardName = history.name();
   try {
-    history.record(run.dayCounts, run.runDate);
+    // The board is known to its store by its log directory, named in full
+    // as the board resolves it, so that the same directory reached by
+    // another spelling is still the same board.
+    FileSystem& files = run.platform.fileSystem();
+    const BoardName log = resolveInputName(dayLogName(run.config.logDirectory, 0),
+                                           files.workingDirectory(), files.driveMap());
+    const RecordingBoard board{run.config.headerLine1,
+                               log.resolved.substr(0, log.resolved.rfind('\\'))};
+    history.record(run.dayCounts, run.runDate, board);
     return true;
   } catch (const Failure& failure) {
     d.hostPath = history.hostPath();
