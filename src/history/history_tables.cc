@@ -64,8 +64,8 @@ void writeJsonTable(const HistoryStore& db, const HistoryPeriod& period, OutputB
   } else {
     out << "null";
   }
-  out << ",\"first\":" << jsonString(period.first)
-      << ",\"last\":" << jsonString(period.last) << ",\"days\":[";
+  out << ",\"first\":" << jsonString(period.first) << ",\"last\":" << jsonString(period.last)
+      << ",\"days\":[";
   RecordedDays days(db, period);
   RecordedDay day;
   const char* separator = "\n";
