@@ -29,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "history/sqlite_statement.h"
@@ -85,6 +86,32 @@ class StoreWriter {
   StoreQuery linesRead_, dropDoors_, dropHours_, dropDay_, addDay_, addDoor_, addHour_;
 };
 
+// The recorded days of a period, oldest first, each with its door rows and
+// its 24 hours, read one day at a time so that ten years of a large board
+// pass through in the memory of one day.
+class RecordedDays {
+ public:
+  RecordedDays(const HistoryStore& store, const HistoryPeriod& period);
+  // Fills day with the next day; false after the last.
+  bool next(RecordedDay& day);
+
+ private:
+  StoreQuery days_;
+  StoreQuery doors_;
+  StoreQuery hours_;
+  bool doorRow_;
+  bool hourRow_;
+};
+
+// The launches of a period, summed over its days.
+struct PeriodTotals {
+  // Per program file name as stored (UTF-8), in the store's order.
+  std::vector<std::pair<std::string, std::int64_t>> doors;
+  // Index 0 is the hour from midnight.
+  std::array<std::int64_t, 24> hours{};
+  std::int64_t unshown = 0;
+};
+
 class HistoryStore {
  public:
   enum class Access {
@@ -114,6 +141,7 @@ class HistoryStore {
   // The date days - 1 days before newest: the first day of a period of
   // days days that ends on newest.
   std::string periodStart(const std::string& newest, std::int64_t days) const;
+  PeriodTotals periodTotals(const HistoryPeriod& period) const;
 
   // For StoreQuery.
   sqlite3* connection() const { return db_; }

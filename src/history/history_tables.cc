@@ -1,6 +1,6 @@
 #include "history/history_tables.h"
 
-#include "history/recorded_days.h"
+#include "history/history_store.h"
 #include "text/json_writer.h"
 
 namespace kestramo {
