@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "history/recorded_days.h"
+#include "history/history_store.h"
 #include "text/json_writer.h"
 
 namespace kestramo {
