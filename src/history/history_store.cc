@@ -211,7 +211,7 @@ HistoryStore::HistoryStore(const std::string& path, Access access, int waitMilli
     case NamedFile::Kind::kOther:
       fail(reading ? kBadFileName : kPathFileAccessError, "not a regular file");
   }
-  if (Status opened = openStoreDirectory(path, directory_); !opened.ok()) {
+  if (Status opened = openStoreDirectory(path, !reading, directory_); !opened.ok()) {
     fail(opened.failure(), opened.reason());
   }
   if (reading) {
