@@ -502,6 +502,21 @@ std::string excerpt(const std::string& text) {
       text.substr(at == std::string::npos ? 0 : (at < 80 ? 0 : at - 80), 240));
 }
 
+// A refusal's words without the store's name.
+std::string reasonOf(const std::string& errors, const std::string& store) {
+  std::size_t from = errors.find(store + ": ");
+  if (from != std::string::npos) {
+    from += store.size() + 2;
+  } else if ((from = errors.rfind("): ")) != std::string::npos) {
+    from += 3;
+  } else {
+    from = 0;
+  }
+  std::string reason = errors.substr(from);
+  if (!reason.empty() && reason.back() == '\n') reason.pop_back();
+  return reason;
+}
+
 // One ancestor, one setting of the protections: kRounds nights and as many
 // reports while she exchanges the directories. What broke through, by kind.
 void raceOneAncestor(const char* name, mode_t mode, gid_t group, const std::string& setting) {
@@ -517,6 +532,7 @@ void raceOneAncestor(const char* name, mode_t mode, gid_t group, const std::stri
   Findings findings;
   int recordsRefused = 0;
   int reportsRefused = 0;
+  std::map<std::string, int> reasons;
   for (int round = 0; round < kRounds; ++round) {
     if (todayText() != expected.day) expected = night.expected(&her);
     const std::string day = expected.day;
@@ -527,6 +543,7 @@ void raceOneAncestor(const char* name, mode_t mode, gid_t group, const std::stri
     if (carriesHers(said)) found.add("her text in the nightly run's messages", excerpt(said));
     if (recorded.shellStatus() == 1) {
       ++recordsRefused;
+      ++reasons[reasonOf(recorded.errors, night.store())];
       if (recorded.errors.find("kestramo: recording the history: ") == std::string::npos) {
         found.add("a nightly run ended 1 without saying why",
                   test_support::quoted(recorded.errors));
@@ -581,6 +598,7 @@ void raceOneAncestor(const char* name, mode_t mode, gid_t group, const std::stri
     }
     if (reported.shellStatus() == 1) {
       ++reportsRefused;
+      ++reasons[reasonOf(reported.errors, night.store())];
       if (!reported.errors.starts_with("kestramo-history: ")) {
         found.add("a report ended 1 without saying why", test_support::quoted(reported.errors));
       }
@@ -606,6 +624,8 @@ void raceOneAncestor(const char* name, mode_t mode, gid_t group, const std::stri
       "exchanged the directories %ld times (%ld refused), her journal was taken %ld times\n",
       name, setting.c_str(), kRounds, recordsRefused, kRounds, reportsRefused,
       tally.exchanged.load(), tally.refused.load(), tally.journalsTaken.load());
+  for (const auto& [reason, count] : reasons)
+    std::printf("  refused %d x: %s\n", count, reason.c_str());
   for (const auto& [kind, count] : findings.counts) std::printf("  %d x %s\n", count, kind.c_str());
   EXPECT_TRUE(findings.counts.empty()) << "what broke through:" << findings.shown();
   EXPECT_EQ(tally.journalsTaken.load(), 0) << "root's runs rolled her journal back";
