@@ -342,6 +342,9 @@ const Report kReports[] = {
 // What root's store and reports are when nobody interferes.
 struct Expected {
   std::string day;  // todayText() when they were made
+  // The clean night was refused (a store where others may steer it): then
+  // every run must be, and no store is made.
+  bool refused = false;
   std::string store;
   std::vector<std::string> schema;
   std::vector<std::string> rows;
@@ -358,7 +361,7 @@ std::vector<std::string> schemaOf(const Database& db) {
 
 class Night {
  public:
-  Night(mode_t ancestorMode, gid_t ancestorGroup) {
+  Night(mode_t ancestorMode, uid_t ancestorOwner, gid_t ancestorGroup) {
     fs::permissions(dir_.path(), fs::perms(0755));
     fs::copy(std::string(KESTRAMO_SOURCE_DIR) + "/examples/board", path("board"),
              fs::copy_options::recursive);
@@ -366,7 +369,7 @@ class Night {
     fs::create_directories(path("A/hers"));
     fs::permissions(path("A/store"), fs::perms(0755));
     fs::permissions(path("A/hers"), fs::perms(0755));
-    ::chown(path("A").c_str(), 0, ancestorGroup);
+    ::chown(path("A").c_str(), ancestorOwner, ancestorGroup);
     ::chmod(path("A").c_str(), ancestorMode);
     herStore_ = makeHerStore(path("A/hers/history.db"));
     journal_ = hotJournalOf(herStore_);
@@ -438,7 +441,11 @@ class Night {
     for (const std::string& name : rootsEntries()) {
       if (name != "history.db") fs::remove(inRoots(name));
     }
-    writeBytes(inRoots("history.db"), expected.store);
+    if (expected.refused) {
+      fs::remove(inRoots("history.db"));
+    } else {
+      writeBytes(inRoots("history.db"), expected.store);
+    }
     for (const std::string& name : hersForeign()) fs::remove(inHers(name));
     if (!herStoreAsMade()) writeBytes(inHers("history.db"), herStore_);
   }
@@ -455,12 +462,19 @@ class Night {
     Expected e;
     e.day = todayText();
     const ChildEnd night = record();
-    EXPECT_EQ(night.shellStatus(), 0) << night.errors;
-    e.store = fileBytes(inRoots("history.db"));
-    e.schema = storeSchema(e.rows);
+    e.refused = night.shellStatus() == 1;
+    if (e.refused) {
+      std::printf("the night without her is refused: %s", night.errors.c_str());
+      EXPECT_EQ(rootsEntries(), std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(night.shellStatus(), 0) << night.errors;
+      e.store = fileBytes(inRoots("history.db"));
+      e.schema = storeSchema(e.rows);
+      EXPECT_FALSE(e.rows.empty());
+    }
     for (const Report& report : kReports) {
       const ChildEnd end = this->report(report);
-      EXPECT_EQ(end.shellStatus(), 0) << report.name << ": " << end.errors;
+      EXPECT_EQ(end.shellStatus(), e.refused ? 1 : 0) << report.name << ": " << end.errors;
       e.reports.push_back(end.output);
     }
     if (her != nullptr) her->pause(false);
@@ -519,11 +533,11 @@ std::string reasonOf(const std::string& errors, const std::string& store) {
 
 // One ancestor, one setting of the protections: kRounds nights and as many
 // reports while she exchanges the directories. What broke through, by kind.
-void raceOneAncestor(const char* name, mode_t mode, gid_t group, const std::string& setting) {
+void raceOneAncestor(const char* name, mode_t mode, uid_t owner, gid_t group,
+                     const std::string& setting) {
   SCOPED_TRACE(std::string(name) + ", link protections " + setting);
-  Night night(mode, group);
+  Night night(mode, owner, group);
   Expected expected = night.expected(nullptr);
-  ASSERT_FALSE(expected.rows.empty());
   ASSERT_FALSE(carriesHers(expected.store));
   Exchanger her(night.ancestor(), night.journal());
   std::string reason;
@@ -553,11 +567,20 @@ void raceOneAncestor(const char* name, mode_t mode, gid_t group, const std::stri
                 test_support::quoted(recorded.errors));
     } else if (!recorded.errors.empty()) {
       found.add("a nightly run ended 0 with a complaint", test_support::quoted(recorded.errors));
+    } else if (expected.refused) {
+      found.add("a nightly run recorded where the night without her was refused", "");
+    }
+    bool broken = false;
+    if (expected.refused && !night.rootsEntries().empty()) {
+      found.add("a store made where the night without her was refused",
+                test_support::quoted(::testing::PrintToString(night.rootsEntries())));
+      broken = true;
     }
     std::vector<std::string> rows;
-    const std::vector<std::string> schema = night.storeSchema(rows);
+    const std::vector<std::string> schema =
+        expected.refused ? expected.schema : night.storeSchema(rows);
     const std::string bytes = fileBytes(night.inRoots("history.db"));
-    bool broken = false;
+    if (expected.refused) rows = expected.rows;
     if (schema != expected.schema) {
       found.add("root's store has a schema not ours",
                 test_support::quoted(::testing::PrintToString(schema).substr(0, 400)));
@@ -572,7 +595,7 @@ void raceOneAncestor(const char* name, mode_t mode, gid_t group, const std::stri
       found.add("her page text in root's store's file", excerpt(bytes));
       broken = true;
     }
-    if (night.rootsEntries() != std::vector<std::string>{"history.db"}) {
+    if (!expected.refused && night.rootsEntries() != std::vector<std::string>{"history.db"}) {
       found.add("a file beside root's store",
                 test_support::quoted(::testing::PrintToString(night.rootsEntries())));
       broken = true;
@@ -605,6 +628,10 @@ void raceOneAncestor(const char* name, mode_t mode, gid_t group, const std::stri
     } else if (reported.shellStatus() != 0) {
       found.add("a report ended " + std::to_string(reported.shellStatus()),
                 test_support::quoted(reported.errors));
+    } else if (expected.refused) {
+      found.add(std::string("a report (") + report.name +
+                    ") read a store where the night without her was refused",
+                excerpt(reported.output));
     } else if (!broken && reported.output != expected.reports[which]) {
       found.add(std::string("a report (") + report.name + ") not of root's store",
                 excerpt(reported.output));
@@ -651,11 +678,13 @@ TEST(ExchangedStore, AnotherUsersDirectorySwappedInNeverReachesRootsStoreOrRepor
   const struct {
     const char* name;
     mode_t mode;
+    uid_t owner;
     gid_t group;
   } ancestors[] = {
-      {"an ancestor writable by all (0777)", 0777, 0},
-      {"an ancestor her group may write (0775)", 0775, kStranger},
-      {"a sticky ancestor writable by all (1777)", 01777, 0},
+      {"an ancestor writable by all (0777)", 0777, 0, 0},
+      {"an ancestor her group may write (0775)", 0775, 0, kStranger},
+      {"a sticky ancestor writable by all (1777)", 01777, 0, 0},
+      {"an ancestor of hers (0755)", 0755, kStranger, kStranger},
   };
   LinkProtections protections;
   std::vector<const char*> settings;
@@ -671,7 +700,7 @@ TEST(ExchangedStore, AnotherUsersDirectorySwappedInNeverReachesRootsStoreOrRepor
     const std::string shown =
         setting != nullptr ? std::string(*setting == '0' ? "off" : "on") : protections.current();
     for (const auto& a : ancestors) {
-      raceOneAncestor(a.name, a.mode, a.group, shown);
+      raceOneAncestor(a.name, a.mode, a.owner, a.group, shown);
       if (::testing::Test::IsSkipped()) return;
     }
   }
