@@ -47,8 +47,13 @@ constexpr uid_t kStranger = 4321;
 // Every text of hers carries the mark, so that a page of her store found
 // anywhere (a free page included) gives itself away.
 constexpr const char* kMark = "HERMARK";
-// Record runs and report runs per ancestor and setting of the protections.
+// Record runs and report runs per ancestor and setting of the protections;
+// fewer where every start of a sanitized program maps its shadow memory.
+#ifdef KESTRAMO_SANITIZED
+constexpr int kRounds = 20;
+#else
 constexpr int kRounds = 40;
+#endif
 
 // ---- The kernel's link protections ----
 
@@ -655,7 +660,9 @@ void raceOneAncestor(const char* name, mode_t mode, uid_t owner, gid_t group,
     std::printf("  refused %d x: %s\n", count, reason.c_str());
   for (const auto& [kind, count] : findings.counts) std::printf("  %d x %s\n", count, kind.c_str());
   EXPECT_TRUE(findings.counts.empty()) << "what broke through:" << findings.shown();
-  EXPECT_EQ(tally.journalsTaken.load(), 0) << "root's runs rolled her journal back";
+  EXPECT_EQ(tally.journalsTaken.load(), 0)
+      << "root's runs rolled back her journal, writing her pages into the file they had open, "
+         "and removed it";
 }
 
 TEST(ExchangedStore, AnotherUsersDirectorySwappedInNeverReachesRootsStoreOrReports) {
