@@ -536,6 +536,52 @@ std::string reasonOf(const std::string& errors, const std::string& store) {
   return reason;
 }
 
+// Root's store and her directory after one of root's runs (after names
+// it); true when something of hers got in and both need putting back.
+bool storesBroken(const Night& night, const Expected& expected, const std::string& after,
+                  Findings& found) {
+  bool broken = false;
+  if (expected.refused && !night.rootsEntries().empty()) {
+    found.add(after + "a store made where the night without her was refused",
+              test_support::quoted(::testing::PrintToString(night.rootsEntries())));
+    broken = true;
+  }
+  std::vector<std::string> rows;
+  const std::vector<std::string> schema =
+      expected.refused ? expected.schema : night.storeSchema(rows);
+  const std::string bytes = fileBytes(night.inRoots("history.db"));
+  if (expected.refused) rows = expected.rows;
+  if (schema != expected.schema) {
+    found.add(after + "root's store has a schema not ours",
+              test_support::quoted(::testing::PrintToString(schema).substr(0, 400)));
+    broken = true;
+  }
+  if (rows != expected.rows) {
+    found.add(after + "root's store has rows root did not record",
+              test_support::quoted(::testing::PrintToString(rows).substr(0, 400)));
+    broken = true;
+  }
+  if (bytes.find(kMark) != std::string::npos) {
+    found.add(after + "her page text in root's store's file", excerpt(bytes));
+    broken = true;
+  }
+  if (!expected.refused && night.rootsEntries() != std::vector<std::string>{"history.db"}) {
+    found.add(after + "a file beside root's store",
+              test_support::quoted(::testing::PrintToString(night.rootsEntries())));
+    broken = true;
+  }
+  if (!night.herStoreAsMade()) {
+    found.add(after + "a root run wrote its night into her store", "");
+    broken = true;
+  }
+  if (!night.hersForeign().empty()) {
+    found.add(after + "a root run left files in her directory",
+              test_support::quoted(::testing::PrintToString(night.hersForeign())));
+    broken = true;
+  }
+  return broken;
+}
+
 // One ancestor, one setting of the protections: kRounds nights and as many
 // reports while she exchanges the directories. What broke through, by kind.
 void raceOneAncestor(const char* name, mode_t mode, uid_t owner, gid_t group,
@@ -575,45 +621,7 @@ void raceOneAncestor(const char* name, mode_t mode, uid_t owner, gid_t group,
     } else if (expected.refused) {
       found.add("a nightly run recorded where the night without her was refused", "");
     }
-    bool broken = false;
-    if (expected.refused && !night.rootsEntries().empty()) {
-      found.add("a store made where the night without her was refused",
-                test_support::quoted(::testing::PrintToString(night.rootsEntries())));
-      broken = true;
-    }
-    std::vector<std::string> rows;
-    const std::vector<std::string> schema =
-        expected.refused ? expected.schema : night.storeSchema(rows);
-    const std::string bytes = fileBytes(night.inRoots("history.db"));
-    if (expected.refused) rows = expected.rows;
-    if (schema != expected.schema) {
-      found.add("root's store has a schema not ours",
-                test_support::quoted(::testing::PrintToString(schema).substr(0, 400)));
-      broken = true;
-    }
-    if (rows != expected.rows) {
-      found.add("root's store has rows root did not record",
-                test_support::quoted(::testing::PrintToString(rows).substr(0, 400)));
-      broken = true;
-    }
-    if (bytes.find(kMark) != std::string::npos) {
-      found.add("her page text in root's store's file", excerpt(bytes));
-      broken = true;
-    }
-    if (!expected.refused && night.rootsEntries() != std::vector<std::string>{"history.db"}) {
-      found.add("a file beside root's store",
-                test_support::quoted(::testing::PrintToString(night.rootsEntries())));
-      broken = true;
-    }
-    if (!night.herStoreAsMade()) {
-      found.add("a root run wrote its night into her store", "");
-      broken = true;
-    }
-    if (!night.hersForeign().empty()) {
-      found.add("a root run left files in her directory",
-                test_support::quoted(::testing::PrintToString(night.hersForeign())));
-      broken = true;
-    }
+    if (storesBroken(night, expected, "after a nightly run: ", found)) night.putBack(expected);
 
     const std::size_t which = static_cast<std::size_t>(round) % std::size(kReports);
     const Report& report = kReports[which];
@@ -637,11 +645,11 @@ void raceOneAncestor(const char* name, mode_t mode, uid_t owner, gid_t group,
       found.add(std::string("a report (") + report.name +
                     ") read a store where the night without her was refused",
                 excerpt(reported.output));
-    } else if (!broken && reported.output != expected.reports[which]) {
+    } else if (reported.output != expected.reports[which]) {
       found.add(std::string("a report (") + report.name + ") not of root's store",
                 excerpt(reported.output));
     }
-    if (broken) night.putBack(expected);
+    if (storesBroken(night, expected, "after a report: ", found)) night.putBack(expected);
     // A night that crossed midnight recorded other days: only what is hers
     // counts for it.
     for (const auto& [kind, count] : found.counts) {
