@@ -371,23 +371,30 @@ TEST(Faults, TooManyOpenFiles) {
   // spare descriptor it takes every virtual call for a bad one.
   GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own";
 #endif
-  for (int limit : {4, 6, 7}) {
+  // 4: no handle for KESTRAMO.DAT; 6: none for the time bulletin once the
+  // pair's lock holds its file and its directory.
+  for (int limit : {4, 6, 7, 8}) {
     SCOPED_TRACE(limit);
     BinaryBoard board;
     BinaryOptions options;
     options.openFileLimit = limit;
     const BinaryRun run = runBinary(board.dir.path(), {}, options);
-    const bool enough = limit >= 6;
+    const bool enough = limit >= 7;
     EXPECT_EQ(run.status, enough ? 0 : 1);
+    // The walk from the root finds no descriptor for the first directory;
+    // the line names the file it was for.
+    const std::string canonical = fs::canonical(board.dir.path()).string();
     if (enough) {
       EXPECT_TRUE(run.output.ends_with(kBothMade)) << run.output;
       EXPECT_EQ(run.errors, "");
-    } else {
+    } else if (limit == 4) {
       EXPECT_EQ(run.output, bannerTranscript() + general(67));
-      // The walk from the root finds no descriptor for the first directory.
-      const std::string first = board.dir.path().substr(0, board.dir.path().find('/', 1));
-      EXPECT_EQ(run.errors, "kestramo: reading the configuration: KESTRAMO.DAT (" + first +
-                                "): Too many open files (Critical Error 67)\n");
+      EXPECT_EQ(run.errors, "kestramo: reading the configuration: KESTRAMO.DAT (" + canonical +
+                                "/KESTRAMO.DAT): Too many open files (Critical Error 67)\n");
+    } else {
+      EXPECT_TRUE(run.output.ends_with(general(67))) << run.output;
+      EXPECT_EQ(run.errors, "kestramo: creating the time usage bulletin: T.ANS (" + canonical +
+                                "/T.ANS): Too many open files (Critical Error 67)\n");
     }
     expectBulletin(board.dir, "T.ANS", enough, true);
     expectBulletin(board.dir, "D.ANS", enough, false);
