@@ -258,6 +258,13 @@ void checkPlantedEntries(uid_t runner, const std::string& binary) {
        },
        "SH/bul/.kestramo.lock",
        "refusing to follow a symbolic link owned by another user in a shared directory", nullptr},
+      {"a hard link to the sysop's own file at the lock file's name",
+       [&](const PlantedBoard& b) {
+         b.directory("SH/bul", b.runner, 01777);
+         fs::create_hard_link(b.path("HOME/precious"), b.path("SH/bul/.kestramo.lock"));
+       },
+       "SH/bul/.kestramo.lock", "refusing a lock file that has other hard links",
+       [&](const PlantedBoard& b) { EXPECT_EQ(b.status("HOME/precious").st_nlink, 2u); }},
       {"the lock file a killed run of the sysop's left",
        [&](const PlantedBoard& b) {
          b.directory("SH/bul", b.runner, 01777);

@@ -469,15 +469,16 @@ enum class LockTry { kTaken, kBusy, kWithout };
 // An existing lock file is used only when the walk's judgement accepts it
 // and it is an ordinary file with no other name: in a shared directory
 // anything else may be another user's plant.
-Status judgeLockFile(const LockedDirectory& d, const std::string& hostPath, struct stat& st) {
+Status judgeLockFile(const LockedDirectory& d, const std::string& hostPath, const struct stat& st) {
   WalkedDirectory judged;
   judged.status = d.status;
   judged.shared = d.shared;
   if (Status ok = judgeEntry(judged, st, hostPath); !ok.ok()) return ok;
-  if (!S_ISREG(st.st_mode))
+  if (!S_ISREG(st.st_mode)) {
     return refuse(hostPath, kPathFileAccessError, notRegularReason(st.st_mode));
+  }
   if (st.st_nlink != 1) {
-    return refuse(hostPath, kPathFileAccessError, "a lock file with other names is refused");
+    return refuse(hostPath, kPathFileAccessError, "refusing a lock file that has other hard links");
   }
   return Status();
 }
@@ -494,6 +495,8 @@ Status tryLock(LockedDirectory& d, HeldLock& held, LockTry& outcome) {
   Descriptor file(::openat(d.fd.get(), kLockFileName,
                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
   const bool made = static_cast<bool>(file);
+  // Whatever the umask, the user's next run must be able to open it.
+  if (made) ::fchmod(file.get(), 0600);
   if (!made) {
     if (errno != EEXIST) return Status();
     struct stat st {};
