@@ -162,7 +162,9 @@ std::string makeHerStore(const std::string& path) {
   {
     Database db(path);
     const std::vector<std::string> none;
-    EXPECT_EQ(db.rows(std::string(kHistorySchema) + "PRAGMA user_version = 1;"), none);
+    EXPECT_EQ(db.rows(historySchema() +
+                      "PRAGMA user_version = " + std::to_string(kHistorySchemaVersion) + ";"),
+              none);
     EXPECT_EQ(db.rows("CREATE TABLE hermark_notes (note TEXT);"
                       "INSERT INTO hermark_notes VALUES ('HERMARK note');"
                       "CREATE TRIGGER hermark_fired AFTER INSERT ON door_day BEGIN"

@@ -92,7 +92,7 @@ TEST(HistoryRecording, AFileThatIsNoHistoryIsLeftAsItWas) {
       {"newer schema",
        [](const std::string& path) {
          Database db(path);
-         db.rows(std::string(kHistorySchema) + "PRAGMA user_version = 3;");
+         db.rows(historySchema() + "PRAGMA user_version = 3;");
        },
        "schema version 3 is newer than this program writes (2)"},
       {"another program's database",
@@ -388,7 +388,7 @@ TEST(HistoryRecording, ARunKilledAtAnyMomentLeavesTheDatabaseBeforeOrAfter) {
 // is read or written (a trigger would fire inside a root run, a view named
 // day would be read as the days), with the file left byte for byte.
 TEST(HistoryRecording, OnlyTheHistorysOwnSchemaIsObeyed) {
-  const std::string schema = kHistorySchema;
+  const std::string schema = historySchema();
   const std::string lastTwoTables = schema.substr(schema.find("CREATE TABLE door_day"));
   const struct {
     const char* name;
