@@ -150,8 +150,8 @@ std::string upperAscii(std::string_view text) {
 
 // The days into an open write transaction. A day that was read replaces
 // every row of its date; a day whose log was missing leaves its date alone.
-void writeDays(const Connection& db, const std::vector<DayCounts>& days,
-               const CalendarDate& runDate) {
+RecordedDays writeDays(const Connection& db, const std::vector<DayCounts>& days,
+                       const CalendarDate& runDate) {
   Statement dropDoors(db, "DELETE FROM door_day WHERE date = ?1");
   Statement dropHours(db, "DELETE FROM hour_day WHERE date = ?1");
   Statement dropDay(db, "DELETE FROM day WHERE date = ?1");
@@ -159,9 +159,11 @@ void writeDays(const Connection& db, const std::vector<DayCounts>& days,
   Statement addDoor(db, "INSERT INTO door_day VALUES (?1, ?2, ?3, ?4)");
   Statement addHour(db, "INSERT INTO hour_day VALUES (?1, ?2, ?3)");
   const std::string recordedOn = IsoDateText(runDate);
+  std::set<std::string> dates;
   for (const DayCounts& day : days) {
     if (!day.found) continue;
     const std::string date = IsoDateText(runDate, day.dayIndex);
+    dates.insert(date);
     dropDoors.bind(1, date).run();
     dropHours.bind(1, date).run();
     dropDay.bind(1, date).run();
@@ -189,12 +191,13 @@ void writeDays(const Connection& db, const std::vector<DayCounts>& days,
           .run();
     }
   }
+  return {std::vector<std::string>(dates.begin(), dates.end())};
 }
 
 // Everything from BEGIN to COMMIT; whatever fails on the way is rolled
 // back, so the database stays as it was.
-void writeTransaction(Connection& db, const std::vector<DayCounts>& days,
-                      const CalendarDate& runDate) {
+RecordedDays writeTransaction(Connection& db, const std::vector<DayCounts>& days,
+                              const CalendarDate& runDate) {
   // A journal that is kept until the commit is complete: a run killed at
   // any moment leaves what was there before, rolled back by the next
   // program that opens the file, or everything of this run.
@@ -221,8 +224,9 @@ void writeTransaction(Connection& db, const std::vector<DayCounts>& days,
       db.exec(kHistorySchema);
       db.exec(("PRAGMA user_version = " + std::to_string(kHistorySchemaVersion)).c_str());
     }
-    writeDays(db, days, runDate);
+    RecordedDays recorded = writeDays(db, days, runDate);
     db.exec("COMMIT");
+    return recorded;
   } catch (...) {
     sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
@@ -242,7 +246,8 @@ HistoryRecorder::HistoryRecorder(std::string file, int waitMilliseconds)
   hostPath_ = error ? file_ : absolute.lexically_normal().string();
 }
 
-void HistoryRecorder::record(const std::vector<DayCounts>& days, const CalendarDate& runDate) {
+RecordedDays HistoryRecorder::record(const std::vector<DayCounts>& days,
+                                     const CalendarDate& runDate) {
   for (const DayCounts& day : days) {
     if (day.found && !day.exact) {
       refuse(kOverflow, "a count reached 16777216, beyond which the board's totals lose launches");
@@ -251,11 +256,9 @@ void HistoryRecorder::record(const std::vector<DayCounts>& days, const CalendarD
   const NamedFile target = inspectNamedFile(path_);
   switch (target.kind) {
     case NamedFile::Kind::kRegular:
-      recordInto(guardedDatabaseName(path_), days, runDate);
-      return;
+      return recordInto(guardedDatabaseName(path_), days, runDate);
     case NamedFile::Kind::kMissing:
-      create(guardedDatabaseName(path_), days, runDate);
-      return;
+      return create(guardedDatabaseName(path_), days, runDate);
     case NamedFile::Kind::kDanglingLink:
       refuse(kPathFileAccessError, "a link to a file that does not exist");
     case NamedFile::Kind::kUnreachable:
@@ -267,24 +270,27 @@ void HistoryRecorder::record(const std::vector<DayCounts>& days, const CalendarD
   refuse(kPathFileAccessError, "not a regular file");
 }
 
-void HistoryRecorder::recordInto(const std::string& path, const std::vector<DayCounts>& days,
-                                 const CalendarDate& runDate) const {
+RecordedDays HistoryRecorder::recordInto(const std::string& path,
+                                         const std::vector<DayCounts>& days,
+                                         const CalendarDate& runDate) const {
   Connection db(path, waitMilliseconds_);
-  writeTransaction(db, days, runDate);
+  RecordedDays recorded = writeTransaction(db, days, runDate);
   db.close();
+  return recorded;
 }
 
 // A new database is written whole under a name of its own beside the
 // target and then linked to the target's name, which fails rather than
 // replace a database another run created meanwhile (that one is then
 // recorded into). The name thus never stands for a half-made file.
-void HistoryRecorder::create(const std::string& path, const std::vector<DayCounts>& days,
-                             const CalendarDate& runDate) const {
+RecordedDays HistoryRecorder::create(const std::string& path, const std::vector<DayCounts>& days,
+                                     const CalendarDate& runDate) const {
   const std::string aside = createAsideOf(path);
   bool placed = false;
+  RecordedDays recorded;
   try {
     Connection db(aside, waitMilliseconds_);
-    writeTransaction(db, days, runDate);
+    recorded = writeTransaction(db, days, runDate);
     db.close();
     placed = placeWithoutReplacing(aside, path);
   } catch (...) {
@@ -292,10 +298,9 @@ void HistoryRecorder::create(const std::string& path, const std::vector<DayCount
     removeIfThere(aside + "-journal");
     throw;
   }
-  if (!placed) {
-    removeIfThere(aside);
-    recordInto(path, days, runDate);
-  }
+  if (placed) return recorded;
+  removeIfThere(aside);
+  return recordInto(path, days, runDate);
 }
 
 }  // namespace kestramo

@@ -25,13 +25,13 @@ class HistoryRecorder final : public DayRecorder {
   explicit HistoryRecorder(std::string file, int waitMilliseconds = kHistoryWaitMilliseconds);
   std::string name() const override { return file_; }
   std::string hostPath() const override { return hostPath_; }
-  void record(const std::vector<DayCounts>& days, const CalendarDate& runDate) override;
+  RecordedDays record(const std::vector<DayCounts>& days, const CalendarDate& runDate) override;
 
  private:
-  void recordInto(const std::string& path, const std::vector<DayCounts>& days,
-                  const CalendarDate& runDate) const;
-  void create(const std::string& path, const std::vector<DayCounts>& days,
-              const CalendarDate& runDate) const;
+  RecordedDays recordInto(const std::string& path, const std::vector<DayCounts>& days,
+                          const CalendarDate& runDate) const;
+  RecordedDays create(const std::string& path, const std::vector<DayCounts>& days,
+                      const CalendarDate& runDate) const;
 
   std::string file_;  // as the command line gave it
   std::string path_;  // the same file, as SQLite and the host are handed it

@@ -12,6 +12,12 @@
 
 namespace kestramo {
 
+// What one recording stored: the dates its days were stored under
+// (yyyy-mm-dd), each once, oldest first.
+struct RecordedDays {
+  std::vector<std::string> dates;
+};
+
 class DayRecorder {
  public:
   virtual ~DayRecorder() = default;
@@ -19,9 +25,9 @@ class DayRecorder {
   // the diagnostic line.
   virtual std::string name() const = 0;
   virtual std::string hostPath() const = 0;
-  // Records the days of a run dated runDate, or throws a Failure with its
-  // reason and leaves the store as it was.
-  virtual void record(const std::vector<DayCounts>& days, const CalendarDate& runDate) = 0;
+  // Records the days of a run dated runDate and tells which were stored, or
+  // throws a Failure with its reason and leaves the store as it was.
+  virtual RecordedDays record(const std::vector<DayCounts>& days, const CalendarDate& runDate) = 0;
 };
 
 }  // namespace kestramo
