@@ -77,11 +77,9 @@ std::string optionValue(std::span<const std::string> arguments, std::size_t& i,
     // Left out: the option's other meaning (standard output, say).
     return {};
   }
-  std::string_view what = valueName;
-  if (what.starts_with('[')) what = what.substr(1, what.size() - 2);
-  problem = option + (what == "FILE" ? " needs a file name"
-                      : what == "N"  ? " needs a number"
-                                     : " needs a value");
+  // Every value is a file's name (FILE, OUT) but a count's (N).
+  const bool number = valueName == "N" || valueName == "[N]";
+  problem = option + (number ? " needs a number" : " needs a file name");
   return {};
 }
 
