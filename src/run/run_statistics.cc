@@ -379,8 +379,8 @@ void showRecordedDays(Console& console, const RecordedDays& recorded) {
   if (dates.empty()) {
     line += "no day recorded";
   } else {
-    line += std::to_string(dates.size()) + (dates.size() == 1 ? " day" : " days") +
-            " recorded, " + boardDateOf(dates.front());
+    line += std::to_string(dates.size()) + (dates.size() == 1 ? " day" : " days") + " recorded, " +
+            boardDateOf(dates.front());
     if (dates.size() > 1) line += " to " + boardDateOf(dates.back());
   }
   console.setColour(11, 0);
