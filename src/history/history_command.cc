@@ -215,8 +215,7 @@ class Reports {
                                       [&](OutputBuffer& out) { writeJsonTable(db, whole, out); }) &&
                            writeTable(request_.html, "writing the page",
                                       [&](OutputBuffer& out) { out << historyPage(db, newest); });
-      if (!written) return 1;
-      return 0;
+      return written ? 0 : 1;
     } catch (const Failure& failure) {
       // The failures of the bulletins' own files were told where they
       // happened; what comes here is the database's.

@@ -60,8 +60,9 @@ std::string_view optionName(std::string_view argument);
 
 // Reads the option at arguments[i] (an isOption argument) and its value and
 // applies it to line: the one grammar of both programs. An option may be
-// given once, in either form. Returns the problem without the program's
-// name, or empty.
+// given once, in either form, so an option that names many things takes
+// them as the arguments that are not options. Returns the problem without
+// the program's name, or empty.
 template <typename Line, std::size_t N>
 std::string readOption(std::span<const std::string> arguments, std::size_t& i,
                        const Option<Line> (&table)[N], std::bitset<N>& given, Line& line) {
