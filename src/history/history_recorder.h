@@ -30,7 +30,7 @@ class HistoryRecorder final : public DayRecorder {
                            bool boardMoved = false);
   std::string name() const override { return file_; }
   std::string hostPath() const override { return hostPath_; }
-  void record(const std::vector<DayCounts>& days, const CalendarDate& runDate,
+  RecordedDates record(const std::vector<DayCounts>& days, const CalendarDate& runDate,
               const RecordingBoard& board) override;
 
  private:
