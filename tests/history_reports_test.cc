@@ -455,7 +455,8 @@ TEST(HistoryCommand, NamesThatMeanSomethingInAUri) {
   }
   BinaryRun run = runHistory(directory.path(), {name, "--csv"});
   EXPECT_EQ(run.status, 0) << run.errors;
-  EXPECT_NE(run.output.find("2026-01-05,door,STARMRCH.BAT,Star Merchant,,2,\r\n"), std::string::npos)
+  EXPECT_NE(run.output.find("2026-01-05,door,STARMRCH.BAT,Star Merchant,,2,\r\n"),
+            std::string::npos)
       << run.output;
   run = runHistory(directory.path(), {"/" + directory.path() + "/100%.db?mode=rwc", "--csv"});
   EXPECT_EQ(run.status, 1);

@@ -31,7 +31,7 @@ class HistoryRecorder final : public DayRecorder {
   std::string name() const override { return file_; }
   std::string hostPath() const override { return hostPath_; }
   RecordedDates record(const std::vector<DayCounts>& days, const CalendarDate& runDate,
-              const RecordingBoard& board) override;
+                       const RecordingBoard& board) override;
 
  private:
   std::string file_;  // as the command line gave it
