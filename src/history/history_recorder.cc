@@ -13,6 +13,7 @@
 
 #include "history/history_schema.h"
 #include "history/sqlite_statement.h"
+#include "logs/day_dates.h"
 #include "platform/database_files.h"
 #include "text/cp437.h"
 #include "text/failure.h"
@@ -148,8 +149,10 @@ std::string upperAscii(std::string_view text) {
   return upper;
 }
 
-// The days into an open write transaction. A day that was read replaces
-// every row of its date; a day whose log was missing leaves its date alone.
+// The days into an open write transaction, each under the date it stands
+// for (logs/day_dates.h). A day that was read replaces every row of its
+// date; a day whose log was missing, or whose date a later log of the run
+// holds, leaves its date alone.
 void writeDays(const Connection& db, const std::vector<DayCounts>& days,
                const CalendarDate& runDate) {
   Statement dropDoors(db, "DELETE FROM door_day WHERE date = ?1");
@@ -159,9 +162,11 @@ void writeDays(const Connection& db, const std::vector<DayCounts>& days,
   Statement addDoor(db, "INSERT INTO door_day VALUES (?1, ?2, ?3, ?4)");
   Statement addHour(db, "INSERT INTO hour_day VALUES (?1, ?2, ?3)");
   const std::string recordedOn = IsoDateText(runDate);
-  for (const DayCounts& day : days) {
-    if (!day.found) continue;
-    const std::string date = IsoDateText(runDate, day.dayIndex);
+  const std::vector<DayDate> dates = dayDates(days, runDate);
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    const DayCounts& day = days[i];
+    if (!dates[i].recorded) continue;
+    const std::string date = IsoDateText(dates[i].date);
     dropDoors.bind(1, date).run();
     dropHours.bind(1, date).run();
     dropDay.bind(1, date).run();
