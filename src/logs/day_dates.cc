@@ -1,6 +1,5 @@
 #include "logs/day_dates.h"
 
-#include <chrono>
 #include <cstddef>
 #include <string_view>
 
@@ -26,16 +25,6 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
 
 }  // namespace
 
-CalendarDate daysBefore(const CalendarDate& date, int days) {
-  using namespace std::chrono;
-  const year_month_day day{sys_days{year{date.year} / month{static_cast<unsigned>(date.month)} /
-                                    static_cast<unsigned>(date.day)} -
-                           std::chrono::days{days}};
-  return CalendarDate{static_cast<int>(day.year()),
-                      static_cast<int>(static_cast<unsigned>(day.month())),
-                      static_cast<int>(static_cast<unsigned>(day.day()))};
-}
-
 bool sameDate(const CalendarDate& a, const CalendarDate& b) {
   return a.year == b.year && a.month == b.month && a.day == b.day;
 }
@@ -44,7 +33,7 @@ std::vector<DayDate> dayDates(const std::vector<DayCounts>& days, const Calendar
   std::vector<DayDate> dates;
   for (const DayCounts& day : days) {
     DayDate date;
-    date.nameDate = daysBefore(runDate, day.dayIndex);
+    date.nameDate = DaysBefore(runDate, day.dayIndex);
     date.byLines = day.found && day.linesDate.has_value();
     date.date = date.byLines ? *day.linesDate : date.nameDate;
     // The run reads the newest log first, so the first to take a date is

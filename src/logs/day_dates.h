@@ -30,9 +30,6 @@ struct DayDate {
 // One for each of days, in the same order (the run's order, SYSOP.LOG first).
 std::vector<DayDate> dayDates(const std::vector<DayCounts>& days, const CalendarDate& runDate);
 
-// The day daysBefore days before date, across months, years and leap days.
-CalendarDate daysBefore(const CalendarDate& date, int days);
-
 bool sameDate(const CalendarDate& a, const CalendarDate& b);
 
 // What the sysop is told when a found log stands for another date than its
