@@ -25,21 +25,25 @@ std::chrono::year_month_day calendarDay(std::int32_t key) {
                                      std::chrono::day{static_cast<unsigned>(key % 100)}};
 }
 
-// The date MM-DD-YYYY at text[at], as a key; 0 for anything else.
+bool isLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+
+// The date MM-DD-YYYY at text[at], as a key; 0 for anything else. Written
+// out, as every dated line of a log passes here.
 std::int32_t dateAt(std::string_view text, std::size_t at) {
   if (text.size() < at || text.size() - at < kDateLength) return 0;
   const char* p = text.data() + at;
-  for (const std::size_t i : {0, 1, 3, 4, 6, 7, 8, 9}) {
-    if (!isDigit(p[i])) return 0;
+  if (p[2] != '-' || p[5] != '-' || !isDigit(p[0]) || !isDigit(p[1]) || !isDigit(p[3]) ||
+      !isDigit(p[4]) || !isDigit(p[6]) || !isDigit(p[7]) || !isDigit(p[8]) || !isDigit(p[9])) {
+    return 0;
   }
-  if (p[2] != '-' || p[5] != '-') return 0;
   const int month = digitValue(p[0]) * 10 + digitValue(p[1]);
   const int day = digitValue(p[3]) * 10 + digitValue(p[4]);
   const int year =
       digitValue(p[6]) * 1000 + digitValue(p[7]) * 100 + digitValue(p[8]) * 10 + digitValue(p[9]);
-  if (year < 1980 || year > 2099) return 0;
-  const std::int32_t key = year * 10000 + month * 100 + day;
-  return calendarDay(key).ok() ? key : 0;
+  static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1) return 0;
+  const int days = kMonthDays[month - 1] + (month == 2 && isLeapYear(year) ? 1 : 0);
+  return day <= days ? year * 10000 + month * 100 + day : 0;
 }
 
 bool halfOfDayAt(std::string_view text, std::size_t at) {
@@ -73,17 +77,23 @@ std::size_t firstNonBlank(std::string_view line) {
 }
 
 // Opened door <command> on MM-DD-YYYY at H:MM am, the time ending the line.
+// A time is 4 to 8 characters and holds no " at ", so the last " at " of
+// the line is one of five places from its end.
 std::int32_t doorLineDate(std::string_view line, std::size_t start) {
-  // The command between the two holds at least one character.
-  const std::size_t at = line.rfind(kAt);
-  if (at == std::string_view::npos ||
-      at < start + kDoorStart.size() + 1 + kOn.size() + kDateLength) {
-    return 0;
+  for (std::size_t timeLength = 4; timeLength <= 8; ++timeLength) {
+    // The command between "door " and " on " holds at least one character.
+    if (line.size() <
+        start + kDoorStart.size() + 1 + kOn.size() + kDateLength + kAt.size() + timeLength) {
+      return 0;
+    }
+    const std::size_t at = line.size() - timeLength - kAt.size();
+    if (line.substr(at, kAt.size()) != kAt) continue;
+    if (timeEnd(line, at + kAt.size()) != line.size()) return 0;
+    const std::size_t date = at - kDateLength;
+    if (line.substr(date - kOn.size(), kOn.size()) != kOn) return 0;
+    return dateAt(line, date);
   }
-  const std::size_t date = at - kDateLength;
-  if (line.substr(date - kOn.size(), kOn.size()) != kOn) return 0;
-  if (timeEnd(line, at + kAt.size()) != line.size()) return 0;
-  return dateAt(line, date);
+  return 0;
 }
 
 // Returned on MM-DD-YYYY at H:MM am, then the line's end or a point.
@@ -113,14 +123,23 @@ std::int32_t headLineDate(std::string_view line) {
 }  // namespace
 
 LineDate lineDate(std::string_view line) {
+  // Most lines are none of the forms, and tell so by their first letter and
+  // by the bytes where a head's date would stand.
   const std::size_t start = firstNonBlank(line);
-  const std::string_view rest = line.substr(start);
-  if (rest.starts_with(kDoorStart)) {
-    if (const std::int32_t key = doorLineDate(line, start)) return {LineDate::Form::kDoor, key};
-  } else if (rest.starts_with(kReturnStart)) {
-    if (const std::int32_t key = returnLineDate(line, start)) return {LineDate::Form::kDoor, key};
+  if (start < line.size()) {
+    const std::string_view rest = line.substr(start);
+    if (rest[0] == 'O' && rest.starts_with(kDoorStart)) {
+      if (const std::int32_t key = doorLineDate(line, start)) return {LineDate::Form::kDoor, key};
+    } else if (rest[0] == 'R' && rest.starts_with(kReturnStart)) {
+      if (const std::int32_t key = returnLineDate(line, start)) {
+        return {LineDate::Form::kDoor, key};
+      }
+    }
   }
-  if (const std::int32_t key = headLineDate(line)) return {LineDate::Form::kHead, key};
+  const std::size_t size = line.size();
+  if (size > kDateLength && line[size - 5] == '-' && line[size - 8] == '-') {
+    if (const std::int32_t key = headLineDate(line)) return {LineDate::Form::kHead, key};
+  }
   return {};
 }
 
@@ -135,7 +154,7 @@ void LineDates::clear() {
   head_ = 0;
 }
 
-void LineDates::add(const LineDate& date) {
+void LineDates::addOther(const LineDate& date) {
   switch (date.form) {
     case LineDate::Form::kDoor:
       if (date.key != runKey_) {

@@ -44,7 +44,15 @@ CalendarDate calendarDateOfKey(std::int32_t key);
 class LineDates {
  public:
   void clear();
-  void add(const LineDate& date);
+  void add(const LineDate& date) {
+    // Inline for the lines of most logs: undated, or of the date before.
+    if (date.form == LineDate::Form::kNone) return;
+    if (date.form == LineDate::Form::kDoor && date.key == runKey_ && runCount_ > 0) {
+      ++runCount_;
+      return;
+    }
+    addOther(date);
+  }
   // Adds the dates of lines that came after every line added so far.
   void addLater(const LineDates& later);
   bool empty() const { return counts_.empty() && head_ == 0; }
@@ -54,6 +62,8 @@ class LineDates {
   std::optional<CalendarDate> mostCommon() const;
 
  private:
+  void addOther(const LineDate& date);
+
   std::map<std::int32_t, std::int64_t> counts_;
   // The run of lines of one date being added, kept out of the map until
   // the date changes: most logs hold one date or two.
