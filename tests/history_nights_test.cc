@@ -337,5 +337,42 @@ TEST(HistoryRecording, OldLogsAreRecordedUnderTheDatesTheirLinesCarry) {
             "by their lines\n");
 }
 
+// Two logs of one run that carry one date (a board that rotated twice that
+// day): SYSOP.LOG, written last, is that day; SYSOP1.LOG is not recorded, and
+// the JSON counts and the line on standard error say so. SYSOP2.LOG has no
+// dated line and takes its name's date.
+TEST(HistoryRecording, OfTwoLogsOfOneDateTheOneWrittenLastIsTheDay) {
+  DatabaseDirectory dir;
+  const std::string database = dir.file("history.db");
+  MemoryPlatform platform;
+  platform.date = CalendarDate{1996, 3, 14};
+  platform.files.setWorkingDirectory("/bbs");
+  platform.files.addFile("/bbs/KESTRAMO.DAT", boardConfiguration() + kDoors);
+  platform.files.addFile("/bbs/LOGS/SYSOP.LOG",
+                         crlfLines({"Opened door D1.BAT 1 on 03-14-1996 at 9:00 pm",
+                                    "Opened door D2.BAT 1 on 03-14-1996 at 9:10 pm"}));
+  platform.files.addFile("/bbs/LOGS/SYSOP1.LOG",
+                         crlfLines({"SysOp log for Thursday 03-14-1996",
+                                    "Opened door D3.BAT 1 on 03-14-1996 at 1:00 am"}));
+  platform.files.addFile("/bbs/LOGS/SYSOP2.LOG", crlfLines({"Opened door D4.BAT at 10:00"}));
+  platform.arguments = "2";
+  HistoryRecorder recorder(database);
+  RunOptions options;
+  options.history = &recorder;
+  options.jsonFile = "COUNTS.JSON";
+  ASSERT_EQ(runStatistics(platform, options), 0) << platform.diagnostics;
+  EXPECT_EQ(Database(database).rows("SELECT date, log_name, lines_read FROM day ORDER BY date"),
+            (std::vector<std::string>{"1996-03-12|SYSOP2.LOG|1", "1996-03-14|SYSOP.LOG|2"}));
+  EXPECT_EQ(platform.diagnostics,
+            "kestramo: recording the history: SYSOP1.LOG holds 03-14-1996 as SYSOP.LOG does: not "
+            "recorded\n");
+  const std::string json = platform.files.contents("/bbs/COUNTS.JSON");
+  EXPECT_NE(json.find("\"index\": 1,\n      \"name\": \"LOGS\\\\SYSOP1.LOG\",\n      "
+                      "\"date\": \"1996-03-14\",\n      \"name_date\": \"1996-03-13\",\n"
+                      "      \"date_taken_by\": 0,"),
+            std::string::npos)
+      << json;
+}
+
 }  // namespace
 }  // namespace kestramo::test_support
