@@ -219,8 +219,13 @@ std::string gatheredDate(std::string_view log, std::string_view doorList, std::s
 // date the reference one does.
 std::string checkDates(const std::vector<std::string>& lines, std::string_view log,
                        std::string_view doorList, std::size_t readChunk) {
+  LastDate last;
   for (const std::string& line : lines) {
     const LineDate date = lineDate(line);
+    const LineDate remembered = lineDate(line, &last);
+    if (remembered.form != date.form || remembered.key != date.key) {
+      return "the date read last changes the date of " + visible(line);
+    }
     if (date.form != LineDate::Form::kNone &&
         line.find(DateText(calendarDateOfKey(date.key))) == std::string::npos) {
       return "a date not in its line " + visible(line);

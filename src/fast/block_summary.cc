@@ -12,7 +12,7 @@ void summariseBlock(LineExaminer& examiner, const LineBlock& block, bool datesWa
     if (failed) return;
     examiner.examine(line, length, keyword, facts);
     const std::uint32_t current = number++;
-    if (datesWanted) summary.dates.add(lineDate(std::string_view(line, length)));
+    if (datesWanted) summary.dates.addLine(std::string_view(line, length));
     if (!facts.counted) return;
     // A failing line leaves summary.complete false: the block is read again
     // in order, where the failure leaves at its line.

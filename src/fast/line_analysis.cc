@@ -358,7 +358,7 @@ void LineAnalyser::readLineInOrder(Console& console, const char* line, std::size
 
 void LineAnalyser::countLine(const char* line, std::size_t length, const char* keyword) {
   examiner_.examine(line, length, keyword, facts_);
-  if (datesWanted_) dates_.add(lineDate(std::string_view(line, length)));
+  if (datesWanted_) dates_.addLine(std::string_view(line, length));
   apply(facts_);
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstring>
 
 namespace kestramo {
 
@@ -29,9 +30,12 @@ bool isLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 4
 
 // The date MM-DD-YYYY at text[at], as a key; 0 for anything else. Written
 // out, as every dated line of a log passes here.
-std::int32_t dateAt(std::string_view text, std::size_t at) {
+std::int32_t dateAt(std::string_view text, std::size_t at, LastDate* last) {
   if (text.size() < at || text.size() - at < kDateLength) return 0;
   const char* p = text.data() + at;
+  if (last != nullptr && last->key != 0 && std::memcmp(p, last->text, kDateLength) == 0) {
+    return last->key;
+  }
   if (p[2] != '-' || p[5] != '-' || !isDigit(p[0]) || !isDigit(p[1]) || !isDigit(p[3]) ||
       !isDigit(p[4]) || !isDigit(p[6]) || !isDigit(p[7]) || !isDigit(p[8]) || !isDigit(p[9])) {
     return 0;
@@ -43,7 +47,12 @@ std::int32_t dateAt(std::string_view text, std::size_t at) {
   static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1) return 0;
   const int days = kMonthDays[month - 1] + (month == 2 && isLeapYear(year) ? 1 : 0);
-  return day <= days ? year * 10000 + month * 100 + day : 0;
+  if (day > days) return 0;
+  if (last != nullptr) {
+    std::memcpy(last->text, p, kDateLength);
+    last->key = year * 10000 + month * 100 + day;
+  }
+  return year * 10000 + month * 100 + day;
 }
 
 bool halfOfDayAt(std::string_view text, std::size_t at) {
@@ -79,7 +88,7 @@ std::size_t firstNonBlank(std::string_view line) {
 // Opened door <command> on MM-DD-YYYY at H:MM am, the time ending the line.
 // A time is 4 to 8 characters and holds no " at ", so the last " at " of
 // the line is one of five places from its end.
-std::int32_t doorLineDate(std::string_view line, std::size_t start) {
+std::int32_t doorLineDate(std::string_view line, std::size_t start, LastDate* last) {
   for (std::size_t timeLength = 4; timeLength <= 8; ++timeLength) {
     // The command between "door " and " on " holds at least one character.
     if (line.size() <
@@ -91,27 +100,27 @@ std::int32_t doorLineDate(std::string_view line, std::size_t start) {
     if (timeEnd(line, at + kAt.size()) != line.size()) return 0;
     const std::size_t date = at - kDateLength;
     if (line.substr(date - kOn.size(), kOn.size()) != kOn) return 0;
-    return dateAt(line, date);
+    return dateAt(line, date, last);
   }
   return 0;
 }
 
 // Returned on MM-DD-YYYY at H:MM am, then the line's end or a point.
-std::int32_t returnLineDate(std::string_view line, std::size_t start) {
+std::int32_t returnLineDate(std::string_view line, std::size_t start, LastDate* last) {
   const std::size_t date = start + kReturnStart.size();
   if (line.size() < date + kDateLength + kAt.size()) return 0;
   if (line.substr(date + kDateLength, kAt.size()) != kAt) return 0;
   const std::size_t end = timeEnd(line, date + kDateLength + kAt.size());
   if (end == 0 || (end != line.size() && line[end] != '.')) return 0;
-  return dateAt(line, date);
+  return dateAt(line, date, last);
 }
 
 // ... SysOp log for Thursday 03-14-1996, the date ending the line.
-std::int32_t headLineDate(std::string_view line) {
+std::int32_t headLineDate(std::string_view line, LastDate* last) {
   if (line.size() < kHeadWords.size() + kDateLength + 1) return 0;
   const std::size_t date = line.size() - kDateLength;
   if (line[date - 1] != ' ') return 0;
-  const std::int32_t key = dateAt(line, date);
+  const std::int32_t key = dateAt(line, date, last);
   if (key == 0) return 0;
   const std::chrono::weekday weekday{std::chrono::sys_days{calendarDay(key)}};
   const std::string_view name = kWeekdays[weekday.c_encoding()];
@@ -122,23 +131,24 @@ std::int32_t headLineDate(std::string_view line) {
 
 }  // namespace
 
-LineDate lineDate(std::string_view line) {
+LineDate lineDate(std::string_view line, LastDate* last) {
   // Most lines are none of the forms, and tell so by their first letter and
   // by the bytes where a head's date would stand.
   const std::size_t start = firstNonBlank(line);
   if (start < line.size()) {
     const std::string_view rest = line.substr(start);
     if (rest[0] == 'O' && rest.starts_with(kDoorStart)) {
-      if (const std::int32_t key = doorLineDate(line, start)) return {LineDate::Form::kDoor, key};
+      if (const std::int32_t key = doorLineDate(line, start, last))
+        return {LineDate::Form::kDoor, key};
     } else if (rest[0] == 'R' && rest.starts_with(kReturnStart)) {
-      if (const std::int32_t key = returnLineDate(line, start)) {
+      if (const std::int32_t key = returnLineDate(line, start, last)) {
         return {LineDate::Form::kDoor, key};
       }
     }
   }
   const std::size_t size = line.size();
   if (size > kDateLength && line[size - 5] == '-' && line[size - 8] == '-') {
-    if (const std::int32_t key = headLineDate(line)) return {LineDate::Form::kHead, key};
+    if (const std::int32_t key = headLineDate(line, last)) return {LineDate::Form::kHead, key};
   }
   return {};
 }

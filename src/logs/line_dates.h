@@ -35,7 +35,14 @@ struct LineDate {
   std::int32_t key = 0;
 };
 
-LineDate lineDate(std::string_view line);
+// The date read last, so that the lines of one date (most of a log) are not
+// read digit by digit each time; it changes no result.
+struct LastDate {
+  char text[10] = {};
+  std::int32_t key = 0;
+};
+
+LineDate lineDate(std::string_view line, LastDate* last = nullptr);
 
 CalendarDate calendarDateOfKey(std::int32_t key);
 
@@ -44,6 +51,7 @@ CalendarDate calendarDateOfKey(std::int32_t key);
 class LineDates {
  public:
   void clear();
+  void addLine(std::string_view line) { add(lineDate(line, &last_)); }
   void add(const LineDate& date) {
     // Inline for the lines of most logs: undated, or of the date before.
     if (date.form == LineDate::Form::kNone) return;
@@ -70,6 +78,7 @@ class LineDates {
   std::int32_t runKey_ = 0;
   std::int64_t runCount_ = 0;
   std::int32_t head_ = 0;
+  LastDate last_;
 };
 
 }  // namespace kestramo

@@ -81,7 +81,7 @@ void ReferenceLineAnalyser::readDayLog(Console& console, InputChannels& inputs) 
     state_.lineCount = increment(state_.lineCount);
     inputs.readLine(kLogChannel, line);
     showMark(console);
-    if (datesWanted_) dates_.add(lineDate(line));
+    if (datesWanted_) dates_.addLine(line);
     analyseLine(line);
   }
 }
