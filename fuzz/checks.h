@@ -19,7 +19,9 @@ std::string checkFieldsAndConfiguration(std::string_view input);
 // Byte 0: the host's read size. Then door file names separated by commas up
 // to the first LF, then a day log. The line reader agrees with a plain
 // reader for every read size; lines obey the line rules; the counts of the
-// line analysis stay consistent after every line.
+// line analysis stay consistent after every line; the program's reader,
+// alone and with workers, gathers the date of the log's lines that the
+// reference one does.
 std::string checkLinesAndAnalysis(std::string_view input);
 
 // The input as a text for ParseNumber, and its first bytes as a double, a

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -6,9 +8,13 @@
 #include "checks_reference.h"
 #include "checks_support.h"
 #include "config/stats_config.h"
+#include "fast/analysis_threads.h"
 #include "fast/line_analysis.h"
+#include "io/console.h"
 #include "io/input.h"
+#include "logs/line_dates.h"
 #include "logs/log_state.h"
+#include "logs/reference_analysis.h"
 #include "platform/memory_platform.h"
 #include "text/failure.h"
 #include "text/text_ops.h"
@@ -182,6 +188,65 @@ std::string analyse(const std::vector<std::string>& lines, std::string_view door
   return std::string();
 }
 
+// The date a reader gathers from the whole log: the date, "none", or the
+// failure that ended the reading. threads: the program's reader with those
+// workers; nullptr: the reference one.
+std::string gatheredDate(std::string_view log, std::string_view doorList, std::size_t readChunk,
+                         const AnalysisThreads* threads) {
+  MemoryPlatform platform;
+  platform.files.addFile("/SYSOP.LOG", std::string(log));
+  platform.files.setReadChunk(readChunk);
+  StatsConfig config = doorsFrom(doorList);
+  LogState state;
+  Console console(platform);
+  InputChannels inputs(platform.files);
+  inputs.openForInput("C:\\SYSOP.LOG", kLogChannel);
+  const std::unique_ptr<DayLogReader> reader =
+      threads != nullptr ? std::make_unique<LineAnalyser>(config, state, *threads)
+                         : makeReferenceReader(config, state);
+  reader->wantDates(true);
+  try {
+    reader->readDayLog(console, inputs);
+  } catch (const Failure& failure) {
+    return "failure " + std::to_string(failure.number());
+  }
+  const std::optional<CalendarDate> date = reader->lineDates().mostCommon();
+  return date ? IsoDateText(*date) : "none";
+}
+
+// A line dated by its own text holds that date as the board writes it; the
+// program's reader, alone and with workers taking small blocks, gathers the
+// date the reference one does.
+std::string checkDates(const std::vector<std::string>& lines, std::string_view log,
+                       std::string_view doorList, std::size_t readChunk) {
+  LastDate last;
+  for (const std::string& line : lines) {
+    const LineDate date = lineDate(line);
+    const LineDate remembered = lineDate(line, &last);
+    if (remembered.form != date.form || remembered.key != date.key) {
+      return "the date read last changes the date of " + visible(line);
+    }
+    if (date.form != LineDate::Form::kNone &&
+        line.find(DateText(calendarDateOfKey(date.key))) == std::string::npos) {
+      return "a date not in its line " + visible(line);
+    }
+  }
+  const std::string expected = gatheredDate(log, doorList, readChunk, nullptr);
+  AnalysisThreads alone;
+  AnalysisThreads workers;
+  workers.workers = 2;
+  workers.blocks = 3;
+  workers.blockSegments = 2;
+  for (const AnalysisThreads& threads : {alone, workers}) {
+    const std::string actual = gatheredDate(log, doorList, readChunk, &threads);
+    if (actual != expected) {
+      return "dates with " + std::to_string(threads.workers) + " workers: " + actual +
+             ", expected " + expected;
+    }
+  }
+  return std::string();
+}
+
 }  // namespace
 
 std::string checkLinesAndAnalysis(std::string_view input) {
@@ -204,6 +269,10 @@ std::string checkLinesAndAnalysis(std::string_view input) {
   }
   for (const std::string& line : expected.lines) {
     if (std::string problem = lineRules(line); !problem.empty()) return problem;
+  }
+  if (std::string problem = checkDates(expected.lines, log, doorList, readChunk);
+      !problem.empty()) {
+    return problem;
   }
   return analyse(expected.lines, doorList);
 }

@@ -4,6 +4,7 @@
 // the logs in pieces of every size, and with failures anywhere in a log.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -85,7 +86,45 @@ class BoardMaker {
     return text;
   }
 
+  // The lines that carry a date, and lines that nearly do: a day outside
+  // the calendar or its years, a weekday not the date's, a time naming no
+  // hour, something after the time. A few dates, so that logs hold ties.
+  std::string datedLine(const std::vector<std::string>& doors) {
+    static const char* const kDates[] = {"03-14-1996", "03-14-1996", "03-15-1996", "03-13-1996",
+                                         "12-31-1999", "01-01-2000", "02-29-1996", "02-29-1997",
+                                         "13-01-1996", "00-10-1996", "03-14-1979", "03-14-2100",
+                                         "3-14-1996",  "03-14-96",   "03/14/1996", "03-14-1996x"};
+    static const char* const kTimes[] = {"12:25 am",  "1:05 PM",  "13:05",  "0:00",
+                                         "12:60 am",  "13:00 pm", "7:5 am", "9:05 am",
+                                         "12:25 am ", "12:25am",  "123:05", ":05"};
+    static const char* const kWeekdays[] = {"Thursday", "Friday",   "Wednesday",
+                                            "Saturday", "thursday", "Thursday "};
+    const std::string date = pick(kDates);
+    const std::string time = pick(kTimes);
+    const std::string door =
+        doors.empty() || chance(20)
+            ? std::string("X.BAT")
+            : doors[static_cast<std::size_t>(below(static_cast<int>(doors.size())))];
+    switch (below(5)) {
+      case 0:
+        return pick({"", "   ", "\t"}) + std::string("Opened door ") + door + " 1 on " + date +
+               " at " + time;
+      case 1:
+        return pick({"", "   "}) + std::string("Returned on ") + date + " at " + time +
+               pick({"", ". Spent 2 minutes 31 seconds.", " Spent", "."});
+      case 2:
+        return pick({"  Night Owl Board  -  ", "", "Paged the sysop: "}) +
+               std::string("SysOp log for ") + pick(kWeekdays) + " " + date;
+      case 3:
+        return std::string("Opened door on ") + date + " at " + time;
+      default:
+        return pick({"Opened door ", "Returned on ", "Opened ", "door "}) + std::string(" on ") +
+               date + pick({" at ", "  at "}) + time;
+    }
+  }
+
   std::string line(const std::vector<std::string>& doors) {
+    if (chance(12)) return datedLine(doors);
     static const char* const kFragments[] = {
         "door",     "Door",     "DOOR",     "indoors", "Opened", "Opened door ", "   ",
         " ",        "\t",       ":",        "12:",     "9:",     "10:15",        ":30",
@@ -247,14 +286,20 @@ std::vector<AnalysisThreads> fastSettings(unsigned seed) {
   return {alone, small, late, analysisThreadsFor(MemoryPlatform::kProcessors)};
 }
 
+// Every other board writes its JSON counts too, where each log's date comes
+// from the dates its lines carry.
 TEST(AnalysisDifferential, WholeRunsMatchTheReference) {
   for (unsigned seed = 1; seed <= 150; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const Board board = makeBoard(seed);
-    const RunResult expected = runBoard(board, referenceReading());
+    const auto reading = [&](RunOptions options) {
+      if (seed % 2 == 0) options.jsonFile = "COUNTS.JSON";
+      return options;
+    };
+    const RunResult expected = runBoard(board, reading(referenceReading()));
     for (const AnalysisThreads& threads : fastSettings(seed)) {
       SCOPED_TRACE("workers " + std::to_string(threads.workers));
-      const RunResult actual = runBoard(board, fastReading(threads));
+      const RunResult actual = runBoard(board, reading(fastReading(threads)));
       ASSERT_EQ(actual.status, expected.status);
       ASSERT_EQ(actual.transcript, expected.transcript);
       ASSERT_EQ(actual.files, expected.files);
@@ -269,7 +314,12 @@ struct LogRun {
   std::vector<float> usage;
   std::string transcript;
   int failure = 0;
+  std::vector<std::string> dates;  // of each log read to its end
 };
+
+std::string dateName(const std::optional<CalendarDate>& date) {
+  return date ? IsoDateText(*date) : "none";
+}
 
 void presetState(BoardMaker& maker, StatsConfig& config, LogState& state) {
   if (!maker.chance(50)) return;
@@ -352,6 +402,7 @@ void expectSameRun(const LogRun& actual, const LogRun& expected) {
   EXPECT_EQ(a.topDoorName, e.topDoorName);
   EXPECT_EQ(a.topHourCount, e.topHourCount);
   EXPECT_EQ(a.hours, e.hours);
+  EXPECT_EQ(actual.dates, expected.dates);
 }
 
 TEST(AnalysisDifferential, CountersMatchTheReferenceLogByLog) {
@@ -376,20 +427,28 @@ TEST(AnalysisDifferential, CountersMatchTheReferenceLogByLog) {
     const std::size_t chunks[] = {0, 1, 5, 64, 1000, 70000};
     const std::size_t chunk = maker.pick(chunks);
 
-    const LogRun expected =
+    std::vector<std::string> expectedDates;
+    LogRun expected =
         analyseLogs(logs, config, start, chunk,
-                    [](Console& console, InputChannels& inputs, StatsConfig& c, LogState& state) {
+                    [&](Console& console, InputChannels& inputs, StatsConfig& c, LogState& state) {
                       ReferenceLineAnalyser analyser(c, state);
+                      analyser.wantDates(true);
                       analyser.readDayLog(console, inputs);
+                      expectedDates.push_back(dateName(analyser.lineDates().mostCommon()));
                     });
+    expected.dates = expectedDates;
     for (const AnalysisThreads& threads : fastSettings(seed)) {
       SCOPED_TRACE("workers " + std::to_string(threads.workers));
-      const LogRun actual = analyseLogs(
+      std::vector<std::string> dates;
+      LogRun actual = analyseLogs(
           logs, config, start, chunk,
           [&](Console& console, InputChannels& inputs, StatsConfig& c, LogState& state) {
             LineAnalyser analyser(c, state, threads);
+            analyser.wantDates(true);
             analyser.readDayLog(console, inputs);
+            dates.push_back(dateName(analyser.lineDates().mostCommon()));
           });
+      actual.dates = dates;
       expectSameRun(actual, expected);
       if (::testing::Test::HasFailure()) return;
     }

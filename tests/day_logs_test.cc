@@ -86,13 +86,6 @@ std::string withLineEnds(const std::string& text, const std::string& lineEnd) {
   return converted;
 }
 
-std::string fileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The sample board, its KESTRAMO.DAT and logs rewritten with other line
 // ends, and each log taken repeat times (so that a large board's logs are
 // read in many blocks).

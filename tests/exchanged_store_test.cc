@@ -356,6 +356,9 @@ struct Expected {
   std::vector<std::string> schema;
   std::vector<std::string> rows;
   std::vector<std::string> reports;
+  // What a good night says on standard error (the sample's logs carry
+  // their own dates, which the run names).
+  std::string notice;
 };
 
 std::vector<std::string> schemaOf(const Database& db) {
@@ -475,6 +478,7 @@ class Night {
       EXPECT_EQ(rootsEntries(), std::vector<std::string>{});
     } else {
       EXPECT_EQ(night.shellStatus(), 0) << night.errors;
+      e.notice = night.errors;
       e.store = fileBytes(inRoots("history.db"));
       e.schema = storeSchema(e.rows);
       EXPECT_FALSE(e.rows.empty());
@@ -618,7 +622,7 @@ void raceOneAncestor(const char* name, mode_t mode, uid_t owner, gid_t group,
     } else if (recorded.shellStatus() != 0) {
       found.add("a nightly run ended " + std::to_string(recorded.shellStatus()),
                 test_support::quoted(recorded.errors));
-    } else if (!recorded.errors.empty()) {
+    } else if (recorded.errors != expected.notice) {
       found.add("a nightly run ended 0 with a complaint", test_support::quoted(recorded.errors));
     } else if (expected.refused) {
       found.add("a nightly run recorded where the night without her was refused", "");

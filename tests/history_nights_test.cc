@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -220,6 +221,190 @@ TEST(HistoryRecording, TenNightsOfRotatingLogsKeepEveryDayAsItsLogsCount) {
   EXPECT_EQ(Database(database).dump(), before);
   // No file is left beside the database.
   EXPECT_EQ(dir.list(), std::vector<std::string>{"history.db"});
+}
+
+// ---- A board that rotates its logs at 04:00, and the nightly run at 00:05 ----
+
+// Day k is the log the board opened at 04:00 on the day before night k, the
+// date its lines carry until midnight; a session past midnight writes the
+// next date until the rotation. SYSOP.LOG at 00:05 is that day's log so far:
+// its name implies the run's date, a day too late.
+CalendarDate boardDay(int k) { return DaysBefore(kNights[k], 1); }
+
+std::string clockTime(int minuteOfDay) {
+  const int hour = minuteOfDay / 60 % 24;
+  char text[16];
+  std::snprintf(text, sizeof text, "%d:%02d %s", hour % 12 == 0 ? 12 : hour % 12, minuteOfDay % 60,
+                hour < 12 ? "am" : "pm");
+  return text;
+}
+
+std::string weekdayName(const CalendarDate& date) {
+  static const char* const kWeekdays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                          "Thursday", "Friday", "Saturday"};
+  using namespace std::chrono;
+  const sys_days day{year{date.year} / month{static_cast<unsigned>(date.month)} /
+                     static_cast<unsigned>(date.day)};
+  return kWeekdays[weekday{day}.c_encoding()];
+}
+
+constexpr int kFromRotation = 4 * 60;    // the minute of the day the board rotates
+constexpr int kRunMinute = 24 * 60 + 5;  // 00:05 the next day, from midnight of day k
+
+DayLog rotatedLog(int k, bool whole) {
+  std::minstd_rand random(static_cast<unsigned>(k) + 101);
+  const std::string today = DateText(boardDay(k));
+  const std::string tomorrow = DateText(kNights[k]);
+  // Minutes from midnight of day k, from the rotation to the next one.
+  std::vector<int> starts;
+  for (int i = 0, n = 40 + (k * 7) % 17; i < n; ++i) {
+    starts.push_back(kFromRotation + static_cast<int>(random() % (24 * 60)));
+  }
+  std::sort(starts.begin(), starts.end());
+  DayLog log;
+  log.lines = {"------------------------------------------------------------------------",
+               "  Night Owl Board  -  SysOp log for " + weekdayName(boardDay(k)) + " " + today,
+               "------------------------------------------------------------------------", ""};
+  const auto dateAt = [&](int minute) { return minute < 24 * 60 ? today : tomorrow; };
+  const int end = whole ? kFromRotation + 24 * 60 : kRunMinute;
+  for (const int start : starts) {
+    if (start >= end) break;
+    const int door = static_cast<int>(random() % 4);
+    log.lines.push_back("Logon node 1: Night Heron (caller #4295) at " + clockTime(start));
+    log.lines.push_back(std::string("   Opened door ") + kPrograms[door] + ".BAT 1 on " +
+                        dateAt(start) + " at " + clockTime(start));
+    ++log.doors[static_cast<std::size_t>(door)];
+    ++log.hours[static_cast<std::size_t>(start / 60 % 24)];
+    const int back = start + 1 + static_cast<int>(random() % 40);
+    if (back < end) {
+      log.lines.push_back("   Returned on " + dateAt(back) + " at " + clockTime(back) + ". Spent " +
+                          std::to_string(back - start) + " minutes 0 seconds.");
+    }
+  }
+  return log;
+}
+
+std::string logName(int index) {
+  return index == 0 ? "SYSOP.LOG" : "SYSOP" + std::to_string(index) + ".LOG";
+}
+
+// Night n reads days n to n - 6, each under the name the board gave it
+// then; the one line on standard error names every log with both dates.
+void runRotatedNight(int night, const std::string& database) {
+  MemoryPlatform platform;
+  platform.date = kNights[night];
+  platform.files.setWorkingDirectory("/bbs");
+  platform.files.addFile("/bbs/KESTRAMO.DAT", boardConfiguration() + kDoors);
+  std::string notice;
+  for (int index = 0; index < 7 && index <= night; ++index) {
+    const int day = night - index;
+    platform.files.addFile("/bbs/LOGS/" + logName(index),
+                           crlfLines(rotatedLog(day, index > 0).lines));
+    notice += (index == 0 ? "" : ", ") + logName(index) + " holds " + DateText(boardDay(day)) +
+              ", not " + DateText(DaysBefore(kNights[night], index));
+  }
+  HistoryRecorder recorder(database);
+  RunOptions options;
+  options.history = &recorder;
+  options.quiet = night % 2 == 1;
+  ASSERT_EQ(runStatistics(platform, options), 0) << platform.diagnostics;
+  EXPECT_EQ(platform.diagnostics,
+            "kestramo: recording the history: " + notice + ": recorded by their lines\n");
+}
+
+TEST(HistoryRecording, ABoardRotatingAfterTheNightlyRunKeepsEveryDayUnderItsOwnDate) {
+  DatabaseDirectory dir;
+  const std::string database = dir.file("history.db");
+  for (int night = 0; night < kNightCount; ++night) {
+    SCOPED_TRACE(kDates[night]);
+    runRotatedNight(night, database);
+    // Each day as its latest read found it, whole from the night after.
+    std::vector<std::string> expected;
+    for (int day = 0; day <= night; ++day) {
+      const int last = std::min(night, day + 6);
+      const DayLog log = rotatedLog(day, last > day);
+      std::string doors;
+      for (std::size_t d = 0; d < 4; ++d) {
+        doors += (d == 0 ? "" : " ") + std::to_string(log.doors[d]);
+      }
+      std::string hours;
+      for (std::size_t h = 0; h < 24; ++h) {
+        hours += (h == 0 ? "" : " ") + std::to_string(log.hours[h]);
+      }
+      expected.push_back(IsoDateText(boardDay(day)) + "|" + logName(last - day) + "|" +
+                         std::to_string(log.lines.size()) + "|" + kDates[last] + "|" + doors + "|" +
+                         hours);
+    }
+    EXPECT_EQ(Database(database).rows(
+                  "SELECT date, log_name, lines_read, recorded_on,"
+                  " (SELECT group_concat(launches, ' ') FROM"
+                  "  (SELECT launches FROM door_day d WHERE d.date = day.date ORDER BY program)),"
+                  " (SELECT group_concat(launches, ' ') FROM"
+                  "  (SELECT launches FROM hour_day h WHERE h.date = day.date ORDER BY hour))"
+                  " FROM day ORDER BY date"),
+              expected);
+  }
+}
+
+// The sample board's logs, from March 1996, read on Christmas Day 2026: they
+// are recorded under the days their lines carry, and the run says so.
+TEST(HistoryRecording, OldLogsAreRecordedUnderTheDatesTheirLinesCarry) {
+  DatabaseDirectory dir;
+  const std::string database = dir.file("history.db");
+  MemoryPlatform platform;
+  placeSampleBoard(platform);
+  HistoryRecorder recorder(database);
+  RunOptions options;
+  options.history = &recorder;
+  ASSERT_EQ(runStatistics(platform, options), 0) << platform.diagnostics;
+  EXPECT_EQ(Database(database).rows("SELECT date, log_name, recorded_on FROM day ORDER BY date"),
+            (std::vector<std::string>{
+                "1996-03-08|SYSOP6.LOG|2026-12-25", "1996-03-09|SYSOP5.LOG|2026-12-25",
+                "1996-03-11|SYSOP3.LOG|2026-12-25", "1996-03-12|SYSOP2.LOG|2026-12-25",
+                "1996-03-13|SYSOP1.LOG|2026-12-25", "1996-03-14|SYSOP.LOG|2026-12-25"}));
+  EXPECT_EQ(platform.diagnostics,
+            "kestramo: recording the history: SYSOP.LOG holds 03-14-1996, not 12-25-2026, "
+            "SYSOP1.LOG holds 03-13-1996, not 12-24-2026, SYSOP2.LOG holds 03-12-1996, not "
+            "12-23-2026, SYSOP3.LOG holds 03-11-1996, not 12-22-2026, SYSOP5.LOG holds "
+            "03-09-1996, not 12-20-2026, SYSOP6.LOG holds 03-08-1996, not 12-19-2026: recorded "
+            "by their lines\n");
+}
+
+// Two logs of one run that carry one date (a board that rotated twice that
+// day): SYSOP.LOG, written last, is that day; SYSOP1.LOG is not recorded, and
+// the JSON counts and the line on standard error say so. SYSOP2.LOG has no
+// dated line and takes its name's date.
+TEST(HistoryRecording, OfTwoLogsOfOneDateTheOneWrittenLastIsTheDay) {
+  DatabaseDirectory dir;
+  const std::string database = dir.file("history.db");
+  MemoryPlatform platform;
+  platform.date = CalendarDate{1996, 3, 14};
+  platform.files.setWorkingDirectory("/bbs");
+  platform.files.addFile("/bbs/KESTRAMO.DAT", boardConfiguration() + kDoors);
+  platform.files.addFile("/bbs/LOGS/SYSOP.LOG",
+                         crlfLines({"Opened door D1.BAT 1 on 03-14-1996 at 9:00 pm",
+                                    "Opened door D2.BAT 1 on 03-14-1996 at 9:10 pm"}));
+  platform.files.addFile("/bbs/LOGS/SYSOP1.LOG",
+                         crlfLines({"SysOp log for Thursday 03-14-1996",
+                                    "Opened door D3.BAT 1 on 03-14-1996 at 1:00 am"}));
+  platform.files.addFile("/bbs/LOGS/SYSOP2.LOG", crlfLines({"Opened door D4.BAT at 10:00"}));
+  platform.arguments = "2";
+  HistoryRecorder recorder(database);
+  RunOptions options;
+  options.history = &recorder;
+  options.jsonFile = "COUNTS.JSON";
+  ASSERT_EQ(runStatistics(platform, options), 0) << platform.diagnostics;
+  EXPECT_EQ(Database(database).rows("SELECT date, log_name, lines_read FROM day ORDER BY date"),
+            (std::vector<std::string>{"1996-03-12|SYSOP2.LOG|1", "1996-03-14|SYSOP.LOG|2"}));
+  EXPECT_EQ(platform.diagnostics,
+            "kestramo: recording the history: SYSOP1.LOG holds 03-14-1996 as SYSOP.LOG does: not "
+            "recorded\n");
+  const std::string json = platform.files.contents("/bbs/COUNTS.JSON");
+  EXPECT_NE(json.find("\"index\": 1,\n      \"name\": \"LOGS\\\\SYSOP1.LOG\",\n      "
+                      "\"date\": \"1996-03-14\",\n      \"name_date\": \"1996-03-13\",\n"
+                      "      \"date_taken_by\": 0,"),
+            std::string::npos)
+      << json;
 }
 
 }  // namespace

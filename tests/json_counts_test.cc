@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/memory_platform.h"
@@ -16,27 +14,10 @@
 namespace kestramo {
 namespace {
 
+using test_support::fileText;
+using test_support::placeSampleBoard;
+
 namespace fs = std::filesystem;
-
-std::string fileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The sample board under /bbs, run for seven days on Christmas Day 2026.
-void placeSampleBoard(MemoryPlatform& platform) {
-  const fs::path sample = fs::path(KESTRAMO_SOURCE_DIR) / "examples" / "board";
-  platform.files.setWorkingDirectory("/bbs");
-  platform.files.addFile("/bbs/KESTRAMO.DAT", fileText(sample / "KESTRAMO.DAT"));
-  platform.files.addDirectory("/bbs/BULLETIN");
-  for (const auto& entry : fs::directory_iterator(sample / "LOGS")) {
-    platform.files.addFile("/bbs/LOGS/" + entry.path().filename().string(), fileText(entry.path()));
-  }
-  platform.date = CalendarDate{2026, 12, 25};
-  platform.arguments = "6";
-}
 
 RunOptions withJson(const std::string& file) {
   RunOptions options;

@@ -66,8 +66,10 @@ def agrees_with_bulletins(document, board, label):
     logs = document["day_logs"]
     check([d["index"] for d in logs] == list(range(len(logs))), f"{label}: log indexes")
     for log in logs:
-        check(log["date"] == (run_date - timedelta(days=log["index"])).isoformat(),
-              f"{label}: {log['name']} stands for {log['date']}")
+        # The date its name implies is given only where the lines say another.
+        name_date = (run_date - timedelta(days=log["index"])).isoformat()
+        check(log.get("name_date", log["date"]) == name_date and log.get("name_date") != log["date"],
+              f"{label}: {log['name']} stands for {log['date']}, its name for {name_date}")
         check(log["found"] or (log["lines_read"] == 0 and not any(log["hours"])),
               f"{label}: {log['name']} not found but counted")
         check([d["program"] for d in log["doors"]] == [d["program"] for d in document["doors"]],
@@ -101,6 +103,11 @@ def main():
         agrees_with_bulletins(document, board, "sample")
         check([log["found"] for log in document["day_logs"]] == [True] * 4 + [False, True, True],
               "sample: the logs found")
+        # Its lines carry March 1996; the missing SYSOP4.LOG has none, so its
+        # name dates it.
+        march = [(date(1996, 3, 14) - timedelta(days=k)).isoformat() for k in range(7)]
+        check([log["date"] for log in document["day_logs"] if log["found"]] ==
+              march[:4] + march[5:], "sample: the logs are dated by their lines")
 
         # A fractional day count, and names in code page 437 with the bytes a
         # JSON string must escape or turn into UTF-8.

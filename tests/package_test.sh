@@ -161,6 +161,17 @@ fi
 # nothing; a good night says nothing there. systemd starts an
 # ExecStartPost= only after the commands before it ended well, as && does.
 examples=$doc/examples
+# The sample's lines carry March 1996, which a history records, and tells
+# the sysop of, as logs that are not this week's: the copy's logs are dated
+# as the board writes them on a good night, SYSOPk.LOG k days back.
+for k in 0 1 2 3 4 5 6; do
+  log=$board/LOGS/SYSOP$k.LOG
+  [ "$k" = 0 ] && log=$board/LOGS/SYSOP.LOG
+  [ -f "$log" ] || continue
+  day=$(LC_ALL=C date -d "-$k days" +%m-%d-%Y)
+  weekday=$(LC_ALL=C date -d "-$k days" +%A)
+  sed -i -E "s/[0-9]{2}-[0-9]{2}-1996/$day/g; s/log for [A-Za-z]+ $day/log for $weekday $day/" "$log"
+done
 service_command=$(sed -n 's/^ExecStart=//p; s/^ExecStartPost=/\&\& /p' "$examples/kestramo.service" | paste -s -d ' ')
 cron_command=$(sed -n 's/^[0-9*][^ ]* [^ ]* [^ ]* [^ ]* [^ ]*  *cd [^ ]* && //p' "$examples/kestramo.cron")
 [ -n "$service_command" ] || fail "kestramo.service has no ExecStart="

@@ -87,6 +87,26 @@ std::vector<std::string> sortedNames(const fs::path& directory) {
   return names;
 }
 
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void placeSampleBoard(MemoryPlatform& platform) {
+  const std::filesystem::path sample =
+      std::filesystem::path(KESTRAMO_SOURCE_DIR) / "examples" / "board";
+  platform.files.setWorkingDirectory("/bbs");
+  platform.files.addFile("/bbs/KESTRAMO.DAT", fileText(sample / "KESTRAMO.DAT"));
+  platform.files.addDirectory("/bbs/BULLETIN");
+  for (const auto& entry : std::filesystem::directory_iterator(sample / "LOGS")) {
+    platform.files.addFile("/bbs/LOGS/" + entry.path().filename().string(), fileText(entry.path()));
+  }
+  platform.date = CalendarDate{2026, 12, 25};
+  platform.arguments = "6";
+}
+
 std::string todayText() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};

@@ -65,6 +65,13 @@ std::string boardConfiguration(const std::string& logDirectory = "LOGS",
 // Door records D1,Door 1 to Dcount,Door count, each with CR LF.
 std::string doorRecords(int count);
 
+// A file of the source tree, byte for byte.
+std::string fileText(const std::filesystem::path& path);
+
+// The sample board (examples/board) under /bbs, run for seven days on
+// Christmas Day 2026: its lines carry March 1996.
+void placeSampleBoard(MemoryPlatform& platform);
+
 // The worked example's KESTRAMO.DAT (CR LF line ends).
 std::string exampleConfiguration();
 

@@ -2,7 +2,8 @@
 
 namespace kestramo {
 
-void summariseBlock(LineExaminer& examiner, const LineBlock& block, BlockSummary& summary) {
+void summariseBlock(LineExaminer& examiner, const LineBlock& block, bool datesWanted,
+                    BlockSummary& summary) {
   summary = BlockSummary();
   LineFacts facts;
   std::uint32_t number = 0;
@@ -11,6 +12,7 @@ void summariseBlock(LineExaminer& examiner, const LineBlock& block, BlockSummary
     if (failed) return;
     examiner.examine(line, length, keyword, facts);
     const std::uint32_t current = number++;
+    if (datesWanted) summary.dates.addLine(std::string_view(line, length));
     if (!facts.counted) return;
     // A failing line leaves summary.complete false: the block is read again
     // in order, where the failure leaves at its line.

@@ -9,6 +9,7 @@
 #include "fast/door_matcher.h"
 #include "fast/line_block.h"
 #include "fast/line_examiner.h"
+#include "logs/line_dates.h"
 
 namespace kestramo {
 
@@ -25,9 +26,11 @@ struct BlockSummary {
   float lastHour = 0;                           // the last such line's hour value and cell
   int lastCell = 0;
   std::array<std::uint32_t, 25> cells{};  // lines counted in each cell, leading ones apart
+  LineDates dates;                        // gathered only when dates are wanted
 };
 
-void summariseBlock(LineExaminer& examiner, const LineBlock& block, BlockSummary& summary);
+void summariseBlock(LineExaminer& examiner, const LineBlock& block, bool datesWanted,
+                    BlockSummary& summary);
 
 }  // namespace kestramo
 

@@ -74,6 +74,7 @@ void LineAnalyser::analyseLine(std::string_view line) {
 
 void LineAnalyser::readDayLog(Console& console, InputChannels& inputs) {
   prepare();
+  dates_.clear();
   if (!pipeline_ && !readAlone(console, inputs)) return;
   if (startWorkers()) {
     readWithWorkers(console, inputs);
@@ -135,7 +136,7 @@ bool LineAnalyser::startWorkers() {
     pipeline_ = std::make_unique<BlockPipeline>(
         threads_.workers, threads_.blocks, threads_.blockBytes, threads_.blockSegments,
         [this](std::size_t worker, PipelineBlock& block) {
-          summariseBlock(*workerExaminers_[worker], block.lines, block.summary);
+          summariseBlock(*workerExaminers_[worker], block.lines, datesWanted_, block.summary);
         });
   } catch (const std::system_error&) {
     workerExaminers_.clear();
@@ -227,7 +228,7 @@ bool LineAnalyser::advanceBlocks(Console& console) {
 bool LineAnalyser::examineQueued() {
   PipelineBlock* queued = pipeline_->takeQueued();
   if (queued == nullptr) return false;
-  summariseBlock(examiner_, queued->lines, queued->summary);
+  summariseBlock(examiner_, queued->lines, datesWanted_, queued->summary);
   pipeline_->done(queued);
   return true;
 }
@@ -250,6 +251,7 @@ void LineAnalyser::retire(Console& console, PipelineBlock& block) {
     // No line of the block fails, so its marks may all be drawn first.
     advanceLines(console, block.summary.lines);
     addSummary(block.summary);
+    dates_.addLater(block.summary.dates);
   } else {
     analyseBlock(console, block.lines);
   }
@@ -356,6 +358,7 @@ void LineAnalyser::readLineInOrder(Console& console, const char* line, std::size
 
 void LineAnalyser::countLine(const char* line, std::size_t length, const char* keyword) {
   examiner_.examine(line, length, keyword, facts_);
+  if (datesWanted_) dates_.addLine(std::string_view(line, length));
   apply(facts_);
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "history/history_store.h"
+#include "logs/day_dates.h"
 #include "text/cp437.h"
 #include "text/failure.h"
 
@@ -33,16 +34,20 @@ std::string upperAscii(std::string_view text) {
   return upper;
 }
 
-// The days into an open write transaction. A day that was read replaces
-// every row of its date; a day whose log was missing leaves its date alone.
+// The days into an open write transaction, each under the date it stands
+// for (logs/day_dates.h). A day that was read replaces every row of its
+// date; a day whose log was missing, or whose date a later log of the run
+// holds, leaves its date alone.
 RecordedDates writeDays(StoreWriter& db, const std::vector<DayCounts>& days,
                         const CalendarDate& runDate) {
   const std::string recordedOn = IsoDateText(runDate);
+  const std::vector<DayDate> decided = dayDates(days, runDate);
   std::set<std::string> dates;
-  for (const DayCounts& day : days) {
-    if (!day.found) continue;
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    const DayCounts& day = days[i];
+    if (!decided[i].recorded) continue;
     RecordedDay rows;
-    rows.date = IsoDateText(runDate, day.dayIndex);
+    rows.date = IsoDateText(decided[i].date);
     dates.insert(rows.date);
     rows.logName = logNameOf(day.logName);
     rows.linesRead = day.linesRead;

@@ -13,7 +13,10 @@ namespace kestramo {
 
 inline constexpr int kHistorySchemaVersion = 2;
 
-// Version 1: the days, their doors and their hours.
+// Version 1: the days, their doors and their hours. The comment on
+// day.date is that version's; the date a day is recorded under is now the
+// one its lines carry (logs/day_dates.h), which it could not say without
+// changing a text every store is compared with.
 inline constexpr char kHistorySchemaVersion1[] = R"sql(
 -- KESTRAMO history, schema version 1 (PRAGMA user_version = 1).
 CREATE TABLE day (

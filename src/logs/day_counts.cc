@@ -26,6 +26,7 @@ void DayCounter::logDone(const DayLogEnd& end) {
   day.logName = end.name;
   day.found = end.found;
   day.linesRead = static_cast<std::int64_t>(end.linesRead);
+  day.linesDate = end.linesDate;
   if (!(state_.lineCount < kExactCountLimit)) exact_ = false;
   for (std::size_t k = 0; k < doorTotals_.size(); ++k) {
     const DoorRecord& door = config_.doorTable[k + 1];

@@ -15,8 +15,11 @@ struct Board {
   DayLogEnd read(int index, float lines) {
     state.lineCountAtOpen = state.lineCount;
     state.lineCount += lines;
-    return {index, "LOGS\\SYSOP" + std::to_string(index) + ".LOG", true,
-            static_cast<double>(state.lineCount) - state.lineCountAtOpen};
+    return {index,
+            "LOGS\\SYSOP" + std::to_string(index) + ".LOG",
+            true,
+            static_cast<double>(state.lineCount) - state.lineCountAtOpen,
+            {}};
   }
   StatsConfig config;
   LogState state;
@@ -36,7 +39,7 @@ TEST(DayCounts, EachLogKeepsOnlyWhatItAdded) {
   board.state.hours[5] += 1;
   board.state.hours[0] += 1;
   counter.logDone(board.read(0, 40));
-  counter.logDone({1, "LOGS\\SYSOP1.LOG", false, 0});
+  counter.logDone({1, "LOGS\\SYSOP1.LOG", false, 0, {}});
   board.config.doorTable[2].usageCount += 1;
   board.state.hours[23] += 1;
   counter.logDone(board.read(2, 7));
@@ -92,7 +95,7 @@ TEST(DayCounts, ATotalThatReaches2To24MakesThatLogAndLaterOnesInexact) {
     DayCounter counter(board.config, board.state);
     board.state.lineCountAtOpen = board.state.lineCount;
     total = c.after;
-    counter.logDone({0, "SYSOP.LOG", true, 1});
+    counter.logDone({0, "SYSOP.LOG", true, 1, {}});
     counter.logDone(board.read(1, 0));
     ASSERT_EQ(counter.days().size(), 2u);
     if (c.which == 0) {

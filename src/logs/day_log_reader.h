@@ -7,6 +7,7 @@
 
 #include "io/console.h"
 #include "io/input.h"
+#include "logs/line_dates.h"
 
 namespace kestramo {
 
@@ -18,6 +19,16 @@ class DayLogReader {
   // state the reader was made with. Does not close the channel. The
   // failures of the reads and of the lines leave through the exception.
   virtual void readDayLog(Console& console, InputChannels& inputs) = 0;
+
+  // With dates wanted, readDayLog also gathers the dates the log's lines
+  // carry into lineDates(), afresh for each log. Only the history and the
+  // JSON counts need them, so the bulletins' run leaves them alone.
+  void wantDates(bool wanted) { datesWanted_ = wanted; }
+  const LineDates& lineDates() const { return dates_; }
+
+ protected:
+  bool datesWanted_ = false;
+  LineDates dates_;
 };
 
 }  // namespace kestramo

@@ -32,7 +32,7 @@ void readDayLogs(Console& console, InputChannels& inputs, StatsConfig& config, L
     currentFileName = state.logFileName;
     if (Status missing = inputs.openIfFound(state.logFileName, kLogChannel); !missing.ok()) {
       missingLog(missing);
-      if (logDone) logDone({static_cast<int>(state.dayIndex), state.logFileName, false, 0});
+      if (logDone) logDone({static_cast<int>(state.dayIndex), state.logFileName, false, 0, {}});
       continue;
     }
     state.lineCountAtOpen = state.lineCount;
@@ -46,7 +46,8 @@ void readDayLogs(Console& console, InputChannels& inputs, StatsConfig& config, L
     inputs.closeInput(kLogChannel);
     if (logDone) {
       logDone({static_cast<int>(state.dayIndex), state.logFileName, true,
-               static_cast<double>(state.lineCount) - state.lineCountAtOpen});
+               static_cast<double>(state.lineCount) - state.lineCountAtOpen,
+               reader.lineDates().mostCommon()});
     }
     console.setColour(10, 0);
     console.printText(CharText(29));

@@ -3,6 +3,7 @@
 #define KESTRAMO_LOGS_DAY_LOGS_H_
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "config/stats_config.h"
@@ -11,6 +12,7 @@
 #include "logs/day_log_reader.h"
 #include "logs/log_state.h"
 #include "text/status.h"
+#include "text/text_ops.h"
 
 namespace kestramo {
 
@@ -26,6 +28,8 @@ struct DayLogEnd {
   bool found = false;
   // Lines of this log; exact while the run's line count is below 2^24.
   double linesRead = 0;
+  // The date most of its dated lines carry, when the reader gathered them.
+  std::optional<CalendarDate> linesDate;
 };
 using DayLogDone = std::function<void(const DayLogEnd&)>;
 

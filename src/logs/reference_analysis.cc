@@ -76,10 +76,12 @@ void ReferenceLineAnalyser::countHour(std::string_view line) {
 
 void ReferenceLineAnalyser::readDayLog(Console& console, InputChannels& inputs) {
   std::string line;
+  dates_.clear();
   while (!inputs.atEndOfData(kLogChannel)) {
     state_.lineCount = increment(state_.lineCount);
     inputs.readLine(kLogChannel, line);
     showMark(console);
+    if (datesWanted_) dates_.addLine(line);
     analyseLine(line);
   }
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "logs/day_dates.h"
 #include "text/json_writer.h"
 
 namespace kestramo {
@@ -29,11 +30,13 @@ bool runCountsExact(const RunCounts& run) {
   return exact;
 }
 
-void writeDay(JsonWriter& json, const DayCounts& day, const CalendarDate& runDate) {
+void writeDay(JsonWriter& json, const DayCounts& day, const DayDate& date) {
   json.beginObject();
   json.key("index").integer(day.dayIndex);
   json.key("name").boardText(day.logName);
-  json.key("date").text(IsoDateText(runDate, day.dayIndex));
+  json.key("date").text(IsoDateText(date.date));
+  if (!sameDate(date.date, date.nameDate)) json.key("name_date").text(IsoDateText(date.nameDate));
+  if (date.takenBy >= 0) json.key("date_taken_by").integer(date.takenBy);
   json.key("found").boolean(day.found);
   json.key("exact").boolean(day.exact);
   json.key("lines_read").integer(day.linesRead);
@@ -117,7 +120,8 @@ std::string jsonCountsDocument(const RunCounts& run) {
   json.key("counts_exact").boolean(runCountsExact(run));
   json.key("lines_read").integer(whole(run.state.lineCount));
   json.key("day_logs").beginArray();
-  for (const DayCounts& day : run.days) writeDay(json, day, run.runDate);
+  const std::vector<DayDate> dates = dayDates(run.days, run.runDate);
+  for (std::size_t i = 0; i < run.days.size(); ++i) writeDay(json, run.days[i], dates[i]);
   json.endArray();
   json.key("doors").beginArray();
   for (int k = 1; k <= static_cast<int>(run.config.doorCount); ++k) {

@@ -16,7 +16,7 @@
 
 namespace kestramo {
 
-inline constexpr int kJsonCountsVersion = 1;
+inline constexpr int kJsonCountsVersion = 2;
 
 // What a run that wrote both bulletins knows, read only.
 struct RunCounts {

@@ -19,6 +19,7 @@
 #include "io/input.h"
 #include "io/report_writer.h"
 #include "logs/day_counts.h"
+#include "logs/day_dates.h"
 #include "logs/day_logs.h"
 #include "logs/log_state.h"
 #include "run/diagnostic.h"
@@ -262,6 +263,12 @@ struct Run {
   // A history that could not be recorded has a line of its own, so that a
   // failure of the JSON counts in the same run does not hide it.
   std::optional<Diagnostic> historyDiagnostic;
+  // Days recorded under another date than their names imply, or left out
+  // for a date a later log holds: the history is right, but the sysop is
+  // told, as the nightly run is then timed before the board's rotation or
+  // the logs are not the board's own of this week. No failure: the status
+  // stays 0, and --quiet, which silences standard output only, keeps it.
+  std::string historyNotice;
   // Every day log of the period with what it counted on its own, once the
   // logs are read.
   std::vector<DayCounts> dayCounts;
@@ -289,10 +296,16 @@ bool configure(Run& run, float dayCount) {
 }
 
 // One reader for the whole run, so the worker threads start once.
+// The dates the lines carry are gathered only for the files that keep the
+// days apart: the bulletins need none, and their run pays nothing for them.
 std::unique_ptr<DayLogReader> makeReader(Run& run, const RunOptions& options) {
-  if (options.dayLogReader) return options.dayLogReader(run.config, run.state);
-  return std::make_unique<LineAnalyser>(run.config, run.state,
-                                        analysisThreadsFor(run.platform.processors()));
+  std::unique_ptr<DayLogReader> reader =
+      options.dayLogReader
+          ? options.dayLogReader(run.config, run.state)
+          : std::make_unique<LineAnalyser>(run.config, run.state,
+                                           analysisThreadsFor(run.platform.processors()));
+  reader->wantDates(options.history != nullptr || !options.jsonFile.empty());
+  return reader;
 }
 
 // Returns true when both bulletins were written.
@@ -406,6 +419,8 @@ bool recordHistory(Run& run, DayRecorder& history) {
     const RecordingBoard board{run.config.headerLine1,
                                log.resolved.substr(0, log.resolved.rfind('\\'))};
     recorded = history.record(run.dayCounts, run.runDate, board);
+    const std::string notice = dayDatesNotice(run.dayCounts, dayDates(run.dayCounts, run.runDate));
+    if (!notice.empty()) run.historyNotice = "kestramo: recording the history: " + notice;
   } catch (const Failure& failure) {
     d.hostPath = history.hostPath();
     d.reason = failure.reason().empty() ? failureMeaning(failure.number()) : failure.reason();
@@ -434,6 +449,7 @@ void endRun(Run& run) {
   if (run.historyDiagnostic) {
     run.platform.writeDiagnostic(diagnosticLine(*run.historyDiagnostic));
   }
+  if (!run.historyNotice.empty()) run.platform.writeDiagnostic(run.historyNotice);
 }
 
 int runOn(Platform& platform, const RunOptions& options) {

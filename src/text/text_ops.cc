@@ -99,14 +99,19 @@ std::string Concat(std::string_view a, std::string_view b) {
   return result;
 }
 
-std::string IsoDateText(const CalendarDate& date, int daysBefore) {
+CalendarDate DaysBefore(const CalendarDate& date, int count) {
   using namespace std::chrono;
   const year_month_day day{sys_days{year{date.year} / month{static_cast<unsigned>(date.month)} /
                                     static_cast<unsigned>(date.day)} -
-                           days{daysBefore}};
+                           days{count}};
+  return CalendarDate{static_cast<int>(day.year()), static_cast<int>(unsigned{day.month()}),
+                      static_cast<int>(unsigned{day.day()})};
+}
+
+std::string IsoDateText(const CalendarDate& date, int daysBefore) {
+  const CalendarDate day = DaysBefore(date, daysBefore);
   char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
-                static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", day.year, day.month, day.day);
   return text;
 }
 

@@ -65,6 +65,9 @@ struct CalendarDate {
 // mm-dd-yyyy, ten characters.
 std::string DateText(const CalendarDate& date);
 
+// The day count days before date, across months, years and leap days.
+CalendarDate DaysBefore(const CalendarDate& date, int count);
+
 // yyyy-mm-dd of the day daysBefore days before date (across months, years
 // and leap days), for files that scripts and databases read: the day a log
 // of that day index stands for in a run of that date.
