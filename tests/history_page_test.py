@@ -141,8 +141,12 @@ def check_chart(history, page, chart):
 def check_map(history, page, weekday_map):
     cells = history.weekday_hours()
     top = max(max(row) for row in cells)
-    check(f"The busiest hour of a weekday holds {top} launches." in page.paragraphs,
+    check(f"The busiest hour of a weekday holds {top} lines." in page.paragraphs,
           "the map's summary")
+    total = sum(map(sum, cells))
+    check(any(p.endswith(f"hour it was written: {total} lines. These are lines, not launches: "
+                         "one line may launch several listed doors, or none.")
+              for p in page.paragraphs), "the map does not say it counts lines")
     check(len(weekday_map["rects"]) == 7 * 24, f"{len(weekday_map['rects'])} map cells")
     steps = {}
     for attributes, title in weekday_map["rects"]:

@@ -1,0 +1,19 @@
+// The history page's questions to the store, through the store's own
+// statements only, answered as the page's model.
+#ifndef KESTRAMO_HISTORY_HISTORY_PAGE_QUERIES_H_
+#define KESTRAMO_HISTORY_HISTORY_PAGE_QUERIES_H_
+
+#include <string>
+
+#include "history/history_page_model.h"
+#include "history/history_store.h"
+
+namespace kestramo {
+
+// newest: the newest recorded day (YYYY-MM-DD). The store's values are
+// checked first (history/stored_values.h); a Failure says what was refused.
+HistoryPageModel historyPageModel(const HistoryStore& store, const std::string& newest);
+
+}  // namespace kestramo
+
+#endif  // KESTRAMO_HISTORY_HISTORY_PAGE_QUERIES_H_
