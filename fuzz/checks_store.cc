@@ -103,7 +103,7 @@ bool makeStore(std::string_view input, const std::string& path) {
   bool made = sqlite3_exec(db, kHistorySchema, nullptr, nullptr, nullptr) == SQLITE_OK &&
               sqlite3_exec(db,
                            "PRAGMA user_version = 1; PRAGMA ignore_check_constraints = ON; "
-                           "BEGIN",
+                           "PRAGMA synchronous = OFF; BEGIN",
                            nullptr, nullptr, nullptr) == SQLITE_OK;
   constexpr const char* kInserts[] = {"INSERT INTO day VALUES (?1, ?2, ?3, ?4, ?5)",
                                       "INSERT INTO door_day VALUES (?1, ?2, ?3, ?4)",
