@@ -134,7 +134,7 @@ def check_chart(history, page, chart):
         check(abs(height - count * 200 / top) <= 1 and height >= 1, f"{date}: height {height}")
         baselines.add(y + height)
         offset = (datetime.date.fromisoformat(date) - datetime.date.fromisoformat(first)).days
-        check(x == 57 + offset * 10, f"{date}: x {x}, day {offset} of the 90")
+        check(x == 81 + offset * 10, f"{date}: x {x}, day {offset} of the 90")
     check(len(baselines) == 1, f"bars on several baselines: {baselines}")
 
 

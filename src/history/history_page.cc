@@ -46,7 +46,7 @@ std::string styleSheet() {
       colour(9) + "}\n" + ".up{color:" + colour(10) + "}.down{color:" + colour(12) +
       "}.level{color:" + colour(7) + "}.new{color:" + colour(11) + "}\n" +
       ".bar{fill:" + colour(12) + "}.axis{stroke:" + colour(8) + "}.label{fill:" + colour(7) +
-      ";font-size:14px}\n" + ".m0{fill:" + kEmptyCell + "}";
+      ";font-size:16px}\n" + ".m0{fill:" + kEmptyCell + "}";
   for (int step = 1; step <= kSteps; ++step) {
     css += ".m" + std::to_string(step) + "{fill:" + colour(kStepColours[step - 1]) + "}";
   }
@@ -64,6 +64,8 @@ std::string styleSheet() {
   css +=
       "\n@media (max-width:600px){body{padding:8px;font-size:14px}h1{font-size:20px}"
       "h2{font-size:17px}th,td{padding:3px 2px}.label{font-size:26px}}\n"
+      // Below 480 pixels the door's name stands for its program.
+      "@media (max-width:480px){.doors th:nth-child(2),.doors td:nth-child(2){display:none}}\n"
       // Paper: black on white, the bars and the map's colours kept.
       "@media print{body{background:#fff;color:#000;max-width:none;padding:0}"
       "h1,h2,th,.name,.level{color:#000}.label{fill:#000}.axis{stroke:#000}"
@@ -73,6 +75,10 @@ std::string styleSheet() {
 }
 
 std::string number(std::int64_t value) { return std::to_string(value); }
+
+std::string days(std::int64_t count) {
+  return number(count) + (count == 1 ? " recorded day" : " recorded days");
+}
 
 // Stored text on the page: escaped, and the control characters a board's
 // name may hold shown as their pictures (U+2400 on), never as controls.
@@ -98,7 +104,7 @@ std::string dailyChart(const HistoryPageModel& model) {
     top = std::max(top, day.launches);
     total += day.launches;
   }
-  constexpr int kLeft = 56;
+  constexpr int kLeft = 80;
   constexpr int kSlot = 10;
   constexpr int kTop = 16;
   constexpr int kHeight = 200;
@@ -125,8 +131,8 @@ std::string dailyChart(const HistoryPageModel& model) {
   svg += "<text class=\"label\" x=\"" + number(width) + "\" y=\"" + number(kTop + kHeight + 28) +
          "\" text-anchor=\"end\">" + pageText(model.newest) + "</text>\n";
   svg += "</svg>\n";
-  return "<p>" + number(total) + " launches on " +
-         number(static_cast<std::int64_t>(model.chart.size())) + " recorded days from " +
+  return "<p>" + number(total) + (total == 1 ? " launch on " : " launches on ") +
+         days(static_cast<std::int64_t>(model.chart.size())) + " from " +
          pageText(model.windows.chart) + " to " + pageText(model.newest) + ".</p>\n" + svg;
 }
 
@@ -146,7 +152,7 @@ std::string doorTable(const HistoryPageModel& model) {
       "new.";
   if (model.oldest > model.windows.before) {
     html += " The history begins on " + pageText(model.oldest) +
-            ", so there is no earlier period to compare with yet (\u2013).";
+            ": until it reaches over those 30 days before, no trend is shown (\u2013).";
   }
   html +=
       "</p>\n<table class=\"doors\">\n<thead><tr><th>Door</th><th>Program</th>"
@@ -250,8 +256,8 @@ std::string historyPage(const HistoryPageModel& model) {
       (model.boardName.empty() ? std::string() : pageText(model.boardName) + ": ") +
       "Door history to " + pageText(model.newest);
   std::string page = htmlPageStart(heading, styleSheet()) + "<h1>" + heading + "</h1>\n<p>" +
-                     number(model.recordedDays) + " recorded days, from " + pageText(model.oldest) +
-                     " to " + pageText(model.newest) + ".</p>\n";
+                     days(model.recordedDays) + ", from " + pageText(model.oldest) + " to " +
+                     pageText(model.newest) + ".</p>\n";
   page += "<h2>Door launches per day, the last 90 days</h2>\n" + dailyChart(model);
   page += "<h2>Every door</h2>\n" + doorTable(model);
   page += "<h2>Door lines by weekday and hour, the last 365 days</h2>\n" + weekdayMap(model);
