@@ -25,12 +25,15 @@ namespace kestramo::fuzz {
 namespace {
 
 // One scratch directory for the process, the store made anew in it for
-// each input.
+// each input: in memory where the host has a file system there (a store on
+// disk costs a sync or two an input, twenty times the rest of the work).
 const std::string& scratchStore() {
   static const std::string path = [] {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                          "/kestramo-store-fuzz-XXXXXX";
+    const char* setting = std::getenv("TMPDIR");
+    std::string base = setting != nullptr && *setting != '\0' ? setting : "/tmp";
+    std::error_code error;
+    if (setting == nullptr && std::filesystem::is_directory("/dev/shm", error)) base = "/dev/shm";
+    std::string pattern = base + "/kestramo-store-fuzz-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     static const std::string directory = pattern;
     std::atexit([] { std::filesystem::remove_all(directory); });
@@ -220,40 +223,43 @@ std::string csvProblem(std::string_view csv) {
 std::string checkStoreReports(std::string_view input) {
   const std::string& path = scratchStore();
   if (!makeStore(input, path)) return {};
-  std::vector<std::string> refusals;
+  std::string refusal;
+  std::vector<std::string> failures;
   std::string page;
   std::string csv;
   std::string json;
-  bool reported = false;
   try {
     const HistoryStore store(path, HistoryStore::Access::kRead, 0);
+    try {
+      checkStoredValues(store);
+    } catch (const Failure& failure) {
+      refusal = failure.reason();
+      if (refusal.empty()) return "a refusal without a reason";
+    }
     const std::string newest = store.newestDay();
     if (newest.empty()) return {};
+    // Every report runs on every store, the refused ones too: what they
+    // read of those is nonsense, but never undefined behaviour.
     const auto attempt = [&](const auto& report) {
       try {
         report();
-        reported = true;
       } catch (const Failure& failure) {
-        refusals.push_back(failure.reason());
+        failures.push_back(failure.reason());
       }
     };
     attempt([&] { page = historyPage(store, newest); });
-    attempt([&] {
-      MemoryScreen screen;
-      {
-        OutputBuffer out(screen);
-        writeCsvTable(store, HistoryPeriod{store.oldestDay(), newest}, out);
-      }
-      csv = screen.output;
-    });
-    attempt([&] {
-      MemoryScreen screen;
-      {
-        OutputBuffer out(screen);
-        writeJsonTable(store, HistoryPeriod{store.oldestDay(), newest}, out);
-      }
-      json = screen.output;
-    });
+    const auto table = [&](auto write, std::string& text) {
+      attempt([&] {
+        MemoryScreen screen;
+        {
+          OutputBuffer out(screen);
+          write(store, HistoryPeriod{store.oldestDay(), newest}, out);
+        }
+        text = screen.output;
+      });
+    };
+    table(writeCsvTable, csv);
+    table(writeJsonTable, json);
     attempt([&] {
       StatsConfig config;
       config.doorCount = 3;
@@ -270,13 +276,8 @@ std::string checkStoreReports(std::string_view input) {
     // Opening the store or reading its newest day: refused as a whole.
     return failure.reason().empty() ? "a refusal without a reason" : std::string();
   }
-  for (const std::string& reason : refusals) {
-    if (reason.empty()) return "a refusal without a reason";
-  }
-  if (!refusals.empty() && reported) {
-    return "one report refused the store (" + visible(refusals.front()) + ") and another did not";
-  }
-  if (!refusals.empty()) return {};
+  if (!refusal.empty()) return {};
+  if (!failures.empty()) return "a report failed on a store that passed: " + visible(failures[0]);
   if (std::string problem = pageProblem(page); !problem.empty()) return problem;
   if (std::string problem = csvProblem(csv); !problem.empty()) return problem;
   // JSON escapes the controls below 0x20 and may hold byte 0x7F as it is.

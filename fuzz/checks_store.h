@@ -17,11 +17,13 @@ namespace kestramo::fuzz {
 // its checks are not applied, as a store written by another program need
 // not have obeyed them.
 //
-// Every report (the page, CSV, JSON, the bulletins' counts) either
-// completes or refuses the store with a Failure that has a reason, and all
-// of them take the same decision. What they write is UTF-8 without control
-// bytes but line ends (and tabs in CSV), holds no element but the
-// renderer's own, and no count of the CSV or JSON is out of a day's range.
+// The store's check (checkStoredValues) passes it or refuses it with a
+// reason. Every report (the page, CSV, JSON, the bulletins' counts) runs on
+// it either way, without undefined behaviour; on a store that passed, every
+// report completes, the page is UTF-8 without control bytes but line ends
+// and holds no element but the renderer's own, the CSV reads back as six
+// fields a record with a day's count in the last, and the JSON is UTF-8
+// with its controls escaped.
 std::string checkStoreReports(std::string_view input);
 
 }  // namespace kestramo::fuzz

@@ -27,7 +27,6 @@ float countOf(std::int64_t launches) { return ToSingle(static_cast<long double>(
 }  // namespace
 
 LogState historyCounts(const HistoryStore& db, const HistoryPeriod& period, StatsConfig& config) {
-  checkStoredValues(db);
   LogState state;
   state.dataFound = -1;
 

@@ -129,7 +129,6 @@ std::array<std::array<std::int64_t, 24>, 7> weekdayLines(const HistoryStore& sto
 }  // namespace
 
 HistoryPageModel historyPageModel(const HistoryStore& store, const std::string& newest) {
-  checkStoredValues(store);
   if (!isCalendarDate(newest)) {
     throw Failure(kTypeMismatch, "a day recorded as " + storedValueShown(newest));
   }

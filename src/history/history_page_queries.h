@@ -10,8 +10,9 @@
 
 namespace kestramo {
 
-// newest: the newest recorded day (YYYY-MM-DD). The store's values are
-// checked first (history/stored_values.h); a Failure says what was refused.
+// newest: the newest recorded day (YYYY-MM-DD), of a store that
+// checkStoredValues passed (history/stored_values.h). On any other store
+// the model may be nonsense, but every sum is range-checked before use.
 HistoryPageModel historyPageModel(const HistoryStore& store, const std::string& newest);
 
 }  // namespace kestramo

@@ -1,7 +1,6 @@
 #include "history/history_tables.h"
 
 #include "history/history_store.h"
-#include "history/stored_values.h"
 #include "text/json_writer.h"
 
 namespace kestramo {
@@ -35,7 +34,6 @@ std::string csvField(std::string_view text) {
 }
 
 void writeCsvTable(const HistoryStore& db, const HistoryPeriod& period, OutputBuffer& out) {
-  checkStoredValues(db);
   out << "date,kind,program,display_name,hour,launches\r\n";
   RecordedDays days(db, period);
   RecordedDay day;
@@ -52,7 +50,6 @@ void writeCsvTable(const HistoryStore& db, const HistoryPeriod& period, OutputBu
 }
 
 void writeJsonTable(const HistoryStore& db, const HistoryPeriod& period, OutputBuffer& out) {
-  checkStoredValues(db);
   out << "{\"format\":\"kestramo-history\",\"version\":1,\"first\":" << jsonString(period.first)
       << ",\"last\":" << jsonString(period.last) << ",\"days\":[";
   RecordedDays days(db, period);

@@ -1,7 +1,8 @@
 // The recorded days as tables for spreadsheets and scripts, on standard
 // output: CSV (one row per door and per hour of each day) and JSON (one
 // object per day). Both are written as the days are read, so their size
-// does not depend on the memory.
+// does not depend on the memory, from a store that checkStoredValues
+// (history/stored_values.h) passed.
 #ifndef KESTRAMO_HISTORY_HISTORY_TABLES_H_
 #define KESTRAMO_HISTORY_HISTORY_TABLES_H_
 

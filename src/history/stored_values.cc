@@ -1,6 +1,7 @@
 #include "history/stored_values.h"
 
 #include <string>
+#include <vector>
 
 #include "text/failure.h"
 #include "text/text_ops.h"
@@ -16,39 +17,41 @@ constexpr std::size_t kMaxStoredText = 3 * kMaxTextLength;
 [[noreturn]] void refuse(int number, const std::string& reason) { throw Failure(number, reason); }
 
 // One row's columns as the checks read them: each value with its SQLite
-// type beside it (the query selects value, typeof(value) in turn).
+// type beside it (the query selects value, typeof(value) in turn). A
+// reason is made only when a value fails, so a good row costs no text.
 class Row {
  public:
   Row(const StoreQuery& query, std::string_view day) : query_(query), day_(day) {}
 
-  std::string date(int column, std::string_view what) const {
+  void date(int column, std::string_view what) const {
     const std::string_view value = query_.text(column);
     if (type(column) != "text" || !isCalendarDate(value)) {
       refuse(kTypeMismatch, std::string(day_) + ": " + std::string(what) + " is " +
                                 storedValueShown(value) + ", not a date");
     }
-    return std::string(value);
   }
 
-  std::int64_t count(int column, std::string_view what, std::int64_t most) const {
+  // what and whose: the words for the value, as in "the launches of" "A.BAT".
+  std::int64_t count(int column, std::int64_t most, std::string_view what,
+                     std::string_view whose = {}) const {
     const bool integer = type(column) == "integer";
     const std::int64_t value = integer ? query_.integer(column) : -1;
     if (!integer || value < 0 || value > most) {
       refuse(integer ? kOverflow : kTypeMismatch,
-             std::string(day_) + ": " + std::string(what) + " is " +
+             std::string(day_) + ": " + std::string(what) + std::string(whose) + " is " +
                  storedValueShown(query_.text(column)) + ", not a count from 0 to " +
                  std::to_string(most));
     }
     return value;
   }
 
-  std::string text(int column, std::string_view what) const {
+  std::string_view text(int column, std::string_view what, std::string_view whose = {}) const {
     const std::string_view value = query_.text(column);
     if (type(column) != "text" || value.size() > kMaxStoredText || !isUtf8(value)) {
-      refuse(kTypeMismatch,
-             std::string(day_) + ": " + std::string(what) + " is not text of a board's name");
+      refuse(kTypeMismatch, std::string(day_) + ": " + std::string(what) + std::string(whose) +
+                                " is not text of a board's name");
     }
-    return std::string(value);
+    return value;
   }
 
  private:
@@ -58,78 +61,99 @@ class Row {
   std::string_view day_;
 };
 
-// The date of a row, checked before anything else of the row, so that every
-// later reason can name it.
-std::string rowDate(const StoreQuery& query) {
-  const std::string_view value = query.text(0);
-  if (query.text(1) != "text" || !isCalendarDate(value)) {
-    refuse(kTypeMismatch, "a day recorded as " + storedValueShown(value));
-  }
-  return std::string(value);
-}
+// The rows of door_day and hour_day come by date, as the days do: each
+// date is checked once, when it first comes, and found among the days by
+// walking on through them.
+class RowDates {
+ public:
+  RowDates(const std::vector<std::string>& days, const char* rows) : days_(days), rows_(rows) {}
 
-void checkDays(const HistoryStore& store) {
+  // The date of the query's row, checked; true when it is the last row's.
+  bool next(const StoreQuery& query) {
+    const std::string_view value = query.text(0);
+    if (!current_.empty() && value == current_) return true;
+    if (query.text(1) != "text" || !isCalendarDate(value)) {
+      refuse(kTypeMismatch, "a day recorded as " + storedValueShown(value));
+    }
+    current_ = value;
+    while (at_ < days_.size() && days_[at_] < current_) ++at_;
+    if (at_ == days_.size() || days_[at_] != current_) {
+      refuse(kTypeMismatch, current_ + ": " + rows_ + " of a day not recorded");
+    }
+    return false;
+  }
+  const std::string& date() const { return current_; }
+
+ private:
+  const std::vector<std::string>& days_;
+  const char* rows_;
+  std::size_t at_ = 0;
+  std::string current_;
+};
+
+std::vector<std::string> checkDays(const HistoryStore& store) {
   StoreQuery days(store,
                   "SELECT date, typeof(date), log_name, typeof(log_name), lines_read, "
                   "typeof(lines_read), unshown, typeof(unshown), recorded_on, typeof(recorded_on) "
                   "FROM day ORDER BY date");
-  std::string previous;
+  std::vector<std::string> dates;
   while (days.next()) {
-    const std::string date = rowDate(days);
-    if (date == previous) refuse(kTypeMismatch, date + ": the day is recorded twice");
-    const Row row(days, date);
+    const std::string_view date = days.text(0);
+    if (days.text(1) != "text" || !isCalendarDate(date)) {
+      refuse(kTypeMismatch, "a day recorded as " + storedValueShown(date));
+    }
+    if (!dates.empty() && date == dates.back()) {
+      refuse(kTypeMismatch, std::string(date) + ": the day is recorded twice");
+    }
+    dates.emplace_back(date);
+    const Row row(days, dates.back());
     row.text(2, "log_name");
-    row.count(4, "lines_read", kMaxStoredCount);
-    row.count(6, "unshown", kMaxStoredCount);
+    row.count(4, kMaxStoredCount, "lines_read");
+    row.count(6, kMaxStoredCount, "unshown");
     row.date(8, "recorded_on");
-    previous = date;
   }
+  return dates;
 }
 
-void checkDoors(const HistoryStore& store) {
+void checkDoors(const HistoryStore& store, const std::vector<std::string>& days) {
   StoreQuery doors(store,
-                   "SELECT r.date, typeof(r.date), r.program, typeof(r.program), r.display_name, "
-                   "typeof(r.display_name), r.launches, typeof(r.launches), d.date IS NULL "
-                   "FROM door_day r LEFT JOIN day d ON d.date = r.date ORDER BY r.date, r.program");
-  std::string previousDate;
+                   "SELECT date, typeof(date), program, typeof(program), display_name, "
+                   "typeof(display_name), launches, typeof(launches) "
+                   "FROM door_day ORDER BY date, program");
+  RowDates dates(days, "door rows");
   std::string previousProgram;
   int doorsOfDay = 0;
   while (doors.next()) {
-    const std::string date = rowDate(doors);
-    if (doors.integer(8) != 0) refuse(kTypeMismatch, date + ": door rows of a day not recorded");
-    const Row row(doors, date);
-    const std::string program = row.text(2, "a door's program name");
-    row.text(4, "the display name of " + program);
-    row.count(6, "the launches of " + program, kMaxStoredCount);
-    doorsOfDay = date == previousDate ? doorsOfDay + 1 : 1;
+    const bool sameDay = dates.next(doors);
+    const Row row(doors, dates.date());
+    const std::string_view program = row.text(2, "a door's program name");
+    row.text(4, "the display name of ", program);
+    row.count(6, kMaxStoredCount, "the launches of ", program);
+    doorsOfDay = sameDay ? doorsOfDay + 1 : 1;
     if (doorsOfDay > kMaxStoredDoors) {
-      refuse(kOverflow, date + ": more than " + std::to_string(kMaxStoredDoors) + " doors");
+      refuse(kOverflow, dates.date() + ": more than " + std::to_string(kMaxStoredDoors) + " doors");
     }
-    if (date == previousDate && program == previousProgram) {
-      refuse(kTypeMismatch, date + ": " + program + " is recorded twice");
+    if (sameDay && program == previousProgram) {
+      refuse(kTypeMismatch, dates.date() + ": " + std::string(program) + " is recorded twice");
     }
-    previousDate = date;
     previousProgram = program;
   }
 }
 
-void checkHours(const HistoryStore& store) {
+void checkHours(const HistoryStore& store, const std::vector<std::string>& days) {
   StoreQuery hours(store,
-                   "SELECT r.date, typeof(r.date), r.hour, typeof(r.hour), r.launches, "
-                   "typeof(r.launches), d.date IS NULL "
-                   "FROM hour_day r LEFT JOIN day d ON d.date = r.date ORDER BY r.date, r.hour");
-  std::string previousDate;
+                   "SELECT date, typeof(date), hour, typeof(hour), launches, typeof(launches) "
+                   "FROM hour_day ORDER BY date, hour");
+  RowDates dates(days, "hour rows");
   std::int64_t previousHour = -1;
   while (hours.next()) {
-    const std::string date = rowDate(hours);
-    if (hours.integer(6) != 0) refuse(kTypeMismatch, date + ": hour rows of a day not recorded");
-    const Row row(hours, date);
-    const std::int64_t hour = row.count(2, "an hour", 23);
-    row.count(4, "the launches of hour " + std::to_string(hour), kMaxStoredCount);
-    if (date == previousDate && hour == previousHour) {
-      refuse(kTypeMismatch, date + ": hour " + std::to_string(hour) + " is recorded twice");
+    const bool sameDay = dates.next(hours);
+    const Row row(hours, dates.date());
+    const std::int64_t hour = row.count(2, 23, "an hour");
+    row.count(4, kMaxStoredCount, "the launches of hour ", std::to_string(hour));
+    if (sameDay && hour == previousHour) {
+      refuse(kTypeMismatch, dates.date() + ": hour " + std::to_string(hour) + " is recorded twice");
     }
-    previousDate = date;
     previousHour = hour;
   }
 }
@@ -137,9 +161,9 @@ void checkHours(const HistoryStore& store) {
 }  // namespace
 
 void checkStoredValues(const HistoryStore& store) {
-  checkDays(store);
-  checkDoors(store);
-  checkHours(store);
+  const std::vector<std::string> days = checkDays(store);
+  checkDoors(store, days);
+  checkHours(store, days);
 }
 
 bool isCalendarDate(std::string_view text) {

@@ -1,9 +1,10 @@
 // What a store holds is input: another program, a restored backup or a
 // person with write access may have put anything in its rows, whatever the
-// schema's types and checks say (SQLite keeps any value in any column). The
-// reports read nothing of a store before it is checked whole here, within
-// the one read transaction they all share, so what they read next is what
-// was checked.
+// schema's types and checks say (SQLite keeps any value in any column).
+// kestramo-history checks the store whole here before any report reads it,
+// within the one read transaction they all share, so what they read next
+// is what was checked; the reports (history_page_queries.h,
+// history_tables.h, history_bulletins.h) take a checked store.
 //
 // A store passes when every row is one this program could have written:
 // - every date (a day's, its door rows' and hour rows', recorded_on) is
