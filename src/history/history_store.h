@@ -132,10 +132,13 @@ class HistoryStore {
   // after the schema check; an empty store takes the schema first. A
   // failure anywhere rolls it all back and is thrown. A new store is made
   // whole aside and given the name only when committed; if another run
-  // made one meanwhile, work is run again on that one.
+  // made one meanwhile, work is run again on that one, so work must do
+  // nothing outside the store that cannot be done twice. The connection is
+  // closed when this returns, so that a failure of the last writes is seen.
   void write(const std::function<void(StoreWriter&)>& work);
 
-  // The newest and oldest recorded dates (YYYY-MM-DD), empty when none.
+  // kRead only. The newest and oldest recorded dates (YYYY-MM-DD), empty
+  // when none.
   std::string newestDay() const;
   std::string oldestDay() const;
   // The date days - 1 days before newest: the first day of a period of
