@@ -149,10 +149,9 @@ std::string doorTable(const HistoryPageModel& model) {
   std::string html =
       "<p>Launches of each door over the last 7, 30 and 365 days. The trend is the last 30 "
       "days against the 30 days before them; a door first recorded within the last 30 days is "
-      "new.";
+      "new, and a door whose 30 days before are not all recorded shows no trend (\u2013).";
   if (model.oldest > model.windows.before) {
-    html += " The history begins on " + pageText(model.oldest) +
-            ": until it reaches over those 30 days before, no trend is shown (\u2013).";
+    html += " The history begins on " + pageText(model.oldest) + ".";
   }
   html +=
       "</p>\n<table class=\"doors\">\n<thead><tr><th>Door</th><th>Program</th>"
