@@ -195,7 +195,7 @@ std::string weekdayMap(const HistoryPageModel& model) {
     }
   }
   constexpr const char* kDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  constexpr int kLeft = 48;
+  constexpr int kLeft = 64;
   constexpr int kCell = 36;
   constexpr int kTop = 24;
   std::string svg = "<svg class=\"map\" viewBox=\"0 0 " + number(kLeft + 24 * kCell) + " " +
