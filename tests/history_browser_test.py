@@ -3,8 +3,10 @@
 draws it to a PNG: the page is black, the heading yellow, the chart has one
 red bar for every day with launches, the weekday map shows its steps in
 their colours and the trends theirs. Then a copy of the page with a
-measuring script added is laid out in a wide and in a narrow window: no
-element may reach past the window's width (the page itself has no script).
+measuring script added is laid out in a wide and in a narrow window, and
+the pages of stores of one day, 45 days and ten years at 320, 800 and 1280
+pixels: no element may reach past the window's width (the page itself has
+no script).
 
 Skips (exit status 77) when no Chromium can be found; see
 tools/browser_shot.py for where it is looked for.
@@ -13,6 +15,7 @@ tools/browser_shot.py for where it is looked for.
 """
 
 import re
+import subprocess
 import sys
 import tempfile
 from pathlib import Path
@@ -101,14 +104,44 @@ def main():
     check(GREEN in colours, "no rising trend drawn in green")
 
     for window, dom in layouts.items():
-        match = re.search(r"<title>measured (\d+) (\d+) (\d+) (\w*)</title>", dom)
-        check(match is not None, f"{window} pixels: the measuring script did not run")
-        if match:
-            inner, scroll, widest, what = int(match[1]), int(match[2]), int(match[3]), match[4]
-            check(scroll <= inner and widest <= inner,
-                  f"{window} pixels: the page is {scroll} wide, a {what} reaches {widest}, "
-                  f"the window {inner}")
+        check_fits(f"{window} pixels", dom)
+    check_board_stores(program, chromium)
     return check.finish()
+
+
+def check_fits(where, dom):
+    """No element of the measured page reaches past the window."""
+    match = re.search(r"<title>measured (\d+) (\d+) (\d+) (\w*)</title>", dom)
+    check(match is not None, f"{where}: the measuring script did not run")
+    if match:
+        inner, scroll, widest, what = int(match[1]), int(match[2]), int(match[3]), match[4]
+        check(scroll <= inner and widest <= inner,
+              f"{where}: the page is {scroll} wide, a {what} reaches {widest}, the window {inner}")
+
+
+def check_board_stores(program, chromium):
+    """Stores of one day, 45 days and ten years from tools/make-history.py,
+    at a phone's, a tablet's and a desktop's width: nothing wider than the
+    window, and an arrow of trend only where 30 days before the last 30 are
+    recorded."""
+    maker = HERE.parent / "tools" / "make-history.py"
+    with tempfile.TemporaryDirectory(prefix="kestramo-stores-") as scratch:
+        for days in (1, 45, 3650):
+            board = Path(scratch) / f"days{days}"
+            subprocess.run([sys.executable, str(maker), "--out", str(board), "--days", str(days),
+                            "--doors", "12", "--last", "2026-12-25"], check=True,
+                           capture_output=True)
+            html = subprocess.run([program, str(board / "history.db"), "--html"], check=True,
+                                  capture_output=True).stdout.decode("utf-8")
+            arrows = "\u25b2" in html or "\u25bc" in html
+            check(arrows == (days > 60), f"{days} days: arrows of trend {arrows}")
+            check("@media print" in html and "@media (max-width:480px)" in html,
+                  f"{days} days: no rules for paper and phones")
+            measured = board / "measured.html"
+            measured.write_text(html.replace("</body>", MEASURE + "</body>"), encoding="utf-8")
+            for width in (320, 800, 1280):
+                check_fits(f"{days} days at {width} pixels",
+                           browser_shot.dump_dom(chromium, measured, width, 900))
 
 
 if __name__ == "__main__":

@@ -134,15 +134,19 @@ def check_chart(history, page, chart):
         check(abs(height - count * 200 / top) <= 1 and height >= 1, f"{date}: height {height}")
         baselines.add(y + height)
         offset = (datetime.date.fromisoformat(date) - datetime.date.fromisoformat(first)).days
-        check(x == 57 + offset * 10, f"{date}: x {x}, day {offset} of the 90")
+        check(x == 81 + offset * 10, f"{date}: x {x}, day {offset} of the 90")
     check(len(baselines) == 1, f"bars on several baselines: {baselines}")
 
 
 def check_map(history, page, weekday_map):
     cells = history.weekday_hours()
     top = max(max(row) for row in cells)
-    check(f"The busiest hour of a weekday holds {top} launches." in page.paragraphs,
+    check(f"The busiest hour of a weekday holds {top} lines." in page.paragraphs,
           "the map's summary")
+    total = sum(map(sum, cells))
+    check(any(p.endswith(f"hour it was written: {total} lines. These are lines, not launches: "
+                         "one line may launch several listed doors, or none.")
+              for p in page.paragraphs), "the map does not say it counts lines")
     check(len(weekday_map["rects"]) == 7 * 24, f"{len(weekday_map['rects'])} map cells")
     steps = {}
     for attributes, title in weekday_map["rects"]:

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 
+#include "history/stored_values.h"
 #include "text/cp437.h"
 #include "text/failure.h"
 #include "text/numbers.h"
@@ -60,17 +61,13 @@ LogState historyCounts(const HistoryStore& db, const HistoryPeriod& period, Stat
 }
 
 CalendarDate calendarDateOf(const std::string& date) {
+  if (!isCalendarDate(date))
+    throw Failure(kTypeMismatch, "a day recorded as " + storedValueShown(date));
   const auto digits = [&](std::size_t from, std::size_t count) {
     int value = 0;
-    for (std::size_t i = from; i < from + count; ++i) {
-      if (date[i] < '0' || date[i] > '9') throw Failure(kTypeMismatch, "a day recorded as " + date);
-      value = value * 10 + (date[i] - '0');
-    }
+    for (std::size_t i = from; i < from + count; ++i) value = value * 10 + (date[i] - '0');
     return value;
   };
-  if (date.size() != 10 || date[4] != '-' || date[7] != '-') {
-    throw Failure(kTypeMismatch, "a day recorded as " + date);
-  }
   return CalendarDate{digits(0, 4), digits(5, 2), digits(8, 2)};
 }
 

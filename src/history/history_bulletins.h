@@ -1,6 +1,8 @@
 // The nightly bulletins made from recorded days instead of day logs: the
 // counts of a period as one run over those days' logs would leave them, so
-// that the bulletin writers give the same bytes.
+// that the bulletin writers give the same bytes. The store is one that
+// checkStoredValues (history/stored_values.h) passed; it gives only counts,
+// and every name in the bulletins is KESTRAMO.DAT's.
 #ifndef KESTRAMO_HISTORY_HISTORY_BULLETINS_H_
 #define KESTRAMO_HISTORY_HISTORY_BULLETINS_H_
 

@@ -13,6 +13,7 @@
 #include "history/history_page.h"
 #include "history/history_store.h"
 #include "history/history_tables.h"
+#include "history/stored_values.h"
 #include "io/input.h"
 #include "io/report_writer.h"
 #include "run/command_line.h"
@@ -203,6 +204,7 @@ class Reports {
     try {
       HistoryStore db(request_.database, HistoryStore::Access::kRead,
                       HistoryStore::kReadWaitMilliseconds);
+      checkStoredValues(db);
       const std::string newest = db.newestDay();
       if (newest.empty()) return tell(request_.database + ": no day is recorded yet");
       if (!request_.doorBulletin.empty() || !request_.timeBulletin.empty()) {

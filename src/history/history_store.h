@@ -166,6 +166,8 @@ class HistoryStore {
   // The board the store belongs to; empty for a store of version 1, which
   // was made before stores knew their board.
   std::optional<BoardRecord> board() const;
+  // The schema version the store was found with (once checked).
+  std::int64_t schemaVersion() const { return version_; }
 
   // For StoreQuery.
   sqlite3* connection() const { return db_; }

@@ -1,7 +1,8 @@
 // The recorded days as tables for spreadsheets and scripts, on standard
 // output: CSV (one row per door and per hour of each day) and JSON (one
 // object per day). Both are written as the days are read, so their size
-// does not depend on the memory.
+// does not depend on the memory, from a store that checkStoredValues
+// (history/stored_values.h) passed.
 #ifndef KESTRAMO_HISTORY_HISTORY_TABLES_H_
 #define KESTRAMO_HISTORY_HISTORY_TABLES_H_
 
@@ -29,12 +30,13 @@ class OutputBuffer {
   std::string buffer_;
 };
 
-// date,kind,program,display_name,hour,launches with CR LF line ends: for
+// date,kind,program,display_name,hour,launches,board with CR LF line ends
+// (board: the board's name on every row, empty for a store of none): for
 // each day its doors (kind door, hour empty), then its 24 hours (kind hour,
 // 0 the hour from midnight, program and name empty).
 void writeCsvTable(const HistoryStore& db, const HistoryPeriod& period, OutputBuffer& out);
 
-// {"format":"kestramo-history","version":1,"first":...,"last":...,"days":[...]}
+// {"format":"kestramo-history","version":1,"board":...,"first":...,"last":...,"days":[...]}
 // with one day object a line; the form is docs/kestramo-history.schema.json.
 void writeJsonTable(const HistoryStore& db, const HistoryPeriod& period, OutputBuffer& out);
 
