@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -520,6 +521,65 @@ TEST(HistoryRecording, ANewStoreIsReadableByItsOwnerAlone) {
   ASSERT_EQ(runBinary(board.dir.path(), {"--history", "history.db"}).status, 0);
   ASSERT_EQ(::stat(board.path("history.db").c_str(), &made), 0);
   EXPECT_EQ(made.st_mode & 0777, 0640U);
+}
+
+// Whoever may read a store can hold a read transaction on it, which keeps
+// a run from committing until its wait runs out. A store is its owner's
+// alone, so another user on the machine cannot even open it, and the next
+// night records on time while she tries.
+TEST(HistoryRecording, AnotherUserCannotHoldTheStoreAgainstARun) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  constexpr uid_t kReader = 65534;
+  Board board;
+  for (fs::path p = board.dir.path(); p != p.root_path(); p = p.parent_path()) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) {
+      if (p == fs::path(board.dir.path())) {
+        ::chmod(p.c_str(), 0755);
+      } else {
+        GTEST_SKIP() << p << " cannot be reached by another user";
+      }
+    }
+  }
+  ASSERT_EQ(runBinary(board.dir.path(), {"--history", "history.db"}).status, 0);
+  const std::vector<std::string> before = Database(board.path("history.db")).dump();
+
+  int answer[2];
+  int done[2];
+  ASSERT_EQ(::pipe(answer), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  const pid_t reader = ::fork();
+  if (reader == 0) {
+    ::close(answer[0]);
+    ::close(done[1]);
+    char held = 'n';
+    sqlite3* db = nullptr;
+    if (::setgid(kReader) == 0 && ::setuid(kReader) == 0 &&
+        sqlite3_open_v2(board.path("history.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_exec(db, "BEGIN; SELECT count(*) FROM day;", nullptr, nullptr, nullptr) ==
+            SQLITE_OK) {
+      held = 'y';
+    }
+    if (::write(answer[1], &held, 1) != 1) ::_exit(1);
+    char ignored;
+    while (::read(done[0], &ignored, 1) > 0) {
+    }
+    ::_exit(0);
+  }
+  ::close(answer[1]);
+  ::close(done[0]);
+  char held = '?';
+  ASSERT_EQ(::read(answer[0], &held, 1), 1);
+  EXPECT_EQ(held, 'n') << "another user holds a read transaction on a new store";
+  // While she is still there, the next night records.
+  board.dir.write("LOGS/SYSOP.LOG", std::string("   Opened door A.BAT at 3:00\r\n"));
+  const BinaryRun night = runBinary(board.dir.path(), {"--history", "history.db"});
+  ::close(done[1]);
+  ::close(answer[0]);
+  ::waitpid(reader, nullptr, 0);
+  EXPECT_EQ(night.status, 0) << night.errors;
+  EXPECT_NE(Database(board.path("history.db")).dump(), before);
 }
 
 // A root run from cron with the database where other users may create
