@@ -684,7 +684,7 @@ TEST(HistoryRecording, ADatabaseWhereOthersMayCreateFilesIsRefused) {
     // reader too.
     const BinaryRun report =
         runProgram(KESTRAMO_HISTORY_BINARY, board.dir.path(), {c.database, "--csv"});
-    if (fs::exists(board.path(c.database)) && c.forReaders) {
+    if (fs::exists(fs::symlink_status(board.path(c.database))) && c.forReaders) {
       EXPECT_EQ(report.status, 1);
       EXPECT_EQ(report.errors, "kestramo-history: " + c.database + ": " + c.reason + "\n");
     }
