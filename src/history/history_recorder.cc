@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -148,48 +149,75 @@ std::string upperAscii(std::string_view text) {
   return upper;
 }
 
-// The days into an open write transaction. A day that was read replaces
-// every row of its date; a day whose log was missing leaves its date alone.
-void writeDays(const Connection& db, const std::vector<DayCounts>& days,
-               const CalendarDate& runDate) {
-  Statement dropDoors(db, "DELETE FROM door_day WHERE date = ?1");
-  Statement dropHours(db, "DELETE FROM hour_day WHERE date = ?1");
-  Statement dropDay(db, "DELETE FROM day WHERE date = ?1");
-  Statement addDay(db, "INSERT INTO day VALUES (?1, ?2, ?3, ?4, ?5)");
-  Statement addDoor(db, "INSERT INTO door_day VALUES (?1, ?2, ?3, ?4)");
-  Statement addHour(db, "INSERT INTO hour_day VALUES (?1, ?2, ?3)");
-  const std::string recordedOn = IsoDateText(runDate);
-  for (const DayCounts& day : days) {
-    if (!day.found) continue;
-    const std::string date = IsoDateText(runDate, day.dayIndex);
-    dropDoors.bind(1, date).run();
-    dropHours.bind(1, date).run();
-    dropDay.bind(1, date).run();
-    addDay.bind(1, date)
+// The rows of one date, put in place of whatever the date held.
+class DayRows {
+ public:
+  explicit DayRows(const Connection& db)
+      : dropDoors_(db, "DELETE FROM door_day WHERE date = ?1"),
+        dropHours_(db, "DELETE FROM hour_day WHERE date = ?1"),
+        dropDay_(db, "DELETE FROM day WHERE date = ?1"),
+        addDay_(db, "INSERT INTO day VALUES (?1, ?2, ?3, ?4, ?5)"),
+        addDoor_(db, "INSERT INTO door_day VALUES (?1, ?2, ?3, ?4)"),
+        addHour_(db, "INSERT INTO hour_day VALUES (?1, ?2, ?3)") {}
+
+  void write(const std::string& date, const DayCounts& day, const std::string& recordedOn) {
+    dropDoors_.bind(1, date).run();
+    dropHours_.bind(1, date).run();
+    dropDay_.bind(1, date).run();
+    addDay_.bind(1, date)
         .bind(2, logNameOf(day.logName))
         .bind(3, day.linesRead)
         .bind(4, day.unshown)
         .bind(5, recordedOn)
         .run();
-    // Doors whose names differ only in case match the same lines, so they
-    // have the same launches: one row keeps them, under the first spelling.
-    std::set<std::string> programs;
-    for (const DoorDayCount& door : day.doors) {
-      if (!programs.insert(upperAscii(door.programFileName)).second) continue;
-      addDoor.bind(1, date)
-          .bind(2, cp437TextToUtf8(door.programFileName))
-          .bind(3, cp437TextToUtf8(door.displayName))
-          .bind(4, door.launches)
-          .run();
+    for (const auto& [program, door] : doorRows(day)) {
+      addDoor_.bind(1, date).bind(2, program).bind(3, door.first).bind(4, door.second).run();
     }
     for (int hour = 0; hour < 24; ++hour) {
-      addHour.bind(1, date)
+      addHour_.bind(1, date)
           .bind(2, std::int64_t{hour})
           .bind(3, day.hours[static_cast<std::size_t>(hour)])
           .run();
     }
   }
+
+  // The door rows of a day by program (UTF-8): display name and launches.
+  // Doors whose names differ only in case match the same lines, so they
+  // have the same launches: one row keeps them, under the first spelling.
+  static std::map<std::string, std::pair<std::string, std::int64_t>> doorRows(
+      const DayCounts& day) {
+    std::map<std::string, std::pair<std::string, std::int64_t>> rows;
+    std::set<std::string> programs;
+    for (const DoorDayCount& door : day.doors) {
+      if (!programs.insert(upperAscii(door.programFileName)).second) continue;
+      rows.emplace(cp437TextToUtf8(door.programFileName),
+                   std::pair(cp437TextToUtf8(door.displayName), door.launches));
+    }
+    return rows;
+  }
+
+ private:
+  Statement dropDoors_;
+  Statement dropHours_;
+  Statement dropDay_;
+  Statement addDay_;
+  Statement addDoor_;
+  Statement addHour_;
+};
+
+// The days into an open write transaction. A day that was read replaces
+// every row of its date; a day whose log was missing leaves its date alone.
+void writeDays(const Connection& db, const std::vector<DayCounts>& days,
+               const CalendarDate& runDate) {
+  DayRows rows(db);
+  const std::string recordedOn = IsoDateText(runDate);
+  for (const DayCounts& day : days) {
+    if (!day.found) continue;
+    rows.write(IsoDateText(runDate, day.dayIndex), day, recordedOn);
+  }
 }
+
+void takeSchema(const Connection& db);
 
 // Everything from BEGIN to COMMIT; whatever fails on the way is rolled
 // back, so the database stays as it was.
@@ -202,6 +230,19 @@ void writeTransaction(Connection& db, const std::vector<DayCounts>& days,
   db.exec("PRAGMA foreign_keys = ON");
   db.exec("BEGIN IMMEDIATE");
   try {
+    takeSchema(db);
+    writeDays(db, days, runDate);
+    db.exec("COMMIT");
+  } catch (...) {
+    sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+// Inside the write transaction: the history's schema, checked, or made in
+// an empty database.
+void takeSchema(const Connection& db) {
+  {
     Statement version(db, "PRAGMA user_version");
     const std::int64_t schema = version.run();
     Statement objects(db, "SELECT count(*) FROM sqlite_master");
@@ -221,11 +262,6 @@ void writeTransaction(Connection& db, const std::vector<DayCounts>& days,
       db.exec(kHistorySchema);
       db.exec(("PRAGMA user_version = " + std::to_string(kHistorySchemaVersion)).c_str());
     }
-    writeDays(db, days, runDate);
-    db.exec("COMMIT");
-  } catch (...) {
-    sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-    throw;
   }
 }
 
@@ -295,6 +331,162 @@ void HistoryRecorder::create(const std::string& path, const std::vector<DayCount
   if (!placed) {
     removeIfThere(aside);
     recordInto(path, days, runDate);
+  }
+}
+
+// ---- An import: one transaction over many logs ----
+
+struct HistoryRecorder::Import {
+  Import(const std::string& path, int wait) : db(path, wait) {}
+  Connection db;
+  std::string aside;   // the new database being made, to be put at target
+  std::string target;  // empty when the database existed
+  std::string recordedOn;
+  std::unique_ptr<DayRows> rows;
+  std::unique_ptr<Statement> storedDay;
+  std::unique_ptr<Statement> storedDoors;
+  std::unique_ptr<Statement> storedHours;
+};
+
+HistoryRecorder::~HistoryRecorder() { abandon(); }
+
+void HistoryRecorder::begin(const CalendarDate& importDate) {
+  abandon();
+  const NamedFile target = inspectNamedFile(path_);
+  std::string path;
+  std::string aside;
+  switch (target.kind) {
+    case NamedFile::Kind::kRegular:
+      path = guardedDatabaseName(path_);
+      break;
+    case NamedFile::Kind::kMissing:
+      path = guardedDatabaseName(path_);
+      aside = createAsideOf(path);
+      break;
+    case NamedFile::Kind::kDanglingLink:
+      refuse(kPathFileAccessError, "a link to a file that does not exist");
+    case NamedFile::Kind::kUnreachable:
+      refuse(kPathFileAccessError, target.reason);
+    case NamedFile::Kind::kDirectory:
+    case NamedFile::Kind::kOther:
+      refuse(kPathFileAccessError, "not a regular file");
+  }
+  try {
+    import_ = std::make_unique<Import>(aside.empty() ? path : aside, waitMilliseconds_);
+    if (!aside.empty()) {
+      import_->aside = aside;
+      import_->target = path;
+    }
+    Connection& db = import_->db;
+    db.exec("PRAGMA synchronous = FULL");
+    db.exec("PRAGMA foreign_keys = ON");
+    db.exec("BEGIN IMMEDIATE");
+    takeSchema(db);
+    import_->recordedOn = IsoDateText(importDate);
+    import_->rows = std::make_unique<DayRows>(db);
+    import_->storedDay =
+        std::make_unique<Statement>(db, "SELECT lines_read, unshown FROM day WHERE date = ?1");
+    import_->storedDoors = std::make_unique<Statement>(
+        db,
+        "SELECT program, display_name, launches FROM door_day WHERE date = ?1 ORDER BY program");
+    import_->storedHours = std::make_unique<Statement>(
+        db, "SELECT launches FROM hour_day WHERE date = ?1 ORDER BY hour");
+  } catch (...) {
+    abandon();
+    if (!aside.empty()) removeIfThere(aside);
+    throw;
+  }
+}
+
+DayImport::Outcome HistoryRecorder::offer(const DayCounts& day, const CalendarDate& date) {
+  Import& in = *import_;
+  const std::string key = IsoDateText(date);
+  Statement& stored = *in.storedDay;
+  stored.bind(1, key);
+  if (!stored.next()) {
+    stored.reset();
+    in.rows->write(key, day, in.recordedOn);
+    return Outcome::kImported;
+  }
+  const std::int64_t lines = stored.integer(0);
+  const std::int64_t unshown = stored.integer(1);
+  stored.reset();
+  // A log only grows: one with fewer lines than the stored day is an
+  // earlier copy of it.
+  if (lines > day.linesRead) return Outcome::kKept;
+  // The same counts again leave the rows as they are, so that an archive
+  // imported twice leaves the store row for row the same.
+  bool same = lines == day.linesRead && unshown == day.unshown;
+  if (same) {
+    auto doors = DayRows::doorRows(day);
+    SqliteStatement& storedDoors = in.storedDoors->bind(1, key);
+    std::size_t count = 0;
+    while (storedDoors.next()) {
+      const auto found = doors.find(std::string(storedDoors.text(0)));
+      if (found == doors.end() || found->second.first != storedDoors.text(1) ||
+          found->second.second != storedDoors.integer(2)) {
+        same = false;
+      }
+      ++count;
+    }
+    storedDoors.reset();
+    if (count != doors.size()) same = false;
+    SqliteStatement& storedHours = in.storedHours->bind(1, key);
+    for (std::size_t hour = 0; storedHours.next(); ++hour) {
+      if (hour >= day.hours.size() || storedHours.integer(0) != day.hours[hour]) same = false;
+    }
+    storedHours.reset();
+  }
+  if (same) return Outcome::kKept;
+  in.rows->write(key, day, in.recordedOn);
+  return Outcome::kReplaced;
+}
+
+void HistoryRecorder::commit() {
+  Import& in = *import_;
+  in.rows.reset();
+  in.storedDay.reset();
+  in.storedDoors.reset();
+  in.storedHours.reset();
+  try {
+    in.db.exec("COMMIT");
+    in.db.close();
+  } catch (...) {
+    abandon();
+    throw;
+  }
+  const std::string aside = in.aside;
+  const std::string target = in.target;
+  import_.reset();
+  if (aside.empty()) return;
+  bool placed = false;
+  try {
+    placed = placeWithoutReplacing(aside, target);
+  } catch (...) {
+    removeIfThere(aside);
+    removeIfThere(aside + "-journal");
+    throw;
+  }
+  if (!placed) {
+    removeIfThere(aside);
+    refuse(kPathFileAccessError, "another program created the database during the import");
+  }
+}
+
+void HistoryRecorder::abandon() noexcept {
+  if (!import_) return;
+  const std::string aside = import_->aside;
+  import_->rows.reset();
+  import_->storedDay.reset();
+  import_->storedDoors.reset();
+  import_->storedHours.reset();
+  if (import_->db.handle() != nullptr) {
+    sqlite3_exec(import_->db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  import_.reset();
+  if (!aside.empty()) {
+    removeIfThere(aside);
+    removeIfThere(aside + "-journal");
   }
 }
 

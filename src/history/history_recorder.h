@@ -7,11 +7,13 @@
 #ifndef KESTRAMO_HISTORY_HISTORY_RECORDER_H_
 #define KESTRAMO_HISTORY_HISTORY_RECORDER_H_
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "logs/day_counts.h"
 #include "run/day_recorder.h"
+#include "run/log_import.h"
 #include "text/text_ops.h"
 
 namespace kestramo {
@@ -20,12 +22,22 @@ namespace kestramo {
 // (or reading it while this run commits) before it gives up.
 inline constexpr int kHistoryWaitMilliseconds = 5000;
 
-class HistoryRecorder final : public DayRecorder {
+// An import is one transaction from begin to commit: the store's write lock
+// is held for all of it, so a nightly run meanwhile waits and then gives up
+// after its wait, and a missing database is made aside and put in place at
+// the commit.
+class HistoryRecorder final : public DayRecorder, public DayImport {
  public:
   explicit HistoryRecorder(std::string file, int waitMilliseconds = kHistoryWaitMilliseconds);
+  ~HistoryRecorder() override;
   std::string name() const override { return file_; }
   std::string hostPath() const override { return hostPath_; }
   void record(const std::vector<DayCounts>& days, const CalendarDate& runDate) override;
+
+  void begin(const CalendarDate& importDate) override;
+  Outcome offer(const DayCounts& day, const CalendarDate& date) override;
+  void commit() override;
+  void abandon() noexcept override;
 
  private:
   void recordInto(const std::string& path, const std::vector<DayCounts>& days,
@@ -33,6 +45,8 @@ class HistoryRecorder final : public DayRecorder {
   void create(const std::string& path, const std::vector<DayCounts>& days,
               const CalendarDate& runDate) const;
 
+  struct Import;
+  std::unique_ptr<Import> import_;
   std::string file_;  // as the command line gave it
   std::string path_;  // the same file, as SQLite and the host are handed it
   std::string hostPath_;

@@ -10,12 +10,14 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "config/stats_config.h"
 #include "logs/day_logs.h"
 #include "logs/log_state.h"
+#include "text/text_ops.h"
 
 namespace kestramo {
 
@@ -36,6 +38,8 @@ struct DayCounts {
   // Launches in the cell the time bulletin leaves out (cell 0).
   std::int64_t unshown = 0;
   bool exact = true;
+  // The date most of the log's dated lines carry; none without a dated line.
+  std::optional<CalendarDate> linesDate;
 };
 
 // Remembers the totals when it is made; each logDone takes that log's

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestramo {
 
@@ -18,6 +19,11 @@ struct CommandLine {
   bool quiet = false;       // nothing on standard output
   std::string jsonFile;     // empty: no JSON counts
   std::string historyFile;  // empty: no history database
+  // --import: the arguments that are not options name day logs, directories
+  // of them and archives to add to the history, in their order, and there
+  // is no day count.
+  bool import = false;
+  std::vector<std::string> importPaths;
   // The arguments that are not options, joined by single blanks: the
   // board's command tail, which holds the day count.
   std::string dayText;

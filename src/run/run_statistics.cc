@@ -399,10 +399,57 @@ void endRun(Run& run) {
   }
 }
 
+// The import's store is opened and its transaction begun before the first
+// log is read, so that a store that cannot be written is told before hours
+// of reading; a refusal of the store at any point keeps nothing of the
+// import. Refused logs are named on standard error as well, for a quiet
+// import.
+bool importDays(Run& run, const RunOptions& options) {
+  DayImport& store = *options.importStore;
+  Diagnostic d;
+  d.whatFailed = "importing into the history";
+  d.boardName = store.name();
+  try {
+    store.begin(run.runDate);
+    const ImportTally tally = importLogs(
+        run.console, run.inputs, run.config, run.state, [&] { return makeReader(run, options); },
+        *options.importSources, store);
+    store.commit();
+    if (tally.refused == 0) return true;
+    d.whatFailed = "importing the day logs";
+    d.boardName = std::to_string(tally.refused) + " refused";
+    d.reason.clear();
+    for (const std::string& refusal : tally.refusals) {
+      d.reason += (d.reason.empty() ? "" : ", ") + refusal;
+    }
+    if (tally.refused > static_cast<std::int64_t>(tally.refusals.size())) d.reason += ", ...";
+    run.historyDiagnostic = d;
+    return false;
+  } catch (const Failure& failure) {
+    d.hostPath = store.hostPath();
+    d.reason = failure.reason().empty() ? failureMeaning(failure.number()) : failure.reason();
+  } catch (const std::bad_alloc&) {
+    d.reason = failureMeaning(kOutOfStringSpace);
+  } catch (const std::length_error&) {
+    d.reason = failureMeaning(kOutOfStringSpace);
+  }
+  store.abandon();
+  run.console.setColour(12, 0);
+  run.console.printText("Import not recorded: " + d.reason);
+  run.console.endLine();
+  run.historyDiagnostic = d;
+  return false;
+}
+
 int runOn(Platform& platform, const RunOptions& options) {
   Run run(platform);
   run.console.clearScreen();
   showBanner(run.console);
+  if (options.importStore != nullptr) {
+    const bool imported = configure(run, 0) && importDays(run, options);
+    endRun(run);
+    return imported ? 0 : 1;
+  }
   const float dayCount = dayCountFor(platform.argumentText());
   const bool bulletinsWritten =
       configure(run, dayCount) && countAndWriteBulletins(run, dayCount, options);
