@@ -229,7 +229,10 @@ class LogSources::Archive {
   std::string errorText() const {
     if (!hostRefusal_.empty()) return hostRefusal_;
     const char* text = archive_error_string(archive_);
-    return shownName(text != nullptr ? text : "the archive cannot be read");
+    std::string_view words = text != nullptr ? text : "the archive cannot be read";
+    while (!words.empty() && static_cast<unsigned char>(words.back()) <= ' ')
+      words.remove_suffix(1);
+    return shownName(words);
   }
 
   // What is left of an archive that cannot be read on: one refusal.

@@ -146,11 +146,13 @@ ImportTally importLogs(Console& console, InputChannels& inputs, StatsConfig& con
                        DayImport& store) {
   ImportTally tally;
   std::unique_ptr<DayLogReader> reader = makeReader();
-  const auto refuse = [&](const std::string& shownName, const std::string& reason) {
+  const auto refuse = [&](const std::string& shownName, const std::string& reason,
+                          const std::string& remedy = std::string()) {
     ++tally.refused;
-    if (tally.refusals.size() < kNamedRefusals)
+    if (tally.refusals.size() < kNamedRefusals) {
       tally.refusals.push_back(shownName + " (" + reason + ")");
-    showEnd(console, 12, "... Refused: " + reason);
+    }
+    showEnd(console, 12, "... Refused: " + reason + remedy);
   };
   ImportedLog log;
   while (sources.next(log)) {
@@ -189,7 +191,8 @@ ImportTally importLogs(Console& console, InputChannels& inputs, StatsConfig& con
     }
     const std::optional<CalendarDate> date = day.linesDate ? day.linesDate : log.givenDate;
     if (!date) {
-      refuse(log.shownName, "no dated line (give its date as NAME=MM-DD-YYYY)");
+      refuse(log.shownName, "no dated line",
+             "; PATH=MM-DD-YYYY on the command line gives its date");
       continue;
     }
     switch (store.offer(day, *date)) {
