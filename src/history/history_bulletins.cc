@@ -25,8 +25,7 @@ float countOf(std::int64_t launches) { return ToSingle(static_cast<long double>(
 
 }  // namespace
 
-LogState historyCounts(const HistoryDatabase& db, const HistoryPeriod& period,
-                       StatsConfig& config) {
+LogState historyCounts(const HistoryStore& db, const HistoryPeriod& period, StatsConfig& config) {
   LogState state;
   state.dataFound = -1;
 
@@ -34,9 +33,9 @@ LogState historyCounts(const HistoryDatabase& db, const HistoryPeriod& period,
   // same launches, so each holds the whole count: the larger is taken, not
   // their sum.
   std::map<std::string, std::int64_t> launches;
-  Query doors(db.handle(),
-              "SELECT program, sum(launches) FROM door_day WHERE date BETWEEN ?1 AND ?2 "
-              "GROUP BY program");
+  StoreQuery doors(db,
+                   "SELECT program, sum(launches) FROM door_day WHERE date BETWEEN ?1 AND ?2 "
+                   "GROUP BY program");
   doors.bind(1, period.first).bind(2, period.last);
   while (doors.next()) {
     std::int64_t& count = launches[matchKey(doors.text(0))];
@@ -54,17 +53,16 @@ LogState historyCounts(const HistoryDatabase& db, const HistoryPeriod& period,
     }
   }
 
-  Query hours(db.handle(),
-              "SELECT hour, sum(launches) FROM hour_day WHERE date BETWEEN ?1 AND ?2 "
-              "GROUP BY hour");
+  StoreQuery hours(db,
+                   "SELECT hour, sum(launches) FROM hour_day WHERE date BETWEEN ?1 AND ?2 "
+                   "GROUP BY hour");
   hours.bind(1, period.first).bind(2, period.last);
   while (hours.next()) {
     const std::int64_t hour = hours.integer(0);
     if (hour < 0 || hour > 23) continue;
     state.hours[hour == 0 ? kLastCell : static_cast<std::size_t>(hour)] = countOf(hours.integer(1));
   }
-  Query unshown(db.handle(),
-                "SELECT coalesce(sum(unshown), 0) FROM day WHERE date BETWEEN ?1 AND ?2");
+  StoreQuery unshown(db, "SELECT coalesce(sum(unshown), 0) FROM day WHERE date BETWEEN ?1 AND ?2");
   unshown.bind(1, period.first).bind(2, period.last);
   if (unshown.next()) state.hours[0] = countOf(unshown.integer(0));
   for (const float cell : state.hours) {

@@ -7,8 +7,8 @@
 #include "bulletins/bulletins.h"
 #include "config/configuration.h"
 #include "history/history_bulletins.h"
-#include "history/history_database.h"
 #include "history/history_page.h"
+#include "history/history_store.h"
 #include "history/history_tables.h"
 #include "io/input.h"
 #include "io/report_writer.h"
@@ -141,7 +141,8 @@ class Reports {
   // Returns the exit status after telling any problem.
   int run() {
     try {
-      HistoryDatabase db(request_.database);
+      HistoryStore db(request_.database, HistoryStore::Access::kRead,
+                      HistoryStore::kReadWaitMilliseconds);
       const std::string newest = db.newestDay();
       if (newest.empty()) return tell(request_.database + ": no day is recorded yet");
       if (!request_.doorBulletin.empty() || !request_.timeBulletin.empty()) {
@@ -179,7 +180,7 @@ class Reports {
     return 1;
   }
 
-  bool writeBulletins(const HistoryDatabase& db, const std::string& newest) {
+  bool writeBulletins(const HistoryStore& db, const std::string& newest) {
     FileSystem& files = platform_.fileSystem();
     StatsConfig config;
     std::string step = "reading the configuration";

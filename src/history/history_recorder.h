@@ -2,12 +2,13 @@
 // read becomes the rows of the date it stands for, all in one transaction,
 // so that a day read again replaces what an earlier run stored of it and
 // nothing is ever counted twice. The database is opened where the command
-// line names it, as a host path; a missing one is built aside and put in
-// place whole, so a file of that name is always a complete history.
+// line names it, as a host path, through the store (history/history_store.h);
+// a missing one is built aside and put in place whole, so a file of that
+// name is always a complete history.
 #ifndef KESTRAMO_HISTORY_HISTORY_RECORDER_H_
 #define KESTRAMO_HISTORY_HISTORY_RECORDER_H_
 
-#include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,33 +23,20 @@ namespace kestramo {
 // (or reading it while this run commits) before it gives up.
 inline constexpr int kHistoryWaitMilliseconds = 5000;
 
-// An import is one transaction from begin to commit: the store's write lock
-// is held for all of it, so a nightly run meanwhile waits and then gives up
-// after its wait, and a missing database is made aside and put in place at
-// the commit.
+// An import is one transaction from the first log to the last: the store's
+// write lock is held for all of it, so a nightly run meanwhile waits for
+// its wait and then gives up, and a missing store is made aside and given
+// its name at the end.
 class HistoryRecorder final : public DayRecorder, public DayImport {
  public:
   explicit HistoryRecorder(std::string file, int waitMilliseconds = kHistoryWaitMilliseconds);
-  ~HistoryRecorder() override;
   std::string name() const override { return file_; }
   std::string hostPath() const override { return hostPath_; }
   void record(const std::vector<DayCounts>& days, const CalendarDate& runDate) override;
-
-  void begin(const CalendarDate& importDate) override;
-  Outcome offer(const DayCounts& day, const CalendarDate& date) override;
-  void commit() override;
-  void abandon() noexcept override;
+  void importDays(const CalendarDate& importDate, const std::function<void(Days&)>& work) override;
 
  private:
-  void recordInto(const std::string& path, const std::vector<DayCounts>& days,
-                  const CalendarDate& runDate) const;
-  void create(const std::string& path, const std::vector<DayCounts>& days,
-              const CalendarDate& runDate) const;
-
-  struct Import;
-  std::unique_ptr<Import> import_;
   std::string file_;  // as the command line gave it
-  std::string path_;  // the same file, as SQLite and the host are handed it
   std::string hostPath_;
   int waitMilliseconds_;
 };

@@ -33,7 +33,7 @@ std::string csvField(std::string_view text) {
   return out + '"';
 }
 
-void writeCsvTable(const HistoryDatabase& db, const HistoryPeriod& period, OutputBuffer& out) {
+void writeCsvTable(const HistoryStore& db, const HistoryPeriod& period, OutputBuffer& out) {
   out << "date,kind,program,display_name,hour,launches\r\n";
   RecordedDays days(db, period);
   RecordedDay day;
@@ -49,7 +49,7 @@ void writeCsvTable(const HistoryDatabase& db, const HistoryPeriod& period, Outpu
   }
 }
 
-void writeJsonTable(const HistoryDatabase& db, const HistoryPeriod& period, OutputBuffer& out) {
+void writeJsonTable(const HistoryStore& db, const HistoryPeriod& period, OutputBuffer& out) {
   out << "{\"format\":\"kestramo-history\",\"version\":1,\"first\":" << jsonString(period.first)
       << ",\"last\":" << jsonString(period.last) << ",\"days\":[";
   RecordedDays days(db, period);

@@ -15,14 +15,14 @@ constexpr char kDoors[] =
 constexpr char kHours[] =
     "SELECT date, hour, launches FROM hour_day WHERE date BETWEEN ?1 AND ?2 ORDER BY date, hour";
 
-SqliteStatement& bound(Query& query, const HistoryPeriod& period) {
+SqliteStatement& bound(StoreQuery& query, const HistoryPeriod& period) {
   return query.bind(1, period.first).bind(2, period.last);
 }
 
 }  // namespace
 
-RecordedDays::RecordedDays(const HistoryDatabase& db, const HistoryPeriod& period)
-    : days_(db.handle(), kDays), doors_(db.handle(), kDoors), hours_(db.handle(), kHours) {
+RecordedDays::RecordedDays(const HistoryStore& db, const HistoryPeriod& period)
+    : days_(db, kDays), doors_(db, kDoors), hours_(db, kHours) {
   bound(days_, period);
   doorRow_ = bound(doors_, period).next();
   hourRow_ = bound(hours_, period).next();

@@ -143,7 +143,7 @@ std::string tallyText(const ImportTally& tally) {
 
 ImportTally importLogs(Console& console, InputChannels& inputs, StatsConfig& config,
                        LogState& state, const MakeDayLogReader& makeReader, ImportSources& sources,
-                       DayImport& store) {
+                       DayImport::Days& store) {
   ImportTally tally;
   std::unique_ptr<DayLogReader> reader = makeReader();
   const auto refuse = [&](const std::string& shownName, const std::string& reason,

@@ -60,17 +60,20 @@ class DayImport {
     kReplaced,  // the stored day had no more lines than this log
     kKept,      // the stored day has more lines, or exactly these counts
   };
+  class Days {
+   public:
+    virtual ~Days() = default;
+    virtual Outcome offer(const DayCounts& day, const CalendarDate& date) = 0;
+  };
   virtual ~DayImport() = default;
   // The store as the command line named it, and the file on this host.
   virtual std::string name() const = 0;
   virtual std::string hostPath() const = 0;
-  // Opens the store and starts the one transaction of the import.
-  virtual void begin(const CalendarDate& importDate) = 0;
-  virtual Outcome offer(const DayCounts& day, const CalendarDate& date) = 0;
-  // Makes everything offered since begin part of the store.
-  virtual void commit() = 0;
-  // Drops everything offered since begin; the store stays as it was.
-  virtual void abandon() noexcept = 0;
+  // Opens the store and runs work in one transaction: what work offers is
+  // kept when it returns, and nothing when it or the store fails. Called
+  // once; the store is refused before work starts when it cannot be written.
+  virtual void importDays(const CalendarDate& importDate,
+                          const std::function<void(Days&)>& work) = 0;
 };
 
 struct ImportTally {
@@ -93,7 +96,7 @@ using MakeDayLogReader = std::function<std::unique_ptr<DayLogReader>()>;
 // no reader is used after a failure.
 ImportTally importLogs(Console& console, InputChannels& inputs, StatsConfig& config,
                        LogState& state, const MakeDayLogReader& makeReader, ImportSources& sources,
-                       DayImport& store);
+                       DayImport::Days& store);
 
 // The tally's line, as the console ends with it.
 std::string tallyText(const ImportTally& tally);

@@ -410,11 +410,12 @@ bool importDays(Run& run, const RunOptions& options) {
   d.whatFailed = "importing into the history";
   d.boardName = store.name();
   try {
-    store.begin(run.runDate);
-    const ImportTally tally = importLogs(
-        run.console, run.inputs, run.config, run.state, [&] { return makeReader(run, options); },
-        *options.importSources, store);
-    store.commit();
+    ImportTally tally;
+    store.importDays(run.runDate, [&](DayImport::Days& days) {
+      tally = importLogs(
+          run.console, run.inputs, run.config, run.state, [&] { return makeReader(run, options); },
+          *options.importSources, days);
+    });
     if (tally.refused == 0) return true;
     d.whatFailed = "importing the day logs";
     d.boardName = std::to_string(tally.refused) + " refused";
@@ -433,7 +434,6 @@ bool importDays(Run& run, const RunOptions& options) {
   } catch (const std::length_error&) {
     d.reason = failureMeaning(kOutOfStringSpace);
   }
-  store.abandon();
   run.console.setColour(12, 0);
   run.console.printText("Import not recorded: " + d.reason);
   run.console.endLine();
