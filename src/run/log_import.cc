@@ -129,8 +129,12 @@ void showEnd(Console& console, int colour, const std::string& text) {
   console.endLine();
 }
 
+// In the words the nightly run's line gives a failure of a day log.
 std::string failureText(const Failure& failure) {
-  return failure.reason().empty() ? failureMeaning(failure.number()) : failure.reason();
+  if (!failure.reason().empty()) return failure.reason();
+  if (failure.number() == kIllegalFunctionCall) return "a line longer than 32766 bytes";
+  if (failure.number() == kOverflow) return "a search position beyond the longest line";
+  return failureMeaning(failure.number());
 }
 
 }  // namespace
