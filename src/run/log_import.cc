@@ -1,6 +1,8 @@
 #include "run/log_import.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <map>
 #include <new>
 #include <stdexcept>
@@ -23,17 +25,27 @@ constexpr std::size_t kNamedRefusals = 5;
 // and the weekday and date of the head ("log for Thursday MM-DD-YYYY").
 class DateTally {
  public:
-  void take(char c) {
-    if (c == '\n' || c == '\r') {
-      if (!line_.empty()) dateLine();
-      line_.clear();
-    } else if (line_.size() < 512) {
-      line_.push_back(c);
+  void take(const char* bytes, std::size_t size) {
+    const char* end = bytes + size;
+    while (bytes < end) {
+      const char* stop = static_cast<const char*>(std::memchr(bytes, '\n', end - bytes));
+      if (stop == nullptr) {
+        line_.append(bytes, std::min<std::size_t>(end - bytes, kLongestDatedLine));
+        return;
+      }
+      if (line_.empty()) {
+        dateLine(std::string_view(bytes, stop - bytes));
+      } else {
+        line_.append(bytes, std::min<std::size_t>(stop - bytes, kLongestDatedLine));
+        dateLine(line_);
+        line_.clear();
+      }
+      bytes = stop + 1;
     }
   }
   // The date of most dated lines; of two as common, the later.
   std::optional<CalendarDate> date() {
-    take('\n');
+    take("\n", 1);
     std::optional<CalendarDate> best;
     int bestCount = 0;
     for (const auto& [key, count] : counts_) {
@@ -52,8 +64,9 @@ class DateTally {
     }
     return true;
   }
-  void dateLine() {
-    const std::string_view line(line_);
+  static constexpr std::size_t kLongestDatedLine = 512;
+  void dateLine(std::string_view line) {
+    if (line.size() > kLongestDatedLine) line = line.substr(0, kLongestDatedLine);
     for (std::size_t at = line.find('-'); at != std::string_view::npos && at >= 2;
          at = line.find('-', at + 1)) {
       if (at + 8 > line.size()) return;
@@ -64,9 +77,14 @@ class DateTally {
       }
       const std::string_view before = line.substr(0, at - 2);
       if (!before.ends_with("on ") && before.find("log for ") == std::string_view::npos) continue;
-      const int month = std::stoi(std::string(text.substr(0, 2)));
-      const int day = std::stoi(std::string(text.substr(3, 2)));
-      const int year = std::stoi(std::string(text.substr(6, 4)));
+      const auto number = [&](std::size_t from, std::size_t length) {
+        int value = 0;
+        for (std::size_t k = from; k < from + length; ++k) value = value * 10 + (text[k] - '0');
+        return value;
+      };
+      const int month = number(0, 2);
+      const int day = number(3, 2);
+      const int year = number(6, 4);
       if (month < 1 || month > 12 || day < 1 || day > 31) continue;
       ++counts_[year * 10000 + month * 100 + day];
       return;
@@ -83,7 +101,7 @@ class TalliedFile final : public InputFile {
       : InputFile(file->hostPath()), file_(std::move(file)), tally_(tally) {}
   Status read(char* buffer, std::size_t size, std::size_t& count) override {
     Status status = file_->read(buffer, size, count);
-    for (std::size_t k = 0; k < count; ++k) tally_.take(buffer[k]);
+    tally_.take(buffer, count);
     return status;
   }
   Status close() override { return file_->close(); }
