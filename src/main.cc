@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
 #if KESTRAMO_HISTORY
   std::optional<kestramo::HistoryRecorder> history;
   if (!line.historyFile.empty()) {
-    history.emplace(line.historyFile);
+    history.emplace(line.historyFile, kestramo::kHistoryWaitMilliseconds, line.boardMoved);
     options.history = &*history;
   }
 #endif

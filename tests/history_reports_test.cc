@@ -79,7 +79,7 @@ class HistoryFile {
   explicit HistoryFile(const std::string& path) {
     EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
     exec(kHistorySchema);
-    exec("PRAGMA user_version = 1");
+    exec("PRAGMA user_version = 2");
     exec("BEGIN");
   }
   ~HistoryFile() {
@@ -322,7 +322,7 @@ void cutShortRun(const std::string& path) {
 // Every refusal: one line on standard error, its exit status, and the
 // database file exactly as it was (or still missing).
 TEST(HistoryCommand, RefusalsTellWhyAndLeaveTheFileAlone) {
-  const std::string version2 = "PRAGMA user_version = 2";
+  const std::string version3 = "PRAGMA user_version = 3";
   struct Case {
     const char* what;
     std::string contents;  // the database file; "(none)": missing; SQL: made from it
@@ -331,7 +331,7 @@ TEST(HistoryCommand, RefusalsTellWhyAndLeaveTheFileAlone) {
     std::string message;
   };
   const std::string schema = kHistorySchema;
-  const std::string week = schema + "PRAGMA user_version = 1;";
+  const std::string week = schema + "PRAGMA user_version = 2;";
   const std::vector<Case> cases = {
       {"missing",
        "(none)",
@@ -349,10 +349,10 @@ TEST(HistoryCommand, RefusalsTellWhyAndLeaveTheFileAlone) {
        1,
        "kestramo-history: history.db: not a KESTRAMO history (schema version 0)\n"},
       {"newer schema",
-       "sql:" + schema + version2,
+       "sql:" + schema + version3,
        {"history.db", "--html"},
        1,
-       "kestramo-history: history.db: schema version 2 is newer than this program reads (1)\n"},
+       "kestramo-history: history.db: schema version 3 is newer than this program reads (2)\n"},
       {"another database",
        "sql:CREATE TABLE t (x);",
        {"history.db", "--csv"},
@@ -449,7 +449,7 @@ TEST(HistoryCommand, NamesThatMeanSomethingInAUri) {
   }
   BinaryRun run = runHistory(directory.path(), {name, "--csv"});
   EXPECT_EQ(run.status, 0) << run.errors;
-  EXPECT_NE(run.output.find("2026-01-05,door,STARMRCH.BAT,Star Merchant,,2\r\n"), std::string::npos)
+  EXPECT_NE(run.output.find("2026-01-05,door,STARMRCH.BAT,Star Merchant,,2,\r\n"), std::string::npos)
       << run.output;
   run = runHistory(directory.path(), {"/" + directory.path() + "/100%.db?mode=rwc", "--csv"});
   EXPECT_EQ(run.status, 1);

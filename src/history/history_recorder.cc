@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "history/history_store.h"
-#include "history/recorded_days.h"
 #include "text/cp437.h"
 #include "text/failure.h"
 
@@ -123,24 +122,32 @@ class ImportedDays final : public DayImport::Days {
 
 }  // namespace
 
-HistoryRecorder::HistoryRecorder(std::string file, int waitMilliseconds)
-    : file_(std::move(file)), waitMilliseconds_(waitMilliseconds) {
+BoardRecord boardRecordOf(const RecordingBoard& board) {
+  return {cp437TextToUtf8(board.title), cp437TextToUtf8(board.logDirectory)};
+}
+
+HistoryRecorder::HistoryRecorder(std::string file, int waitMilliseconds, bool boardMoved)
+    : file_(std::move(file)), waitMilliseconds_(waitMilliseconds), boardMoved_(boardMoved) {
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(file_, error);
   hostPath_ = error ? file_ : absolute.lexically_normal().string();
 }
 
-void HistoryRecorder::record(const std::vector<DayCounts>& days, const CalendarDate& runDate) {
+void HistoryRecorder::record(const std::vector<DayCounts>& days, const CalendarDate& runDate,
+                             const RecordingBoard& board) {
   for (const DayCounts& day : days) {
     if (day.found && !day.exact) {
       refuse(kOverflow, "a count reached 16777216, beyond which the board's totals lose launches");
     }
   }
   HistoryStore store(file_, HistoryStore::Access::kWrite, waitMilliseconds_);
-  store.write([&](StoreWriter& db) { writeDays(db, days, runDate); });
+  store.write([&](StoreWriter& db) {
+    db.claimBoard(boardRecordOf(board), IsoDateText(runDate), boardMoved_);
+    writeDays(db, days, runDate);
+  });
 }
 
-void HistoryRecorder::importDays(const CalendarDate& importDate,
+void HistoryRecorder::importDays(const CalendarDate& importDate, const RecordingBoard& board,
                                  const std::function<void(Days&)>& work) {
   HistoryStore store(file_, HistoryStore::Access::kWrite, waitMilliseconds_);
   bool worked = false;
@@ -152,6 +159,7 @@ void HistoryRecorder::importDays(const CalendarDate& importDate,
              "another program made the database during the import; nothing was imported");
     }
     worked = true;
+    db.claimBoard(boardRecordOf(board), IsoDateText(importDate), boardMoved_);
     ImportedDays days(store, db, IsoDateText(importDate));
     work(days);
   });

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "history/history_store.h"
 #include "logs/day_counts.h"
 #include "run/day_recorder.h"
 #include "run/log_import.h"
@@ -29,17 +30,26 @@ inline constexpr int kHistoryWaitMilliseconds = 5000;
 // its name at the end.
 class HistoryRecorder final : public DayRecorder, public DayImport {
  public:
-  explicit HistoryRecorder(std::string file, int waitMilliseconds = kHistoryWaitMilliseconds);
+  // boardMoved: the sysop says the board has moved to the log directory it
+  // now has, so that a store of its old one is still its own.
+  explicit HistoryRecorder(std::string file, int waitMilliseconds = kHistoryWaitMilliseconds,
+                           bool boardMoved = false);
   std::string name() const override { return file_; }
   std::string hostPath() const override { return hostPath_; }
-  void record(const std::vector<DayCounts>& days, const CalendarDate& runDate) override;
-  void importDays(const CalendarDate& importDate, const std::function<void(Days&)>& work) override;
+  void record(const std::vector<DayCounts>& days, const CalendarDate& runDate,
+              const RecordingBoard& board) override;
+  void importDays(const CalendarDate& importDate, const RecordingBoard& board,
+                  const std::function<void(Days&)>& work) override;
 
  private:
   std::string file_;  // as the command line gave it
   std::string hostPath_;
   int waitMilliseconds_;
+  bool boardMoved_;
 };
+
+// The board's record in a store, in the store's UTF-8.
+BoardRecord boardRecordOf(const RecordingBoard& board);
 
 }  // namespace kestramo
 

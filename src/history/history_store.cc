@@ -62,30 +62,34 @@ using SchemaRow = std::tuple<std::string, std::string, std::string, std::string>
 constexpr char kSchemaRows[] =
     "SELECT type, name, tbl_name, coalesce(sql, '') FROM sqlite_schema ORDER BY type, name";
 
-// Ours, as the SQLite of this program writes it down.
-const std::vector<SchemaRow>& ourSchema() {
-  static const std::vector<SchemaRow> rows = [] {
-    std::vector<SchemaRow> made;
-    sqlite3* db = nullptr;
-    sqlite3_open(":memory:", &db);
-    sqlite3_exec(db, kHistorySchema, nullptr, nullptr, nullptr);
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, kSchemaRows, -1, &statement, nullptr);
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-      const auto column = [&](int i) {
-        return std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, i)));
-      };
-      made.emplace_back(column(0), column(1), column(2), column(3));
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return made;
-  }();
-  return rows;
+// Ours, as the SQLite of this program writes it down: the rows of the
+// version 1 schema, and those of the version this program writes.
+std::vector<SchemaRow> schemaRowsOf(const char* sql) {
+  std::vector<SchemaRow> made;
+  sqlite3* db = nullptr;
+  sqlite3_open(":memory:", &db);
+  sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+  sqlite3_stmt* statement = nullptr;
+  sqlite3_prepare_v2(db, kSchemaRows, -1, &statement, nullptr);
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    const auto column = [&](int i) {
+      return std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, i)));
+    };
+    made.emplace_back(column(0), column(1), column(2), column(3));
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return made;
 }
 
-// "trigger \"day_log\"": a name is shown only when it is a plain one, since
-// whoever planted it chose it.
+const std::vector<SchemaRow>& ourSchema(std::int64_t version) {
+  static const std::vector<SchemaRow> first = schemaRowsOf(kHistorySchemaVersion1);
+  static const std::vector<SchemaRow> current = schemaRowsOf(kHistorySchema.c_str());
+  return version == 1 ? first : current;
+}
+
+// "a trigger \"day_log\"": a name is shown only when it is a plain one,
+// since whoever planted it chose it.
 std::string named(const SchemaRow& row) {
   const std::string& type = std::get<0>(row);
   const std::string& name = std::get<1>(row);
@@ -94,27 +98,43 @@ std::string named(const SchemaRow& row) {
     plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                       c == '_');
   }
-  return plain ? type + " \"" + name + "\"" : "a " + type + " of an unprintable name";
+  const std::string article = type == "index" ? "an " : "a ";
+  return article + type + (plain ? " \"" + name + "\"" : " of an unprintable name");
 }
 
 // The first difference between the store's schema and ours, "" for none.
-std::string schemaDifference(const std::vector<SchemaRow>& store) {
-  const std::vector<SchemaRow>& ours = ourSchema();
+std::string schemaDifference(const std::vector<SchemaRow>& store, std::int64_t version) {
+  const std::vector<SchemaRow>& ours = ourSchema(version);
   for (const SchemaRow& row : store) {
     bool known = false;
     for (const SchemaRow& own : ours) {
       if (std::get<0>(own) != std::get<0>(row) || std::get<1>(own) != std::get<1>(row)) continue;
       known = true;
-      if (own != row) return "its " + named(row) + " is not the history's own";
+      if (own != row) return named(row) + " is not the history's own";
     }
-    if (!known) return "it holds a " + named(row) + " that is not the history's own";
+    if (!known) return "it holds " + named(row) + " that is not the history's own";
   }
   for (const SchemaRow& own : ours) {
     bool found = false;
     for (const SchemaRow& row : store) found = found || row == own;
-    if (!found) return "it lacks its " + named(own);
+    if (!found) return "it lacks " + named(own);
   }
   return {};
+}
+
+// Each query walks its table's primary key in order, so the three are
+// merged by date without a sort.
+constexpr char kDays[] =
+    "SELECT date, log_name, lines_read, unshown, recorded_on FROM day "
+    "WHERE date BETWEEN ?1 AND ?2 ORDER BY date";
+constexpr char kDoors[] =
+    "SELECT date, program, display_name, launches FROM door_day "
+    "WHERE date BETWEEN ?1 AND ?2 ORDER BY date, program";
+constexpr char kHours[] =
+    "SELECT date, hour, launches FROM hour_day WHERE date BETWEEN ?1 AND ?2 ORDER BY date, hour";
+
+SqliteStatement& bound(StoreQuery& query, const HistoryPeriod& period) {
+  return query.bind(1, period.first).bind(2, period.last);
 }
 
 }  // namespace
@@ -271,22 +291,34 @@ void HistoryStore::checkSchema(bool mayCreate) {
                            (writing ? "writes (" : "reads (") +
                            std::to_string(kHistorySchemaVersion) + ")");
   }
+  const auto exec = [this](const char* sql) {
+    const int code = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK) refuse(db_, code);
+  };
+  static_assert(kHistorySchemaVersion == 2);
   if (found == 0 && rows.empty() && mayCreate) {
     // An empty database (a file of no bytes, say) takes the schema.
-    for (const char* sql : {kHistorySchema, "PRAGMA user_version = 1"}) {
-      const int code = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
-      if (code != SQLITE_OK) refuse(db_, code);
-    }
-    static_assert(kHistorySchemaVersion == 1);
+    exec(kHistorySchema.c_str());
+    exec("PRAGMA user_version = 2");
+    version_ = 2;
     return;
   }
-  if (found != kHistorySchemaVersion) {
+  if (found != 1 && found != 2) {
     fail(kBadFileName, (writing ? "not a history database (schema version "
                                 : "not a KESTRAMO history (schema version ") +
                            std::to_string(found) + ")");
   }
-  if (const std::string difference = schemaDifference(rows); !difference.empty()) {
+  if (const std::string difference = schemaDifference(rows, found); !difference.empty()) {
     fail(kBadFileName, "not a history of this program: " + difference);
+  }
+  version_ = found;
+  // A store of the last version takes the board table in the transaction
+  // that writes the night, so it is upgraded once and whole, or not at all;
+  // the reports read it as it is.
+  if (found == 1 && mayCreate) {
+    exec(kHistoryBoardTable);
+    exec("PRAGMA user_version = 2");
+    version_ = 2;
   }
 }
 
@@ -382,6 +414,69 @@ std::string HistoryStore::periodStart(const std::string& newest, std::int64_t da
   return std::string(start.text(0));
 }
 
+std::optional<BoardRecord> HistoryStore::board() const {
+  if (version_ < 2) return std::nullopt;
+  StoreQuery board(*this, "SELECT name, log_directory FROM board WHERE id = 1");
+  if (!board.next()) return std::nullopt;
+  return BoardRecord{std::string(board.text(0)), std::string(board.text(1))};
+}
+
+PeriodTotals HistoryStore::periodTotals(const HistoryPeriod& period) const {
+  PeriodTotals totals;
+  StoreQuery doors(*this,
+                   "SELECT program, sum(launches) FROM door_day WHERE date BETWEEN ?1 AND ?2 "
+                   "GROUP BY program");
+  bound(doors, period);
+  while (doors.next()) totals.doors.emplace_back(std::string(doors.text(0)), doors.integer(1));
+  StoreQuery hours(*this,
+                   "SELECT hour, sum(launches) FROM hour_day WHERE date BETWEEN ?1 AND ?2 "
+                   "GROUP BY hour");
+  bound(hours, period);
+  while (hours.next()) {
+    const std::int64_t hour = hours.integer(0);
+    if (hour >= 0 && hour < 24) totals.hours[static_cast<std::size_t>(hour)] = hours.integer(1);
+  }
+  StoreQuery unshown(*this,
+                     "SELECT coalesce(sum(unshown), 0) FROM day WHERE date BETWEEN ?1 AND ?2");
+  bound(unshown, period);
+  if (unshown.next()) totals.unshown = unshown.integer(0);
+  return totals;
+}
+RecordedDays::RecordedDays(const HistoryStore& db, const HistoryPeriod& period)
+    : days_(db, kDays), doors_(db, kDoors), hours_(db, kHours) {
+  bound(days_, period);
+  doorRow_ = bound(doors_, period).next();
+  hourRow_ = bound(hours_, period).next();
+}
+
+bool RecordedDays::next(RecordedDay& day) {
+  if (!days_.next()) return false;
+  day.date = days_.text(0);
+  day.logName = days_.text(1);
+  day.linesRead = days_.integer(2);
+  day.unshown = days_.integer(3);
+  day.recordedOn = days_.text(4);
+  day.doors.clear();
+  day.hours.fill(0);
+  // Rows of a date without its day row belong to no recorded day and are
+  // passed over.
+  while (doorRow_ && doors_.text(0) <= day.date) {
+    if (doors_.text(0) == day.date) {
+      day.doors.push_back(
+          {std::string(doors_.text(1)), std::string(doors_.text(2)), doors_.integer(3)});
+    }
+    doorRow_ = doors_.next();
+  }
+  while (hourRow_ && hours_.text(0) <= day.date) {
+    const std::int64_t hour = hours_.integer(1);
+    if (hours_.text(0) == day.date && hour >= 0 && hour < 24) {
+      day.hours[static_cast<std::size_t>(hour)] = hours_.integer(2);
+    }
+    hourRow_ = hours_.next();
+  }
+  return true;
+}
+
 StoreWriter::StoreWriter(const HistoryStore& store)
     : linesRead_(store, "SELECT lines_read FROM day WHERE date = ?1"),
       dropDoors_(store, "DELETE FROM door_day WHERE date = ?1"),
@@ -389,7 +484,29 @@ StoreWriter::StoreWriter(const HistoryStore& store)
       dropDay_(store, "DELETE FROM day WHERE date = ?1"),
       addDay_(store, "INSERT INTO day VALUES (?1, ?2, ?3, ?4, ?5)"),
       addDoor_(store, "INSERT INTO door_day VALUES (?1, ?2, ?3, ?4)"),
-      addHour_(store, "INSERT INTO hour_day VALUES (?1, ?2, ?3)") {}
+      addHour_(store, "INSERT INTO hour_day VALUES (?1, ?2, ?3)"),
+      board_(store, "SELECT name, log_directory FROM board WHERE id = 1"),
+      setBoard_(store,
+                "INSERT INTO board VALUES (1, ?1, ?2, ?3) ON CONFLICT (id) DO UPDATE SET "
+                "name = excluded.name, log_directory = excluded.log_directory") {}
+
+void StoreWriter::claimBoard(const BoardRecord& board, const std::string& today, bool moved) {
+  if (board_.next()) {
+    const std::string name(board_.text(0));
+    const std::string directory(board_.text(1));
+    board_.reset();
+    if (directory != board.logDirectory && !moved) {
+      fail(kBadFileName, "the store keeps the history of " + name + " (logs in " + directory +
+                             "), not of this board, " + board.name + " (logs in " +
+                             board.logDirectory +
+                             "): give each board a store of its own, or, if this board has moved "
+                             "here, run once with --board-moved");
+    }
+  } else {
+    board_.reset();
+  }
+  setBoard_.bind(1, board.name).bind(2, board.logDirectory).bind(3, today).run();
+}
 
 std::optional<std::int64_t> StoreWriter::storedLinesRead(const std::string& date) {
   linesRead_.bind(1, date);

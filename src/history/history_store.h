@@ -29,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "history/sqlite_statement.h"
@@ -63,6 +64,17 @@ struct RecordedDay {
   std::array<std::int64_t, 24> hours{};
 };
 
+// The board a store belongs to. A board is known by its log directory in
+// full (the board's own name for it, drive letter and all): two boards
+// never share one, and it stays the same while the titles, the doors and
+// the host around the board change. Moving the board gives it a new one,
+// which the sysop confirms once (--board-moved). The name is its first
+// title line, kept up to date for the reports.
+struct BoardRecord {
+  std::string name;          // UTF-8
+  std::string logDirectory;  // UTF-8
+};
+
 class HistoryStore;
 
 // One prepared statement on the store; its failures are the store's
@@ -80,9 +92,42 @@ class StoreWriter {
   std::optional<std::int64_t> storedLinesRead(const std::string& date);
   // Replaces every row of day.date with day's.
   void replaceDay(const RecordedDay& day);
+  // Makes sure the store is board's before anything of it is written: a
+  // store of no board yet (a new one, or one of version 1) becomes board's,
+  // made on today; one of board's log directory takes its name; one of
+  // another log directory is refused, unless moved says that the board
+  // has moved there.
+  void claimBoard(const BoardRecord& board, const std::string& today, bool moved);
 
  private:
-  StoreQuery linesRead_, dropDoors_, dropHours_, dropDay_, addDay_, addDoor_, addHour_;
+  StoreQuery linesRead_, dropDoors_, dropHours_, dropDay_, addDay_, addDoor_, addHour_, board_,
+      setBoard_;
+};
+
+// The recorded days of a period, oldest first, each with its door rows and
+// its 24 hours, read one day at a time so that ten years of a large board
+// pass through in the memory of one day.
+class RecordedDays {
+ public:
+  RecordedDays(const HistoryStore& store, const HistoryPeriod& period);
+  // Fills day with the next day; false after the last.
+  bool next(RecordedDay& day);
+
+ private:
+  StoreQuery days_;
+  StoreQuery doors_;
+  StoreQuery hours_;
+  bool doorRow_;
+  bool hourRow_;
+};
+
+// The launches of a period, summed over its days.
+struct PeriodTotals {
+  // Per program file name as stored (UTF-8), in the store's order.
+  std::vector<std::pair<std::string, std::int64_t>> doors;
+  // Index 0 is the hour from midnight.
+  std::array<std::int64_t, 24> hours{};
+  std::int64_t unshown = 0;
 };
 
 class HistoryStore {
@@ -105,15 +150,22 @@ class HistoryStore {
   // after the schema check; an empty store takes the schema first. A
   // failure anywhere rolls it all back and is thrown. A new store is made
   // whole aside and given the name only when committed; if another run
-  // made one meanwhile, work is run again on that one.
+  // made one meanwhile, work is run again on that one, so work must do
+  // nothing outside the store that cannot be done twice. The connection is
+  // closed when this returns, so that a failure of the last writes is seen.
   void write(const std::function<void(StoreWriter&)>& work);
 
-  // The newest and oldest recorded dates (YYYY-MM-DD), empty when none.
+  // kRead only. The newest and oldest recorded dates (YYYY-MM-DD), empty
+  // when none.
   std::string newestDay() const;
   std::string oldestDay() const;
   // The date days - 1 days before newest: the first day of a period of
   // days days that ends on newest.
   std::string periodStart(const std::string& newest, std::int64_t days) const;
+  PeriodTotals periodTotals(const HistoryPeriod& period) const;
+  // The board the store belongs to; empty for a store of version 1, which
+  // was made before stores knew their board.
+  std::optional<BoardRecord> board() const;
 
   // For StoreQuery.
   sqlite3* connection() const { return db_; }
@@ -127,6 +179,7 @@ class HistoryStore {
 
   Access access_;
   int wait_;
+  std::int64_t version_ = 0;  // of the schema, once checked
   std::unique_ptr<StoreDirectory> directory_;
   sqlite3* db_ = nullptr;
 };

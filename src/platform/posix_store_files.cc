@@ -30,6 +30,20 @@
 //   any name with a '/' (a super-journal a hot journal names) is not there.
 // - The rest (randomness, sleep, time, the last error, loadable modules):
 //   the system's file system's own, which touch no file of the store.
+//
+// Nothing here needs the directories above the held one once it is held,
+// so a writable ancestor (even one not sticky, another user's) can only
+// swap what a later walk finds, never what SQLite reaches now.
+//
+// Covered by: StoreDirectory.ADirectorySwappedAfterTheWalkDoesNotLeadSqliteAway
+// (open, journal, sync and delete after the directory was exchanged with
+// another holding a journal), StoreDirectory.OnlyEntriesOfTheHeldDirectoryAreReached
+// (access, full path names and deletes of other names and of a log),
+// HistoryRecording.ARunKilledAtAnyMomentLeavesTheDatabaseBeforeOrAfter (a hot
+// journal found and rolled back through the held directory),
+// HistoryRecording.AWriteAheadLogPlantedBesideTheStoreIsNeverRead and
+// HistoryRecording.OnlyTheHistorysOwnSchemaIsObeyed (a store in write-ahead
+// mode), HistoryRecording.ANewStoreIsReadableByItsOwnerAlone (the aside).
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>

@@ -1,10 +1,12 @@
 // The history store's directory, judged entry by entry as a bulletin's path
 // is and then held open for as long as the store is used. SQLite is handed
-// the store by the name of its entry in that directory together with the
-// name of an SQLite file system ("VFS") that reaches every file of the
-// store (the database, its rollback journal, a new store made aside) only
-// through the held directory, never again by a path string: a directory
-// swapped or renamed after the walk cannot lead SQLite elsewhere.
+// the store's name together with the name of an SQLite file system ("VFS")
+// of ours: on POSIX the name is the store's entry in the held directory and
+// every file of the store (the database, its rollback journal, a new store
+// made aside) is reached only through that directory's descriptor, never
+// again by a path string, so a directory swapped or renamed after the walk
+// cannot lead SQLite elsewhere; on Windows the held directory cannot be
+// renamed while it is held, and the name is its path.
 //
 // Only the rollback journal is ever used. A write-ahead log or its shared
 // memory file beside the store is never looked at, opened or removed, so a

@@ -8,8 +8,16 @@
 // was opened is refused. Who may create files in it is the business of its
 // access control list, which the sysop sets; a new store takes the
 // directory's inherited permissions.
+//
+// SQLite's own file system is used through a thin one of ours that keeps
+// the journal SQLite's rollback journal alone: a write-ahead log or its
+// shared memory beside the store is never there to it (xAccess), never
+// opened (xOpen refuses it and tells walAsked) and never removed (xDelete
+// leaves it); every other call is SQLite's own.
+#include <sqlite3.h>
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 
 #include "platform/host_operation.h"
@@ -41,19 +49,83 @@ std::wstring finalPathOf(HANDLE handle) {
   }
 }
 
+bool isLogName(const char* name) {
+  const std::string text = name != nullptr ? name : "";
+  return text.ends_with("-wal") || text.ends_with("-shm");
+}
+
 class WindowsStoreDirectory final : public StoreDirectory {
  public:
   WindowsStoreDirectory(HANDLE held, std::string prefix, std::string name, bool exists)
-      : held_(held), prefix_(std::move(prefix)), name_(std::move(name)), exists_(exists) {}
-  ~WindowsStoreDirectory() override { CloseHandle(held_); }
+      : held_(held), prefix_(std::move(prefix)), name_(std::move(name)), exists_(exists) {
+    static std::atomic<unsigned> opened{0};
+    vfsName_ =
+        "kestramo-store-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++opened);
+  }
+  ~WindowsStoreDirectory() override {
+    if (registered_) sqlite3_vfs_unregister(&vfs_);
+    CloseHandle(held_);
+  }
+
+  bool registerVfs() {
+    base_ = sqlite3_vfs_find(nullptr);
+    if (base_ == nullptr) return false;
+    vfs_.iVersion = 2;
+    vfs_.szOsFile = base_->szOsFile;
+    vfs_.mxPathname = base_->mxPathname;
+    vfs_.zName = vfsName_.c_str();
+    vfs_.pAppData = this;
+    vfs_.xOpen = [](sqlite3_vfs* v, const char* name, sqlite3_file* file, int flags,
+                    int* outFlags) {
+      if ((flags & SQLITE_OPEN_WAL) != 0) {
+        held(v)->walAsked_ = true;
+        return SQLITE_CANTOPEN;
+      }
+      if ((flags & SQLITE_OPEN_SUPER_JOURNAL) != 0) return SQLITE_CANTOPEN;
+      return base(v)->xOpen(base(v), name, file, flags, outFlags);
+    };
+    vfs_.xDelete = [](sqlite3_vfs* v, const char* name, int syncDirectory) {
+      if (isLogName(name)) return SQLITE_OK;
+      return base(v)->xDelete(base(v), name, syncDirectory);
+    };
+    vfs_.xAccess = [](sqlite3_vfs* v, const char* name, int flags, int* result) {
+      if (isLogName(name)) {
+        *result = 0;
+        return SQLITE_OK;
+      }
+      return base(v)->xAccess(base(v), name, flags, result);
+    };
+    vfs_.xFullPathname = [](sqlite3_vfs* v, const char* name, int size, char* out) {
+      return base(v)->xFullPathname(base(v), name, size, out);
+    };
+    vfs_.xDlOpen = [](sqlite3_vfs* v, const char* name) { return base(v)->xDlOpen(base(v), name); };
+    vfs_.xDlError = [](sqlite3_vfs* v, int n, char* out) { base(v)->xDlError(base(v), n, out); };
+    vfs_.xDlSym = [](sqlite3_vfs* v, void* handle, const char* symbol) {
+      return base(v)->xDlSym(base(v), handle, symbol);
+    };
+    vfs_.xDlClose = [](sqlite3_vfs* v, void* handle) { base(v)->xDlClose(base(v), handle); };
+    vfs_.xRandomness = [](sqlite3_vfs* v, int n, char* out) {
+      return base(v)->xRandomness(base(v), n, out);
+    };
+    vfs_.xSleep = [](sqlite3_vfs* v, int us) { return base(v)->xSleep(base(v), us); };
+    vfs_.xCurrentTime = [](sqlite3_vfs* v, double* now) {
+      return base(v)->xCurrentTime(base(v), now);
+    };
+    vfs_.xGetLastError = [](sqlite3_vfs* v, int n, char* out) {
+      return base(v)->xGetLastError(base(v), n, out);
+    };
+    vfs_.xCurrentTimeInt64 = [](sqlite3_vfs* v, sqlite3_int64* now) {
+      return base(v)->xCurrentTimeInt64(base(v), now);
+    };
+    registered_ = sqlite3_vfs_register(&vfs_, 0) == SQLITE_OK;
+    return registered_;
+  }
 
   std::string databaseName(const std::string& name) const override { return prefix_ + name; }
-  const char* vfsName() const override { return nullptr; }
+  const char* vfsName() const override { return vfsName_.c_str(); }
   const std::string& storeName() const override { return name_; }
   bool storeExists() const override { return exists_; }
-  // SQLite's own file system opens a write-ahead log only for a store
-  // whose header asks for one, which the store's code refuses first.
-  bool walAsked() const override { return false; }
+  bool walAsked() const override { return walAsked_.load(); }
 
   Status createAside(std::string& aside) override {
     for (int attempt = 0;; ++attempt) {
@@ -90,10 +162,20 @@ class WindowsStoreDirectory final : public StoreDirectory {
   void remove(const std::string& name) override { DeleteFileW(wideOf(prefix_ + name).c_str()); }
 
  private:
+  static WindowsStoreDirectory* held(sqlite3_vfs* vfs) {
+    return static_cast<WindowsStoreDirectory*>(vfs->pAppData);
+  }
+  static sqlite3_vfs* base(sqlite3_vfs* vfs) { return held(vfs)->base_; }
+
   HANDLE held_;
   std::string prefix_;  // the directory as the path names it, with its separator
   std::string name_;
   bool exists_;
+  std::string vfsName_;
+  sqlite3_vfs vfs_{};
+  sqlite3_vfs* base_ = nullptr;
+  bool registered_ = false;
+  std::atomic<bool> walAsked_{false};
 };
 
 }  // namespace
@@ -130,7 +212,11 @@ Status openStoreDirectory(const std::string& path, std::unique_ptr<StoreDirector
     CloseHandle(held);
     return Status(kPathFileAccessError, path, "not a regular file");
   }
-  directory = std::make_unique<WindowsStoreDirectory>(held, prefix, name, exists);
+  auto store = std::make_unique<WindowsStoreDirectory>(held, prefix, name, exists);
+  if (!store->registerVfs()) {
+    return Status(kPathFileAccessError, path, "SQLite has no file system for this host");
+  }
+  directory = std::move(store);
   return Status();
 }
 

@@ -45,6 +45,10 @@ constexpr Option kOptions[] = {
            "'kestramo --help')";
      }},
 #endif
+    {"--board-moved", "", "",
+     "with --history: the board has moved to its log directory of now, and its store goes "
+     "with it",
+     [](CommandLine& line, const std::string&) { line.boardMoved = true; }},
 #else
     // A build without SQLite (the Windows one) still knows the option, so
     // that a nightly line written for another build fails plainly.
@@ -116,6 +120,10 @@ CommandLine parseCommandLine(std::span<const std::string> arguments) {
   // The one information request a DOS user types, and only on its own, as
   // "/? 3" has always been a day count.
   if (line.dayText == "/?") line.request = CommandLine::Request::kHelp;
+  if (line.complaint.empty() && line.boardMoved && line.historyFile.empty() &&
+      line.request == CommandLine::Request::kRun) {
+    line.complaint = complaint("option '--board-moved' goes with '--history FILE'");
+  }
   if (!line.import) {
     line.importPaths.clear();
   } else if (line.complaint.empty() && line.request == CommandLine::Request::kRun) {

@@ -19,6 +19,8 @@ struct CommandLine {
   bool quiet = false;       // nothing on standard output
   std::string jsonFile;     // empty: no JSON counts
   std::string historyFile;  // empty: no history database
+  // The history's board has moved to the log directory it has now.
+  bool boardMoved = false;
   // --import: the arguments that are not options name day logs, directories
   // of them and archives to add to the history, in their order, and there
   // is no day count.

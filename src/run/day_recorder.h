@@ -12,6 +12,14 @@
 
 namespace kestramo {
 
+// The board whose days a run records, as its KESTRAMO.DAT and the run name
+// it (code page 437): its first title line, and its log directory in full
+// as the board resolves it (C:\BBS\LOGS).
+struct RecordingBoard {
+  std::string title;
+  std::string logDirectory;
+};
+
 class DayRecorder {
  public:
   virtual ~DayRecorder() = default;
@@ -19,9 +27,10 @@ class DayRecorder {
   // the diagnostic line.
   virtual std::string name() const = 0;
   virtual std::string hostPath() const = 0;
-  // Records the days of a run dated runDate, or throws a Failure with its
-  // reason and leaves the store as it was.
-  virtual void record(const std::vector<DayCounts>& days, const CalendarDate& runDate) = 0;
+  // Records the days of board's run dated runDate, or throws a Failure with
+  // its reason and leaves the store as it was.
+  virtual void record(const std::vector<DayCounts>& days, const CalendarDate& runDate,
+                      const RecordingBoard& board) = 0;
 };
 
 }  // namespace kestramo

@@ -21,6 +21,7 @@
 #include "logs/day_log_reader.h"
 #include "logs/log_state.h"
 #include "platform/platform.h"
+#include "run/day_recorder.h"
 #include "text/text_ops.h"
 
 namespace kestramo {
@@ -71,8 +72,9 @@ class DayImport {
   virtual std::string hostPath() const = 0;
   // Opens the store and runs work in one transaction: what work offers is
   // kept when it returns, and nothing when it or the store fails. Called
-  // once; the store is refused before work starts when it cannot be written.
-  virtual void importDays(const CalendarDate& importDate,
+  // once; the store is refused before work starts when it cannot be
+  // written or belongs to another board than board.
+  virtual void importDays(const CalendarDate& importDate, const RecordingBoard& board,
                           const std::function<void(Days&)>& work) = 0;
 };
 

@@ -14,6 +14,7 @@
 #include "config/configuration.h"
 #include "fast/analysis_threads.h"
 #include "fast/line_analysis.h"
+#include "io/board_name.h"
 #include "io/console.h"
 #include "io/input.h"
 #include "io/report_writer.h"
@@ -364,6 +365,18 @@ bool writeJsonCounts(Run& run, float dayCount, const std::string& file) {
   return false;
 }
 
+// The board is known to its store by its log directory, named in full as
+// the board resolves it, so that the same directory reached by another
+// spelling is still the same board.
+RecordingBoard recordingBoard(Run& run) {
+  std::string directory = run.config.logDirectory;
+  if (!TextEquals(RightPart(directory, 1), "\\")) directory = Concat(directory, "\\");
+  FileSystem& files = run.platform.fileSystem();
+  const BoardName log =
+      resolveInputName(dayLogName(directory, 0), files.workingDirectory(), files.driveMap());
+  return {run.config.headerLine1, log.resolved.substr(0, log.resolved.rfind('\\'))};
+}
+
 // Returns true when the days were recorded. Only a run that wrote both
 // bulletins gets here; its line comes after the JSON counts' if both fail.
 bool recordHistory(Run& run, DayRecorder& history) {
@@ -371,7 +384,7 @@ bool recordHistory(Run& run, DayRecorder& history) {
   d.whatFailed = "recording the history";
   d.boardName = history.name();
   try {
-    history.record(run.dayCounts, run.runDate);
+    history.record(run.dayCounts, run.runDate, recordingBoard(run));
     return true;
   } catch (const Failure& failure) {
     d.hostPath = history.hostPath();
@@ -411,7 +424,7 @@ bool importDays(Run& run, const RunOptions& options) {
   d.boardName = store.name();
   try {
     ImportTally tally;
-    store.importDays(run.runDate, [&](DayImport::Days& days) {
+    store.importDays(run.runDate, recordingBoard(run), [&](DayImport::Days& days) {
       tally = importLogs(
           run.console, run.inputs, run.config, run.state, [&] { return makeReader(run, options); },
           *options.importSources, days);
