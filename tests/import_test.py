@@ -184,6 +184,17 @@ def main():
         check(tally.startswith("Days imported: 0, replaced: 0,"), f"twice: tally {tally!r}")
         check(integrity(board / "zip.db") == [("ok",)], "twice: integrity")
 
+        # Another board's store: refused before a log is read, left byte for byte.
+        other = board / "other"
+        other.mkdir()
+        shutil.copy(board / "KESTRAMO.DAT", other)
+        held = (board / "zip.db").read_bytes()
+        result = run(other, "-q", "--history", "../zip.db", "--import", "../ARCHIVE.ZIP")
+        errors = result.stderr.decode()
+        check(result.returncode == 1 and errors.startswith("kestramo: importing into the history:")
+              and "--board-moved" in errors, f"another board: {result.returncode} {errors!r}")
+        check((board / "zip.db").read_bytes() == held, "another board: the store changed")
+
         # Kills and a full disk, over a store that holds the first month.
         part = board / "PART"
         part.mkdir()
