@@ -200,8 +200,9 @@ def main():
         part.mkdir()
         for name in names[:30]:
             shutil.copy(board / "ARCHIVE" / name, part)
-        check(run(board, "-q", "--history", "saved.db", "--import", "PART").returncode == 0,
-              "the first month was not imported")
+        result = run(board, "-q", "--history", "saved.db", "--import", "PART")
+        check(result.returncode == 0 and result.stdout == b"" and result.stderr == b"",
+              f"the first month, quietly: {result}")
         before = dump(board / "saved.db")
         database = board / "h.db"
         shutil.copy(board / "saved.db", database)

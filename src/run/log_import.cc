@@ -43,13 +43,15 @@ class DateTally {
       bytes = stop + 1;
     }
   }
-  // The date of most dated lines; of two as common, the later.
+  // The date of most dated lines; of two as common, the earlier: a log runs
+  // forward from the day it was opened, so a later date in it is its part
+  // past midnight.
   std::optional<CalendarDate> date() {
     take("\n", 1);
     std::optional<CalendarDate> best;
     int bestCount = 0;
     for (const auto& [key, count] : counts_) {
-      if (count >= bestCount) {
+      if (count > bestCount) {
         bestCount = count;
         best = CalendarDate{key / 10000, key / 100 % 100, key % 100};
       }
