@@ -157,13 +157,20 @@ class LogSources::Archive {
       const int code = archive_read_next_header(archive_, &entry);
       if (code == ARCHIVE_EOF) {
         ended_ = true;
-        return false;
+        // An archive of no log is most likely the wrong file: said, not
+        // passed over in silence.
+        if (given_ > 0) return false;
+        log = ImportedLog{};
+        log.shownName = shown_;
+        log.refusal = "holds no member whose name ends in .LOG";
+        return true;
       }
       if (code == ARCHIVE_FATAL) return refuseRest(log);
       const char* name = archive_entry_pathname(entry);
       const std::string member = name != nullptr ? name : "";
       if (code == ARCHIVE_FAILED) {
         // This member cannot be read, but the archive goes on.
+        ++given_;
         log = ImportedLog{};
         log.shownName = shown_ + ":" + shownName(member);
         log.refusal = errorText();
@@ -189,6 +196,7 @@ class LogSources::Archive {
         log.logName = shownName(lastPart(member));
       }
       log.file = std::make_unique<Member>(*this, log.shownName);
+      ++given_;
       return true;
     }
     return false;
@@ -252,6 +260,7 @@ class LogSources::Archive {
   std::string hostRefusal_;
   bool opened_ = false;
   bool ended_ = false;
+  int given_ = 0;  // members given as logs or refused
 };
 
 LogSources::LogSources(FileSystem& files, std::vector<std::string> arguments) : files_(files) {
@@ -288,6 +297,12 @@ bool LogSources::next(ImportedLog& log) {
         log = ImportedLog{};
         log.shownName = pending.shown;
         log.refusal = "the directory cannot be read: " + error.message();
+        return true;
+      }
+      if (names.empty()) {
+        log = ImportedLog{};
+        log.shownName = pending.shown;
+        log.refusal = "holds no file whose name ends in .LOG, .LOG.GZ or .ZIP";
         return true;
       }
       std::sort(names.begin(), names.end(), std::greater<>());

@@ -132,8 +132,9 @@ TEST(LogSources, AnArchiveGivesOnlyItsRegularLogsAndWritesNothing) {
 }
 
 // A gzip file of one log is that log under its name less .gz; a date given
-// with a path goes with every log it gives; a file that only begins like an
-// archive is one refusal, and the paths after it are still read.
+// with a path goes with every log it gives; an archive cut short refuses its
+// member, an archive of no log is refused, and the paths after them are
+// still read.
 TEST(LogSources, GzipFilesDatesAndBrokenArchives) {
   MemoryPlatform platform;
   platform.files.setWorkingDirectory("/BOARD");
@@ -155,9 +156,11 @@ TEST(LogSources, GzipFilesDatesAndBrokenArchives) {
       packed(ARCHIVE_FORMAT_ZIP, {{"X.LOG", std::string(5000, 'x'), AE_IFREG, ""}});
   platform.files.addFile("/BOARD/CUT.ZIP", zip.substr(0, 100));
   platform.files.addFile("/BOARD/PLAIN=1.LOG", "plain\r\n");
+  platform.files.addFile("/BOARD/NOTES.ZIP",
+                         packed(ARCHIVE_FORMAT_ZIP, {{"README.TXT", "notes\r\n", AE_IFREG, ""}}));
 
-  LogSources sources(platform.fileSystem(),
-                     {"SYSOP-1996.LOG.gz=03-14-1996", "CUT.ZIP", "PLAIN=1.LOG", "MISSING.LOG"});
+  LogSources sources(platform.fileSystem(), {"SYSOP-1996.LOG.gz=03-14-1996", "CUT.ZIP",
+                                             "PLAIN=1.LOG", "NOTES.ZIP", "MISSING.LOG"});
   ImportedLog log;
   ASSERT_TRUE(sources.next(log));
   EXPECT_EQ(log.shownName, "SYSOP-1996.LOG.gz");
@@ -185,6 +188,11 @@ TEST(LogSources, GzipFilesDatesAndBrokenArchives) {
   EXPECT_FALSE(log.givenDate.has_value());
   ASSERT_TRUE(log.file);
   log.file.reset();
+  // An archive without a log is the wrong file, and said to be.
+  ASSERT_TRUE(sources.next(log));
+  EXPECT_EQ(log.shownName, "NOTES.ZIP");
+  EXPECT_FALSE(log.file);
+  EXPECT_EQ(log.refusal, "holds no member whose name ends in .LOG");
   ASSERT_TRUE(sources.next(log));
   EXPECT_EQ(log.shownName, "MISSING.LOG");
   EXPECT_FALSE(log.file);
