@@ -92,7 +92,7 @@ TEST(HistoryRecording, AFileThatIsNoHistoryIsLeftAsItWas) {
       {"newer schema",
        [](const std::string& path) {
          Database db(path);
-         db.rows(std::string(kHistorySchema) + "PRAGMA user_version = 3;");
+         db.rows(historySchema() + "PRAGMA user_version = 3;");
        },
        "schema version 3 is newer than this program writes (2)"},
       {"another program's database",
@@ -388,7 +388,7 @@ TEST(HistoryRecording, ARunKilledAtAnyMomentLeavesTheDatabaseBeforeOrAfter) {
 // is read or written (a trigger would fire inside a root run, a view named
 // day would be read as the days), with the file left byte for byte.
 TEST(HistoryRecording, OnlyTheHistorysOwnSchemaIsObeyed) {
-  const std::string schema = kHistorySchema;
+  const std::string schema = historySchema();
   const std::string lastTwoTables = schema.substr(schema.find("CREATE TABLE door_day"));
   const struct {
     const char* name;
@@ -548,6 +548,7 @@ TEST(HistoryRecording, ADatabaseWhereOthersMayCreateFilesIsRefused) {
     std::string database;
     std::function<void(const Board&)> plant;
     std::string reason;  // "" when the days are recorded
+    bool forReaders = true;
   } cases[] = {
       {"a new database in a sticky directory writable by all", "SH/history.db", nullptr, kShared},
       {"the sysop's database there", "SH/history.db",
@@ -577,6 +578,20 @@ TEST(HistoryRecording, ADatabaseWhereOthersMayCreateFilesIsRefused) {
          fs::create_symlink(b.path("SH/real.db"), b.path("HOME/history.db"));
        },
        kShared},
+      {"a directory of another user's own, not shared", "HERS/history.db",
+       [](const Board& b) {
+         fs::create_directory(b.path("HERS"));
+         fs::permissions(b.path("HERS"), fs::perms(0755));
+         ::chown(b.path("HERS").c_str(), kStranger, kStranger);
+       },
+       "refusing a database in a directory owned by another user, who could plant its journal",
+       false},
+      {"a second name for the database", "HOME/history.db",
+       [](const Board& b) {
+         b.dir.write("HOME/history.db", "");
+         fs::create_hard_link(b.path("HOME/history.db"), b.path("HOME/other.db"));
+       },
+       "refusing a database that has another name (a hard link)", false},
       {"the sysop's own directory", "HOME/history.db", nullptr, ""},
       {"through the sysop's own link to his directory", "LINKED/history.db",
        [](const Board& b) { fs::create_symlink("HOME", b.path("LINKED")); }, ""},
@@ -605,10 +620,11 @@ TEST(HistoryRecording, ADatabaseWhereOthersMayCreateFilesIsRefused) {
                               board.path(c.database) + "): " + c.reason + "\n");
     EXPECT_EQ(namesBelow(board.dir.path()), before);
     EXPECT_EQ(fs::file_size(board.path("HOME/precious")), 0u);
-    // The reports refuse it with the same reason.
+    // The reports refuse it with the same reason, where it is one for a
+    // reader too.
     const BinaryRun report =
         runProgram(KESTRAMO_HISTORY_BINARY, board.dir.path(), {c.database, "--csv"});
-    if (fs::exists(board.path(c.database))) {
+    if (fs::exists(board.path(c.database)) && c.forReaders) {
       EXPECT_EQ(report.status, 1);
       EXPECT_EQ(report.errors, "kestramo-history: " + c.database + ": " + c.reason + "\n");
     }

@@ -78,7 +78,7 @@ class HistoryFile {
  public:
   explicit HistoryFile(const std::string& path) {
     EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
-    exec(kHistorySchema);
+    exec(historySchema());
     exec("PRAGMA user_version = 2");
     exec("BEGIN");
   }
@@ -330,7 +330,7 @@ TEST(HistoryCommand, RefusalsTellWhyAndLeaveTheFileAlone) {
     int status;
     std::string message;
   };
-  const std::string schema = kHistorySchema;
+  const std::string schema = historySchema();
   const std::string week = schema + "PRAGMA user_version = 2;";
   const std::vector<Case> cases = {
       {"missing",

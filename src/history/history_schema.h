@@ -49,8 +49,12 @@ CREATE TABLE board (
 );
 )sql";
 
-// The whole schema of the version this program writes.
-inline const std::string kHistorySchema = std::string(kHistorySchemaVersion1) + kHistoryBoardTable;
+// The whole schema of the version this program writes. Made when asked
+// for, not when the program is loaded, where memory that runs out could
+// not be told as a failure.
+inline std::string historySchema() {
+  return std::string(kHistorySchemaVersion1) + kHistoryBoardTable;
+}
 
 }  // namespace kestramo
 

@@ -84,7 +84,7 @@ std::vector<SchemaRow> schemaRowsOf(const char* sql) {
 
 const std::vector<SchemaRow>& ourSchema(std::int64_t version) {
   static const std::vector<SchemaRow> first = schemaRowsOf(kHistorySchemaVersion1);
-  static const std::vector<SchemaRow> current = schemaRowsOf(kHistorySchema.c_str());
+  static const std::vector<SchemaRow> current = schemaRowsOf(historySchema().c_str());
   return version == 1 ? first : current;
 }
 
@@ -211,7 +211,7 @@ HistoryStore::HistoryStore(const std::string& path, Access access, int waitMilli
     case NamedFile::Kind::kOther:
       fail(reading ? kBadFileName : kPathFileAccessError, "not a regular file");
   }
-  if (Status opened = openStoreDirectory(path, directory_); !opened.ok()) {
+  if (Status opened = openStoreDirectory(path, !reading, directory_); !opened.ok()) {
     fail(opened.failure(), opened.reason());
   }
   if (reading) {
@@ -298,7 +298,7 @@ void HistoryStore::checkSchema(bool mayCreate) {
   static_assert(kHistorySchemaVersion == 2);
   if (found == 0 && rows.empty() && mayCreate) {
     // An empty database (a file of no bytes, say) takes the schema.
-    exec(kHistorySchema.c_str());
+    exec(historySchema().c_str());
     exec("PRAGMA user_version = 2");
     version_ = 2;
     return;

@@ -247,7 +247,8 @@ class PosixStoreDirectory final : public StoreDirectory {
 
 }  // namespace
 
-Status openStoreDirectory(const std::string& path, std::unique_ptr<StoreDirectory>& directory) {
+Status openStoreDirectory(const std::string& path, bool forWriting,
+                          std::unique_ptr<StoreDirectory>& directory) {
   std::vector<char> cwd(256);
   while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
     if (errno != ERANGE) return refuse(path, HostOperation::kDirectoryWalk, errno);
@@ -268,8 +269,22 @@ Status openStoreDirectory(const std::string& path, std::unique_ptr<StoreDirector
   }
   // A link's database keeps its journal where the link leads.
   if (dir.shared) return Status(kPathFileAccessError, dir.where, kShared);
+  // The owner of the directory may plant a journal there that SQLite would
+  // roll back into the store before anything of it is checked, or give the
+  // store's name to a file of this user's by a hard link: the directory
+  // must be this user's own, or root's.
+  if (forWriting && dir.status.st_uid != ::geteuid() && dir.status.st_uid != 0) {
+    return Status(kPathFileAccessError, dir.where,
+                  "refusing a database in a directory owned by another user, who could plant its "
+                  "journal");
+  }
   if (entry.exists && !S_ISREG(entry.status.st_mode)) {
     return Status(kPathFileAccessError, below(dir.where, entry.name), "not a regular file");
+  }
+  // A second name for the store is a way into it that nothing here judged.
+  if (forWriting && entry.exists && entry.status.st_nlink > 1) {
+    return Status(kPathFileAccessError, below(dir.where, entry.name),
+                  "refusing a database that has another name (a hard link)");
   }
   // SQLite is led to the held directory by the kernel's name for its
   // descriptor; where /proc is not there, or names something else, there

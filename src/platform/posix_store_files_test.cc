@@ -62,7 +62,7 @@ TEST(StoreDirectory, ADirectorySwappedAfterTheWalkDoesNotLeadSqliteAway) {
   dir.write("hers/store.db-journal", std::string(1024, 'J'));
 
   std::unique_ptr<StoreDirectory> held;
-  const Status opened = openStoreDirectory(dir.path() + "/ours/store.db", held);
+  const Status opened = openStoreDirectory(dir.path() + "/ours/store.db", true, held);
   ASSERT_TRUE(opened.ok()) << opened.reason();
   ASSERT_TRUE(held->storeExists());
   ASSERT_EQ(::renameat2(AT_FDCWD, (dir.path() + "/ours").c_str(), AT_FDCWD,
@@ -97,7 +97,7 @@ TEST(StoreDirectory, OnlyEntriesOfTheHeldDirectoryAreReached) {
   ScratchDirectory dir;
   makeStore(dir.path() + "/store.db", "ours");
   std::unique_ptr<StoreDirectory> held;
-  ASSERT_TRUE(openStoreDirectory(dir.path() + "/store.db", held).ok());
+  ASSERT_TRUE(openStoreDirectory(dir.path() + "/store.db", true, held).ok());
   sqlite3_vfs* vfs = sqlite3_vfs_find(held->vfsName());
   ASSERT_NE(vfs, nullptr);
   const struct {

@@ -56,8 +56,12 @@ class StoreDirectory {
 // Walks path's directories, judges its last entry (following a link to
 // where it leads) and holds the directory that entry is in. A store in a
 // directory that others than its owner may write is refused, as any entry
-// another user planted on the way is.
-Status openStoreDirectory(const std::string& path, std::unique_ptr<StoreDirectory>& directory);
+// another user planted on the way is. A store to be written must also be
+// in a directory of this user's or root's, and have no second name: its
+// writer would otherwise roll a journal planted there into it, or write
+// into a file another user named.
+Status openStoreDirectory(const std::string& path, bool forWriting,
+                          std::unique_ptr<StoreDirectory>& directory);
 
 }  // namespace kestramo
 

@@ -180,7 +180,12 @@ class WindowsStoreDirectory final : public StoreDirectory {
 
 }  // namespace
 
-Status openStoreDirectory(const std::string& path, std::unique_ptr<StoreDirectory>& directory) {
+Status openStoreDirectory(const std::string& path, bool forWriting,
+                          std::unique_ptr<StoreDirectory>& directory) {
+  // The directory's ACL decides who may plant a journal there, as the
+  // walk of the bulletins' names judges it; nothing more is asked of a
+  // store to be written here.
+  (void)forWriting;
   const std::size_t separator = path.find_last_of("\\/:");
   const std::string prefix = separator == std::string::npos ? "" : path.substr(0, separator + 1);
   const std::string name = path.substr(prefix.size());
