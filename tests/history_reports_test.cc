@@ -378,7 +378,7 @@ TEST(HistoryCommand, RefusalsTellWhyAndLeaveTheFileAlone) {
        "(none)",
        {"history.db", "--csv", "--days"},
        2,
-       "kestramo-history: option '--days' needs a value (try 'kestramo-history --help')\n"},
+       "kestramo-history: option '--days' needs a number (try 'kestramo-history --help')\n"},
       {"bad days",
        "(none)",
        {"history.db", "--csv", "--days", "0"},
@@ -390,12 +390,18 @@ TEST(HistoryCommand, RefusalsTellWhyAndLeaveTheFileAlone) {
        {"history.db", "--door-bulletin", "D.ANS"},
        2,
        "kestramo-history: a bulletin needs its period: --days N (try 'kestramo-history --help')\n"},
-      {"two tables",
+      {"two tables on standard output",
        "(none)",
-       {"history.db", "--csv", "--json"},
+       {"history.db", "--csv", "--json", "--html=page.html"},
        2,
-       "kestramo-history: --csv, --json and --html each fill standard output; give one "
-       "(try 'kestramo-history --help')\n"},
+       "kestramo-history: --csv, --json and --html share standard output: give all but one a "
+       "file (try 'kestramo-history --help')\n"},
+      {"a report over the database",
+       "Night Owl Board\r\n",
+       {"history.db", "--json", "./history.db"},
+       2,
+       "kestramo-history: option '--json' names the history database itself (try "
+       "'kestramo-history --help')\n"},
       {"nothing asked",
        "(none)",
        {"history.db"},
@@ -449,7 +455,8 @@ TEST(HistoryCommand, NamesThatMeanSomethingInAUri) {
   }
   BinaryRun run = runHistory(directory.path(), {name, "--csv"});
   EXPECT_EQ(run.status, 0) << run.errors;
-  EXPECT_NE(run.output.find("2026-01-05,door,STARMRCH.BAT,Star Merchant,,2,\r\n"), std::string::npos)
+  EXPECT_NE(run.output.find("2026-01-05,door,STARMRCH.BAT,Star Merchant,,2,\r\n"),
+            std::string::npos)
       << run.output;
   run = runHistory(directory.path(), {"/" + directory.path() + "/100%.db?mode=rwc", "--csv"});
   EXPECT_EQ(run.status, 1);
@@ -457,7 +464,7 @@ TEST(HistoryCommand, NamesThatMeanSomethingInAUri) {
   EXPECT_EQ(directory.list(), std::vector<std::string>{name});
 }
 
-// The bulletins' own failures: KESTRAMO.DAT and the output files, told as
+// The reports' own failures: KESTRAMO.DAT and the output files, told as
 // the nightly run's diagnostic line tells them; a bulletin that fails
 // leaves its old contents.
 TEST(HistoryCommand, BulletinFailuresNameTheFile) {
@@ -481,6 +488,13 @@ TEST(HistoryCommand, BulletinFailuresNameTheFile) {
   EXPECT_EQ(run.errors, "kestramo-history: writing the door usage bulletin: OUT/D.ANS (" +
                             board.path() +
                             "/OUT): No such file or directory (Critical Error 76)\n");
+  // A table or the page is told as a bulletin is, and the outputs before
+  // it stay written.
+  run = runHistory(board.path(), {"history.db", "--csv=days.csv", "--html", "OUT/page.html"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors, "kestramo-history: writing the page: OUT/page.html (" + board.path() +
+                            "/OUT): No such file or directory (Critical Error 76)\n");
+  EXPECT_NE(board.read("days.csv").find("2026-01-05,door,STARMRCH.BAT"), std::string::npos);
   board.write("OUT/D.ANS", "yesterday's");
   run = runHistory(board.path(), arguments);
   EXPECT_EQ(run.status, 0) << run.errors;

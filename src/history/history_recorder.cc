@@ -62,12 +62,17 @@ RecordedDay rowsOf(const DayCounts& day, const std::string& date, const std::str
 
 // The days into an open write transaction. A day that was read replaces
 // every row of its date; a day whose log was missing leaves its date alone.
-void writeDays(StoreWriter& db, const std::vector<DayCounts>& days, const CalendarDate& runDate) {
+RecordedDates writeDays(StoreWriter& db, const std::vector<DayCounts>& days,
+                        const CalendarDate& runDate) {
   const std::string recordedOn = IsoDateText(runDate);
+  std::set<std::string> dates;
   for (const DayCounts& day : days) {
     if (!day.found) continue;
-    db.replaceDay(rowsOf(day, IsoDateText(runDate, day.dayIndex), recordedOn));
+    const std::string date = IsoDateText(runDate, day.dayIndex);
+    dates.insert(date);
+    db.replaceDay(rowsOf(day, date, recordedOn));
   }
+  return {std::vector<std::string>(dates.begin(), dates.end())};
 }
 
 bool sameCounts(const RecordedDay& a, const RecordedDay& b) {
@@ -133,18 +138,20 @@ HistoryRecorder::HistoryRecorder(std::string file, int waitMilliseconds, bool bo
   hostPath_ = error ? file_ : absolute.lexically_normal().string();
 }
 
-void HistoryRecorder::record(const std::vector<DayCounts>& days, const CalendarDate& runDate,
-                             const RecordingBoard& board) {
+RecordedDates HistoryRecorder::record(const std::vector<DayCounts>& days,
+                                      const CalendarDate& runDate, const RecordingBoard& board) {
   for (const DayCounts& day : days) {
     if (day.found && !day.exact) {
       refuse(kOverflow, "a count reached 16777216, beyond which the board's totals lose launches");
     }
   }
   HistoryStore store(file_, HistoryStore::Access::kWrite, waitMilliseconds_);
+  RecordedDates recorded;
   store.write([&](StoreWriter& db) {
     db.claimBoard(boardRecordOf(board), IsoDateText(runDate), boardMoved_);
-    writeDays(db, days, runDate);
+    recorded = writeDays(db, days, runDate);
   });
+  return recorded;
 }
 
 void HistoryRecorder::importDays(const CalendarDate& importDate, const RecordingBoard& board,

@@ -36,8 +36,8 @@ class HistoryRecorder final : public DayRecorder, public DayImport {
                            bool boardMoved = false);
   std::string name() const override { return file_; }
   std::string hostPath() const override { return hostPath_; }
-  void record(const std::vector<DayCounts>& days, const CalendarDate& runDate,
-              const RecordingBoard& board) override;
+  RecordedDates record(const std::vector<DayCounts>& days, const CalendarDate& runDate,
+                       const RecordingBoard& board) override;
   void importDays(const CalendarDate& importDate, const RecordingBoard& board,
                   const std::function<void(Days&)>& work) override;
 

@@ -377,15 +377,39 @@ RecordingBoard recordingBoard(Run& run) {
   return {run.config.headerLine1, log.resolved.substr(0, log.resolved.rfind('\\'))};
 }
 
+// "12-25-2026" for the store's "2026-12-25".
+std::string boardDateOf(const std::string& isoDate) {
+  if (isoDate.size() != 10) return isoDate;
+  return isoDate.substr(5, 2) + "-" + isoDate.substr(8, 2) + "-" + isoDate.substr(0, 4);
+}
+
+// The console's last line after a good recording, naming the days as the
+// store has them, so that KESTRAMO.OUT tells a sysop what the history holds
+// of the night.
+void showRecordedDates(Console& console, const RecordedDates& recorded) {
+  const std::vector<std::string>& dates = recorded.dates;
+  std::string line = "History: ";
+  if (dates.empty()) {
+    line += "no day recorded";
+  } else {
+    line += std::to_string(dates.size()) + (dates.size() == 1 ? " day" : " days") + " recorded, " +
+            boardDateOf(dates.front());
+    if (dates.size() > 1) line += " to " + boardDateOf(dates.back());
+  }
+  console.setColour(11, 0);
+  console.printText(line);
+  console.endLine();
+}
+
 // Returns true when the days were recorded. Only a run that wrote both
 // bulletins gets here; its line comes after the JSON counts' if both fail.
 bool recordHistory(Run& run, DayRecorder& history) {
   Diagnostic d;
   d.whatFailed = "recording the history";
   d.boardName = history.name();
+  std::optional<RecordedDates> recorded;
   try {
-    history.record(run.dayCounts, run.runDate, recordingBoard(run));
-    return true;
+    recorded = history.record(run.dayCounts, run.runDate, recordingBoard(run));
   } catch (const Failure& failure) {
     d.hostPath = history.hostPath();
     d.reason = failure.reason().empty() ? failureMeaning(failure.number()) : failure.reason();
@@ -393,6 +417,10 @@ bool recordHistory(Run& run, DayRecorder& history) {
     d.reason = failureMeaning(kOutOfStringSpace);
   } catch (const std::length_error&) {
     d.reason = failureMeaning(kOutOfStringSpace);
+  }
+  if (recorded) {
+    showRecordedDates(run.console, *recorded);
+    return true;
   }
   run.historyDiagnostic = d;
   return false;
