@@ -36,6 +36,13 @@ std::string checkNumbers(std::string_view input);
 // the transcript ends in a failure message unless both bulletins were made.
 std::string checkWholeRun(std::string_view input);
 
+// One file given to an import (a day log, or a gzip, ZIP or tar archive as
+// its first bytes say). The import ends without throwing, with a tally of
+// exactly the logs and refusals the file gave (at least one), every name and
+// refusal shown in printable ASCII, every date a day of the calendar, and
+// no file written.
+std::string checkImport(std::string_view input);
+
 inline constexpr std::string_view kPartSeparator = "\n--8<--\n";
 
 }  // namespace kestramo::fuzz

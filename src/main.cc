@@ -7,6 +7,9 @@
 #if KESTRAMO_HISTORY
 #include "history/history_recorder.h"
 #endif
+#if KESTRAMO_IMPORT
+#include "import/log_sources.h"
+#endif
 #include "logs/reference_analysis.h"
 #include "platform/host.h"
 #include "run/command_line.h"
@@ -38,6 +41,15 @@ int main(int argc, char** argv) {
         if (!line.historyFile.empty()) {
           history.emplace(line.historyFile, kestramo::kHistoryWaitMilliseconds, line.boardMoved);
           options.history = &*history;
+        }
+#endif
+#if KESTRAMO_IMPORT
+        std::optional<kestramo::LogSources> sources;
+        if (line.import) {
+          sources.emplace(platform->fileSystem(), line.importPaths);
+          options.history = nullptr;
+          options.importSources = &*sources;
+          options.importStore = &*history;
         }
 #endif
 #ifdef KESTRAMO_REFERENCE_PATH

@@ -37,10 +37,13 @@ TEST(FuzzInputs, SeedsAndFindingsKeepEveryProperty) {
     const char* target;
     Check check;
   } targets[] = {
-      {"fields", checkFieldsAndConfiguration},
-      {"lines", checkLinesAndAnalysis},
-      {"numbers", checkNumbers},
-      {"run", checkWholeRun},
+    {"fields", checkFieldsAndConfiguration},
+    {"lines", checkLinesAndAnalysis},
+    {"numbers", checkNumbers},
+    {"run", checkWholeRun},
+#if KESTRAMO_IMPORT
+    {"import", checkImport},
+#endif
   };
   for (const auto& t : targets) {
     SCOPED_TRACE(t.target);

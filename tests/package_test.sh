@@ -48,6 +48,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 case $(field Depends) in *libc6*) ;; *) fail "Depends lacks libc6: $(field Depends)" ;; esac
 # kestramo --history records into a database through the system's SQLite.
 case $(field Depends) in *libsqlite3-0*) ;; *) fail "Depends lacks libsqlite3-0: $(field Depends)" ;; esac
+# kestramo --import reads gzip and ZIP files through the system's libarchive.
+case $(field Depends) in *libarchive13*) ;; *) fail "Depends lacks libarchive13: $(field Depends)" ;; esac
 
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"

@@ -40,12 +40,12 @@ class TerminalSizes : public testing::Test {
   }
 
   PaneRun runOn(const std::string& board, int columns, int rows, const std::string& environment,
-                bool lineEndFirst) {
+                bool lineEndFirst, const std::string& arguments = "6") {
     TmuxSession session(columns, rows);
     const std::string command =
         "i=1; while [ $i -le 60 ]; do echo '" + kEarlier + "'$i; i=$((i+1)); done; printf '" +
         kBottom + (lineEndFirst ? "\\n" : "") + "'; cd " + shellQuote(board) + " && env " +
-        environment + " LC_ALL=C.UTF-8 " + shellQuote(KESTRAMO_BINARY) + " 6";
+        environment + " LC_ALL=C.UTF-8 " + shellQuote(KESTRAMO_BINARY) + " " + arguments;
     EXPECT_TRUE(session.run(command));
     EXPECT_EQ(session.exitStatus(), 0);
     return {session.rows(),        session.rows(true),        session.history(),
@@ -146,6 +146,32 @@ TEST_F(TerminalSizes, ASmallOrDumbTerminalGetsTheScreensLines) {
       const std::vector<std::string> coloured = linesAfterBottom(pane.colouredLines);
       EXPECT_TRUE(anyHas(coloured, "\x1b[92m... Processing Completed"));
     }
+  }
+}
+
+// An import draws on the console the nightly run draws on: a line a log
+// with its mark turning in place, then the tally, as the same lines on a
+// small or dumb terminal.
+TEST_F(TerminalSizes, AnImportShowsALineALogOnEveryTerminal) {
+  if (!KESTRAMO_IMPORT) GTEST_SKIP() << "this build has no --import";
+  const std::vector<std::string> expected =
+      modelLines(runOn(board_.path(), 80, 25, "", true, "--history h0.db --import LOGS"));
+  const auto logLines = std::count_if(expected.begin(), expected.end(), [](const std::string& l) {
+    return std::regex_match(l, std::regex("Importing: LOGS/SYSOP[0-9]*\\.LOG .*\\.\\.\\. "
+                                          "Imported 03-[0-9][0-9]-1996"));
+  });
+  EXPECT_EQ(logLines, 6);
+  ASSERT_TRUE(contains(expected, "Days imported: 6, replaced: 0, kept: 0, refused: 0"));
+  const struct {
+    int columns, rows;
+    std::string environment;
+  } cases[] = {{60, 20, ""}, {80, 25, "TERM=dumb"}};
+  int store = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows) + " " + c.environment);
+    const PaneRun pane = runOn(board_.path(), c.columns, c.rows, c.environment, true,
+                               "--history h" + std::to_string(++store) + ".db --import LOGS");
+    EXPECT_EQ(linesAfterBottom(pane.lines), expected);
   }
 }
 

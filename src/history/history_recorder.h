@@ -8,12 +8,14 @@
 #ifndef KESTRAMO_HISTORY_HISTORY_RECORDER_H_
 #define KESTRAMO_HISTORY_HISTORY_RECORDER_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "history/history_store.h"
 #include "logs/day_counts.h"
 #include "run/day_recorder.h"
+#include "run/log_import.h"
 #include "text/text_ops.h"
 
 namespace kestramo {
@@ -22,7 +24,11 @@ namespace kestramo {
 // (or reading it while this run commits) before it gives up.
 inline constexpr int kHistoryWaitMilliseconds = 5000;
 
-class HistoryRecorder final : public DayRecorder {
+// An import is one transaction from the first log to the last: the store's
+// write lock is held for all of it, so a nightly run meanwhile waits for
+// its wait and then gives up, and a missing store is made aside and given
+// its name at the end.
+class HistoryRecorder final : public DayRecorder, public DayImport {
  public:
   // boardMoved: the sysop says the board has moved to the log directory it
   // now has, so that a store of its old one is still its own.
@@ -32,6 +38,8 @@ class HistoryRecorder final : public DayRecorder {
   std::string hostPath() const override { return hostPath_; }
   RecordedDates record(const std::vector<DayCounts>& days, const CalendarDate& runDate,
                        const RecordingBoard& board) override;
+  void importDays(const CalendarDate& importDate, const RecordingBoard& board,
+                  const std::function<void(Days&)>& work) override;
 
  private:
   std::string file_;  // as the command line gave it

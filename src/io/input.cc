@@ -215,6 +215,15 @@ Status InputChannels::openChannel(std::string_view name, int channel) {
   return Status();
 }
 
+void InputChannels::openFile(std::unique_ptr<InputFile> file, int channel) {
+  if (channel < 1 || channel > 255 || !file) throw Failure(kBadFileNameOrNumber);
+  if (channels_[channel]) throw Failure(kFileAlreadyOpen);
+  auto opened = std::make_unique<FileChannel>();
+  opened->resolvedName = file->hostPath();
+  opened->file = std::move(file);
+  channels_[channel] = std::move(opened);
+}
+
 std::string InputChannels::readField(int channel) {
   FileChannel& in = open(channel);
   int c;

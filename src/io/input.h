@@ -57,6 +57,10 @@ class InputChannels {
   // the host finds no such file, for a caller to whom a missing file is no
   // failure; success when the file was opened.
   Status openIfFound(std::string_view name, int channel);
+  // Reads a file the caller opened itself (a day log from the command line,
+  // a member of an archive) on channel, as if openForInput had opened it.
+  // Failures 52 and 55.
+  void openFile(std::unique_ptr<InputFile> file, int channel);
   // Failures 5, 52, 62, and a read refused by the host (75 or 70). On 5 (an
   // item above 32766 bytes) the bytes up to the first one that does not fit
   // are consumed; the rest of the item stays to be read.

@@ -25,6 +25,20 @@ constexpr Option<CommandLine> kOptions[] = {
 #if KESTRAMO_HISTORY
     {"--history", "", "FILE", "record each day log read in the history database FILE (SQLite)",
      [](CommandLine& line, const std::string& value) { line.historyFile = value; }},
+#if KESTRAMO_IMPORT
+    {"--import", "", "",
+     "with --history, add the day logs, directories of them and archives (gzip, ZIP) named by "
+     "the other arguments to the history instead of writing the bulletins; PATH=MM-DD-YYYY "
+     "gives the date of a log without a dated line",
+     [](CommandLine& line, const std::string&) { line.import = true; }},
+#else
+    {"--import", "", "", "not in this build, which has no archive library: refused",
+     [](CommandLine& line, const std::string&) {
+       line.complaint =
+           "kestramo: option '--import' is not in this build, which has no archive library (try "
+           "'kestramo --help')";
+     }},
+#endif
     {"--board-moved", "", "",
      "with --history: the board has moved to its log directory of now, and its store goes "
      "with it",
@@ -124,6 +138,7 @@ CommandLine parseCommandLine(std::span<const std::string> arguments) {
       if (!first) line.dayText += ' ';
       line.dayText += argument;
       first = false;
+      line.importPaths.push_back(argument);
       continue;
     }
     const std::string problem = readOption(arguments, i, kOptions, given, line);
@@ -136,12 +151,28 @@ CommandLine parseCommandLine(std::span<const std::string> arguments) {
       line.request == CommandLine::Request::kRun) {
     line.complaint = complaint("option '--board-moved' goes with '--history FILE'");
   }
+  if (!line.import) {
+    line.importPaths.clear();
+  } else if (line.complaint.empty() && line.request == CommandLine::Request::kRun) {
+    // The days of an import go to the history only; the other outputs
+    // belong to a night's run.
+    if (line.historyFile.empty()) {
+      line.complaint = complaint("option '--import' needs '--history FILE'");
+    } else if (!line.jsonFile.empty()) {
+      line.complaint = complaint("option '--import' does not go with '--json'");
+    } else if (line.importPaths.empty()) {
+      line.complaint = complaint("option '--import' needs a day log, directory or archive");
+    } else {
+      line.dayText.clear();
+    }
+  }
   return line;
 }
 
 std::string usageText() {
   std::string text =
       "Usage: kestramo [OPTION]... [DAYS]\n"
+      "       kestramo --history FILE --import PATH...\n"
       "\n"
       "Counts the door launches in the board's day logs (SYSOP.LOG, SYSOP1.LOG, ...)\n"
       "and writes the time usage and door usage bulletins named in KESTRAMO.DAT,\n"
@@ -160,7 +191,9 @@ std::string usageText() {
       "were not (one line on standard error then says what failed, on which file\n"
       "and why); and 2 for a command line that is not understood (an unknown\n"
       "option, an option without its value or one given twice), which touches no\n"
-      "file.\n"
+      "file. An import ends with 0 when every log was imported or kept and with 1\n"
+      "when a log was refused (the others are imported) or the history could not\n"
+      "be written (then nothing is).\n"
       "See KESTRAMO.DOC and kestramo(1) for the configuration file.\n";
   return text;
 }

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestramo {
 
@@ -23,6 +24,11 @@ struct CommandLine {
   std::string historyFile;  // empty: no history database
   // The history's board has moved to the log directory it has now.
   bool boardMoved = false;
+  // --import: the arguments that are not options name day logs, directories
+  // of them and archives to add to the history, in their order, and there
+  // is no day count.
+  bool import = false;
+  std::vector<std::string> importPaths;
   // The arguments that are not options, joined by single blanks: the
   // board's command tail, which holds the day count.
   std::string dayText;

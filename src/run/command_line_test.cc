@@ -98,6 +98,41 @@ TEST(CommandLineTest, WhatIsNotAnOptionOfOursIsRefusedByName) {
   }
 }
 
+// With --import the other arguments are paths, blanks and all, and there
+// is no day count; the import writes the history alone.
+TEST(CommandLineTest, AnImportTakesItsPathsAndNeedsTheHistoryAlone) {
+  if (!KESTRAMO_IMPORT) {
+    EXPECT_EQ(parseCommandLine({{"--history", "h.db", "--import", "OLD"}}).complaint,
+              "kestramo: option '--import' is not in this build, which has no archive library "
+              "(try 'kestramo --help')");
+    return;
+  }
+  const CommandLine line =
+      parseCommandLine({{"OLD LOGS", "--history", "h.db", "-q", "--import", "B.ZIP=03-14-1996"}});
+  EXPECT_EQ(line.complaint, "");
+  EXPECT_TRUE(line.import);
+  EXPECT_TRUE(line.quiet);
+  EXPECT_EQ(line.importPaths, (std::vector<std::string>{"OLD LOGS", "B.ZIP=03-14-1996"}));
+  EXPECT_EQ(line.dayText, "");
+  EXPECT_TRUE(parseCommandLine({{"--history", "h.db", "3"}}).importPaths.empty());
+  const struct {
+    std::vector<std::string> arguments;
+    std::string complaint;
+  } cases[] = {
+      {{"--import", "OLD"}, "kestramo: option '--import' needs '--history FILE'"},
+      {{"--history", "h.db", "--json", "c.json", "--import", "OLD"},
+       "kestramo: option '--import' does not go with '--json'"},
+      {{"--history", "h.db", "--import"},
+       "kestramo: option '--import' needs a day log, directory or archive"},
+      {{"--import=OLD"}, "kestramo: option '--import' takes no value"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.complaint);
+    EXPECT_EQ(parseCommandLine(c.arguments).complaint, c.complaint + " (try 'kestramo --help')");
+  }
+  EXPECT_EQ(parseCommandLine({{"--import", "--help"}}).request, Request::kHelp);
+}
+
 #if KESTRAMO_HISTORY
 constexpr char kHistoryHelp[] =
     "      --history FILE    record each day log read in the history database FILE\n"

@@ -378,6 +378,18 @@ bool writeJsonCounts(Run& run, float dayCount, const std::string& file) {
   return false;
 }
 
+// The board is known to its store by its log directory, named in full as
+// the board resolves it, so that the same directory reached by another
+// spelling is still the same board.
+RecordingBoard recordingBoard(Run& run) {
+  std::string directory = run.config.logDirectory;
+  if (!TextEquals(RightPart(directory, 1), "\\")) directory = Concat(directory, "\\");
+  FileSystem& files = run.platform.fileSystem();
+  const BoardName log =
+      resolveInputName(dayLogName(directory, 0), files.workingDirectory(), files.driveMap());
+  return {run.config.headerLine1, log.resolved.substr(0, log.resolved.rfind('\\'))};
+}
+
 // "12-25-2026" for the store's "2026-12-25".
 std::string boardDateOf(const std::string& isoDate) {
   if (isoDate.size() != 10) return isoDate;
@@ -410,15 +422,7 @@ bool recordHistory(Run& run, DayRecorder& history) {
   d.boardName = history.name();
   std::optional<RecordedDates> recorded;
   try {
-    // The board is known to its store by its log directory, named in full
-    // as the board resolves it, so that the same directory reached by
-    // another spelling is still the same board.
-    FileSystem& files = run.platform.fileSystem();
-    const BoardName log = resolveInputName(dayLogName(run.config.logDirectory, 0),
-                                           files.workingDirectory(), files.driveMap());
-    const RecordingBoard board{run.config.headerLine1,
-                               log.resolved.substr(0, log.resolved.rfind('\\'))};
-    recorded = history.record(run.dayCounts, run.runDate, board);
+    recorded = history.record(run.dayCounts, run.runDate, recordingBoard(run));
     const std::string notice = dayDatesNotice(run.dayCounts, dayDates(run.dayCounts, run.runDate));
     if (!notice.empty()) run.historyNotice = "kestramo: recording the history: " + notice;
   } catch (const Failure& failure) {
@@ -452,10 +456,57 @@ void endRun(Run& run) {
   if (!run.historyNotice.empty()) run.platform.writeDiagnostic(run.historyNotice);
 }
 
+// The import's store is opened and its transaction begun before the first
+// log is read, so that a store that cannot be written is told before hours
+// of reading; a refusal of the store at any point keeps nothing of the
+// import. Refused logs are named on standard error as well, for a quiet
+// import.
+bool importDays(Run& run, const RunOptions& options) {
+  DayImport& store = *options.importStore;
+  Diagnostic d;
+  d.whatFailed = "importing into the history";
+  d.boardName = store.name();
+  try {
+    ImportTally tally;
+    store.importDays(run.runDate, recordingBoard(run), [&](DayImport::Days& days) {
+      tally = importLogs(
+          run.console, run.inputs, run.config, run.state, [&] { return makeReader(run, options); },
+          *options.importSources, days);
+    });
+    if (tally.refused == 0) return true;
+    d.whatFailed = "importing the day logs";
+    d.boardName = std::to_string(tally.refused) + " refused";
+    d.reason.clear();
+    for (const std::string& refusal : tally.refusals) {
+      d.reason += (d.reason.empty() ? "" : ", ") + refusal;
+    }
+    if (tally.refused > static_cast<std::int64_t>(tally.refusals.size())) d.reason += ", ...";
+    run.historyDiagnostic = d;
+    return false;
+  } catch (const Failure& failure) {
+    d.hostPath = store.hostPath();
+    d.reason = failure.reason().empty() ? failureMeaning(failure.number()) : failure.reason();
+  } catch (const std::bad_alloc&) {
+    d.reason = failureMeaning(kOutOfStringSpace);
+  } catch (const std::length_error&) {
+    d.reason = failureMeaning(kOutOfStringSpace);
+  }
+  run.console.setColour(12, 0);
+  run.console.printText("Import not recorded: " + d.reason);
+  run.console.endLine();
+  run.historyDiagnostic = d;
+  return false;
+}
+
 int runOn(Platform& platform, const RunOptions& options) {
   Run run(platform);
   run.console.clearScreen();
   showBanner(run.console);
+  if (options.importStore != nullptr) {
+    const bool imported = configure(run, 0) && importDays(run, options);
+    endRun(run);
+    return imported ? 0 : 1;
+  }
   const float dayCount = dayCountFor(platform.argumentText());
   const bool bulletinsWritten =
       configure(run, dayCount) && countAndWriteBulletins(run, dayCount, options);

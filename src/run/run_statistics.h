@@ -14,6 +14,7 @@
 #include "logs/log_state.h"
 #include "platform/platform.h"
 #include "run/day_recorder.h"
+#include "run/log_import.h"
 
 namespace kestramo {
 
@@ -34,12 +35,18 @@ struct RunOptions {
   // days recorded in the console's last line; a refusal is one line on
   // standard error and exit status 1, the bulletins staying.
   DayRecorder* history = nullptr;
+  // An import instead of a night's run: the logs of importSources go into
+  // importStore, and no bulletin is written. Both or neither.
+  ImportSources* importSources = nullptr;
+  DayImport* importStore = nullptr;
 };
 
 // Runs the whole job on the given host and returns the exit status: 0 when
 // both bulletins (and the JSON counts asked for) were written, 1 after a
 // Critical Error (the no-data end included) or a refused JSON file. Every end, a failure's
-// included, closes what is open.
+// included, closes what is open. An import ends with 0 when every log was
+// imported or kept, and 1 when a log was refused (the others are stored)
+// or the store refused the import (then nothing is).
 int runStatistics(Platform& platform, const RunOptions& options = {});
 
 // The number of day logs for a command tail: the number read from it plus
