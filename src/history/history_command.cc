@@ -12,6 +12,7 @@
 #include "history/history_tables.h"
 #include "io/input.h"
 #include "io/report_writer.h"
+#include "platform/host_words.h"
 #include "run/command_line.h"
 #include "run/diagnostic.h"
 #include "text/failure.h"
@@ -213,13 +214,13 @@ class Reports {
       if (!request_.timeBulletin.empty()) {
         step = "writing the time usage bulletin";
         name = request_.timeBulletin;
-        writer.openHostOutput(hostPathFrom(files.workingDirectory(), name), kBulletinChannel);
+        writer.openForOutput(name, kBulletinChannel);
         writeTimeBulletinLines(writer, config, state, header);
       }
       if (!request_.doorBulletin.empty()) {
         step = "writing the door usage bulletin";
         name = request_.doorBulletin;
-        writer.openHostOutput(hostPathFrom(files.workingDirectory(), name), kBulletinChannel);
+        writer.openForOutput(name, kBulletinChannel);
         writeDoorBulletinLines(writer, config, state, header);
       }
       return true;
@@ -261,8 +262,9 @@ std::string historyUsageText() {
          "\n"
          "The exit status is 0 when everything was written, 1 when the database, the\n"
          "configuration or an output failed (one line on standard error says why), and\n"
-         "2 when the command line is not understood.\n"
-         "See kestramo-history(1) and KESTRAMO.DOC.\n";
+         "2 when the command line is not understood.\n" +
+         std::string(kHostHasManualPages ? "See kestramo-history(1) and KESTRAMO.DOC.\n"
+                                         : "See KESTRAMO.DOC, beside kestramo-history.exe.\n");
 }
 
 int runHistoryReports(std::span<const std::string> arguments, Platform& platform,
