@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/host_words.h"
+
 namespace kestramo {
 
 namespace {
@@ -149,8 +151,10 @@ std::string usageText() {
       "run, or when the bulletins were written but the JSON counts or the history\n"
       "were not (one line on standard error then says what failed, on which file\n"
       "and why); and 2 for an unknown option or an option without its value, which\n"
-      "touches no file.\n"
-      "See KESTRAMO.DOC and kestramo(1) for the configuration file.\n";
+      "touches no file.\n";
+  text += kHostHasManualPages
+              ? "See KESTRAMO.DOC and kestramo(1) for the configuration file.\n"
+              : "See KESTRAMO.DOC, beside kestramo.exe, for the configuration file.\n";
   return text;
 }
 
