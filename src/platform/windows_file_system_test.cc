@@ -285,6 +285,41 @@ TEST_F(WindowsFileSystemTest, ABulletinHeldOpenIsWaitedForThenRefused) {
   EXPECT_EQ(read("DOORS.ANS"), "new");
 }
 
+// Two runs on one pair: the second waits for the first's lock, and gets it
+// when the first lets go; the lock's file goes with the lock. The pair's
+// directory named twice, in two spellings, is locked once.
+TEST_F(WindowsFileSystemTest, TwoRunsOnOnePairTakeTurns) {
+  write("BULLETIN/README.TXT", "");
+  const std::vector<HostPath> pair = {at("BULLETIN/TIMES.ANS"), at("bulletin/DOORS.ANS"),
+                                      at("GONE/DOORS.ANS")};
+  std::unique_ptr<OutputLock> first;
+  ASSERT_TRUE(files_.lockOutputs(pair, first).ok());
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(test_support::sortedNames(dir_ / "BULLETIN"),
+            (std::vector<std::string>{kOutputLockFileName, "README.TXT"}));
+
+  WindowsFileSystem hasty(systemDrives(), kImpatient, std::chrono::milliseconds(50));
+  std::unique_ptr<OutputLock> second;
+  const Status refused = hasty.lockOutputs(pair, second);
+  EXPECT_EQ(refused.failure(), kPermissionDenied);
+  EXPECT_EQ(refused.hostPath(), windowsPathText(at("BULLETIN")));
+  EXPECT_EQ(refused.reason(),
+            "another run kept writing bulletins in this directory for the whole wait for its "
+            "lock");
+  EXPECT_EQ(second, nullptr);
+
+  std::thread done([&first] {
+    Sleep(50);
+    first.reset();
+  });
+  const Status waited = files_.lockOutputs(pair, second);
+  done.join();
+  EXPECT_TRUE(waited.ok()) << waited.reason();
+  EXPECT_NE(second, nullptr);
+  second.reset();
+  EXPECT_EQ(test_support::sortedNames(dir_ / "BULLETIN"), std::vector<std::string>{"README.TXT"});
+}
+
 TEST_F(WindowsFileSystemTest, DevicesAreWrittenDirectly) {
   std::unique_ptr<OutputFile> out;
   ASSERT_TRUE(files_.openOutput(at("nul.ans"), out).ok());
