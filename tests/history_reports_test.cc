@@ -459,7 +459,7 @@ TEST(HistoryCommand, NamesThatMeanSomethingInAUri) {
 
 // The bulletins' own failures: KESTRAMO.DAT and the output files, told as
 // the nightly run's diagnostic line tells them; a bulletin that fails
-// leaves its old contents.
+// leaves its old contents. The names are the board's, as in KESTRAMO.DAT.
 TEST(HistoryCommand, BulletinFailuresNameTheFile) {
   ScratchDirectory board;
   {
@@ -468,7 +468,7 @@ TEST(HistoryCommand, BulletinFailuresNameTheFile) {
     day.launches.assign(2, {0, 9});
     history.record("2026-01-05", "SYSOP.LOG", day);
   }
-  const std::vector<std::string> arguments = {"history.db", "--door-bulletin", "OUT/D.ANS",
+  const std::vector<std::string> arguments = {"history.db", "--door-bulletin", "OUT\\D.ANS",
                                               "--days", "30"};
   BinaryRun run = runHistory(board.path(), arguments);
   EXPECT_EQ(run.status, 1);
@@ -478,13 +478,20 @@ TEST(HistoryCommand, BulletinFailuresNameTheFile) {
   board.write("KESTRAMO.DAT", boardFile());
   run = runHistory(board.path(), arguments);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors, "kestramo-history: writing the door usage bulletin: OUT/D.ANS (" +
+  EXPECT_EQ(run.errors, "kestramo-history: writing the door usage bulletin: OUT\\D.ANS (" +
                             board.path() +
                             "/OUT): No such file or directory (Critical Error 76)\n");
   board.write("OUT/D.ANS", "yesterday's");
+  run = runHistory(board.path(), {"history.db", "--door-bulletin", "OUT/MONTHLY-D.ANS", "--days",
+                                  "30"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors,
+            "kestramo-history: writing the door usage bulletin: OUT/MONTHLY-D.ANS: a name part "
+            "longer than 8 characters (Critical Error 64)\n");
   run = runHistory(board.path(), arguments);
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_NE(board.read("OUT/D.ANS").find("|3Last 30 Days as of 01-05-2026\r\n"), std::string::npos);
+  EXPECT_EQ(board.list(), (std::vector<std::string>{"KESTRAMO.DAT", "OUT", "history.db"}));
 }
 
 }  // namespace
