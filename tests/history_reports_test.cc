@@ -482,8 +482,8 @@ TEST(HistoryCommand, BulletinFailuresNameTheFile) {
                             board.path() +
                             "/OUT): No such file or directory (Critical Error 76)\n");
   board.write("OUT/D.ANS", "yesterday's");
-  run = runHistory(board.path(), {"history.db", "--door-bulletin", "OUT/MONTHLY-D.ANS", "--days",
-                                  "30"});
+  run = runHistory(board.path(),
+                   {"history.db", "--door-bulletin", "OUT/MONTHLY-D.ANS", "--days", "30"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.errors,
             "kestramo-history: writing the door usage bulletin: OUT/MONTHLY-D.ANS: a name part "
