@@ -3,8 +3,9 @@
 // numbers here (through windows_errors.h) and nowhere else. Output to a file
 // goes to a temporary file beside the bulletin, flushed to disk and moved
 // over the bulletin in one step on commit. A file another program holds open
-// is waited for briefly, then refused. Every refusal carries the host path
-// and the host's reason; the files must not outlive their file system.
+// is waited for briefly, then refused; two runs writing bulletins in one
+// directory take turns. Every refusal carries the host path and the host's
+// reason; the files must not outlive their file system.
 #ifndef KESTRAMO_PLATFORM_WINDOWS_FILE_SYSTEM_H_
 #define KESTRAMO_PLATFORM_WINDOWS_FILE_SYSTEM_H_
 
