@@ -165,6 +165,7 @@ TEST(AnsiExport, ReadBackByATerminalGivesTheBulletinsCells) {
       "|17|14yellow on blue\r\n|20still yellow|16|8 dark\r\n|23|0black on grey|7\r\n",
       "|24|153 codes that are text | |A end|\r\n",
       "tab\tstops\t|12and\t\tcolours\r\n",
+      "|17|14on blue\ta tab\r\n" + std::string(85, '.') + "\tpast the wrap\r\n",
       eighty + "\r\n" + eighty + "and on\r\n",
       "lone\nline feeds\nand no last line end",
       // Code page 437's signs; the control range's glyphs become look-alikes.

@@ -28,6 +28,7 @@ struct ChildOptions {
   std::vector<std::string> environment;  // NAME=value, added (programSettingNames)
   int user = -1;                         // a user id to run as (needs root)
   long fileSizeLimit = -1;               // RLIMIT_FSIZE in bytes
+  long addressSpaceLimit = -1;           // RLIMIT_AS in bytes
   int ignoredSignal = 0;                 // ignored when the program starts
   unsigned timeoutSeconds = 120;         // then SIGALRM ends the child
   std::vector<int> closedDescriptors;    // closed before the program starts (0, 1, 2)
@@ -82,6 +83,11 @@ class ChildRun {
         const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
                            static_cast<rlim_t>(options.fileSizeLimit)};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+      }
+      if (options.addressSpaceLimit >= 0) {
+        const rlimit limit{static_cast<rlim_t>(options.addressSpaceLimit),
+                           static_cast<rlim_t>(options.addressSpaceLimit)};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
       }
       // A signal that dumps core (SIGQUIT) must leave no core file in the board.
       const rlimit noCore{0, 0};

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "test_support.h"
 
 namespace kestramo::test_support {
@@ -371,27 +372,100 @@ TEST(Faults, TooManyOpenFiles) {
   // spare descriptor it takes every virtual call for a bad one.
   GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own";
 #endif
-  for (int limit : {4, 6, 7}) {
+  // 4: no handle for KESTRAMO.DAT; 6: none for the time bulletin once the
+  // pair's lock holds its file and its directory.
+  for (int limit : {4, 6, 7, 8}) {
     SCOPED_TRACE(limit);
     BinaryBoard board;
     BinaryOptions options;
     options.openFileLimit = limit;
     const BinaryRun run = runBinary(board.dir.path(), {}, options);
-    const bool enough = limit >= 6;
+    const bool enough = limit >= 7;
     EXPECT_EQ(run.status, enough ? 0 : 1);
+    // The walk from the root finds no descriptor for the first directory;
+    // the line names the file it was for.
+    const std::string canonical = fs::canonical(board.dir.path()).string();
     if (enough) {
       EXPECT_TRUE(run.output.ends_with(kBothMade)) << run.output;
       EXPECT_EQ(run.errors, "");
-    } else {
+    } else if (limit == 4) {
       EXPECT_EQ(run.output, bannerTranscript() + general(67));
-      // The walk from the root finds no descriptor for the first directory.
-      const std::string first = board.dir.path().substr(0, board.dir.path().find('/', 1));
-      EXPECT_EQ(run.errors, "kestramo: reading the configuration: KESTRAMO.DAT (" + first +
-                                "): Too many open files (Critical Error 67)\n");
+      EXPECT_EQ(run.errors, "kestramo: reading the configuration: KESTRAMO.DAT (" + canonical +
+                                "/KESTRAMO.DAT): Too many open files (Critical Error 67)\n");
+    } else {
+      EXPECT_TRUE(run.output.ends_with(general(67))) << run.output;
+      EXPECT_EQ(run.errors, "kestramo: creating the time usage bulletin: T.ANS (" + canonical +
+                                "/T.ANS): Too many open files (Critical Error 67)\n");
     }
     expectBulletin(board.dir, "T.ANS", enough, true);
     expectBulletin(board.dir, "D.ANS", enough, false);
     expectNoTemporaryFile(board.dir);
+  }
+}
+
+// Memory that runs out at any moment, from the loading of the program on:
+// each program ends with a line that says so, or the system refuses to start
+// it at all, and never aborts. The ladder climbs from a limit at which
+// nothing starts until the program runs as it does without one.
+TEST(Faults, OutOfMemoryAtEveryStep) {
+  if (binaryIsWrapped()) GTEST_SKIP() << "the wrapper needs memory of its own";
+#ifdef KESTRAMO_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve far more address space than any limit on it leaves";
+#endif
+  constexpr long kStep = 32 * 1024;
+  constexpr long kLowest = 2 * 1024 * 1024;
+  constexpr long kHighest = 256 * 1024 * 1024;
+  BinaryBoard board;
+  const struct {
+    const char* binary;
+    std::vector<std::string> arguments;
+    std::string outOfMemory;
+  } programs[] = {
+    {KESTRAMO_BINARY, {}, "kestramo: starting the run: out of memory (Critical Error 14)\n"},
+    {KESTRAMO_VIEW_BINARY, {"--plain", "T.ANS"}, "kestramo-view: out of memory\n"},
+#if KESTRAMO_HISTORY
+    {KESTRAMO_HISTORY_BINARY, {"history.db", "--csv"}, "kestramo-history: out of memory\n"},
+#endif
+  };
+  for (const auto& program : programs) {
+    SCOPED_TRACE(program.binary);
+    const ChildEnd unlimited =
+        ChildRun(program.binary, board.dir.path(), program.arguments).finish();
+    ASSERT_FALSE(unlimited.signalled);
+    int refused = 0;
+    int told = 0;
+    long limit = kLowest;
+    for (; limit <= kHighest; limit += kStep) {
+      SCOPED_TRACE(limit);
+      board.dir.write("T.ANS", kOldTime);
+      board.dir.write("D.ANS", kOldDoor);
+      ChildOptions options;
+      options.addressSpaceLimit = limit;
+      const ChildEnd end =
+          ChildRun(program.binary, board.dir.path(), program.arguments, options).finish();
+      ASSERT_FALSE(end.signalled) << end.errors;
+      ASSERT_EQ(end.errors.find("terminate called"), std::string::npos) << end.errors;
+      if (end.number == unlimited.number && end.errors == unlimited.errors) break;
+      if (end.number == 127) {
+        // The system's loader could not map the program or its libraries.
+        ++refused;
+        continue;
+      }
+      ASSERT_EQ(end.number, 1) << end.errors;
+      // In a run, the board's own failure with its usual line; before, or
+      // in another program, the fixed line.
+      if (end.errors != program.outOfMemory) {
+        EXPECT_TRUE(end.errors.starts_with("kestramo: ") &&
+                    end.errors.ends_with(": out of memory (Critical Error 14)\n"))
+            << end.errors;
+        EXPECT_TRUE(end.output.ends_with("Critical Error  14  has occurred...Aborting\r\n"))
+            << end.output;
+      }
+      ++told;
+    }
+    EXPECT_LE(limit, kHighest) << "never ran as without a limit";
+    EXPECT_GT(refused, 0) << "the ladder must start where nothing starts";
+    EXPECT_GT(told, 0);
   }
 }
 

@@ -33,9 +33,14 @@ DOORS = [
 ]
 
 
+# The board the fixture's store belongs to: a name that CSV must quote.
+BOARD_NAME = "Owls, Larks & \"Friends\""
+BOARD_LOGS = "C:\\BBS\\LOGS"
+
+
 def schema():
     text = (SOURCE / "src" / "history" / "history_schema.h").read_text()
-    return re.search(r'R"sql\((.*?)\)sql"', text, re.S).group(1)
+    return "".join(re.findall(r'R"sql\((.*?)\)sql"', text, re.S))
 
 
 class History:
@@ -67,8 +72,10 @@ class History:
                 hours[rng.choices(range(24), HOUR_WEIGHTS)[0]] += 1
             self.days[date.isoformat()] = (doors, hours)
         db = sqlite3.connect(self.path)
-        db.executescript(schema() + "PRAGMA user_version = 1;")
+        db.executescript(schema() + "PRAGMA user_version = 2;")
         with db:
+            db.execute("INSERT INTO board VALUES (1, ?, ?, ?)",
+                       (BOARD_NAME, BOARD_LOGS, min(self.days)))
             for date, (doors, hours) in self.days.items():
                 db.execute("INSERT INTO day VALUES (?, 'SYSOP.LOG', 100, 0, ?)",
                            (date, NEWEST.isoformat()))

@@ -123,8 +123,7 @@ DayLog dayLog(int day, bool whole) {
 // night 5 finds it again as SYSOP2.LOG.
 bool present(int night, int day) { return !(night == 4 && day == 3); }
 
-void runNight(int night, const std::string& database) {
-  MemoryPlatform platform;
+void placeNight(MemoryPlatform& platform, int night) {
   platform.date = kNights[night];
   platform.files.setWorkingDirectory("/bbs");
   platform.files.addFile("/bbs/KESTRAMO.DAT", boardConfiguration() + kDoors);
@@ -134,10 +133,44 @@ void runNight(int night, const std::string& database) {
     const std::string name = index == 0 ? "SYSOP.LOG" : "SYSOP" + std::to_string(index) + ".LOG";
     platform.files.addFile("/bbs/LOGS/" + name, crlfLines(dayLog(day, index > 0).lines));
   }
+}
+
+// The line a night ends with: the days its logs were found for, the first
+// and the last (mm-dd-yyyy).
+std::string recordedLine(int night) {
+  int days = 0;
+  int first = night;
+  for (int day = std::max(0, night - 6); day <= night; ++day) {
+    if (!present(night, day)) continue;
+    ++days;
+    first = std::min(first, day);
+  }
+  const auto boardDate = [](const char* iso) {
+    const std::string date = iso;
+    return date.substr(5, 2) + "-" + date.substr(8, 2) + "-" + date.substr(0, 4);
+  };
+  return "History: " + std::to_string(days) + (days == 1 ? " day recorded, " : " days recorded, ") +
+         boardDate(kDates[first]) + (days == 1 ? "" : " to " + boardDate(kDates[night])) + "\r\n";
+}
+
+// A night with the history against the same night without it: the same
+// bulletins and the same transcript, but for its last line, which names the
+// days recorded; a quiet night says nothing of them.
+void runNight(int night, const std::string& database) {
+  MemoryPlatform plain;
+  placeNight(plain, night);
+  ASSERT_EQ(runStatistics(plain), 0) << plain.diagnostics;
+  MemoryPlatform platform;
+  placeNight(platform, night);
   HistoryRecorder recorder(database);
   RunOptions options;
   options.history = &recorder;
+  options.quiet = night == 1;
   ASSERT_EQ(runStatistics(platform, options), 0) << platform.diagnostics;
+  EXPECT_EQ(platform.files.contents("/bbs/D.ANS"), plain.files.contents("/bbs/D.ANS"));
+  EXPECT_EQ(platform.files.contents("/bbs/T.ANS"), plain.files.contents("/bbs/T.ANS"));
+  EXPECT_EQ(platform.screenOutput.output,
+            options.quiet ? "" : plain.screenOutput.output + recordedLine(night));
 }
 
 // The rows every day should have after night n, from the logs alone: a day

@@ -92,9 +92,9 @@ TEST(HistoryRecording, AFileThatIsNoHistoryIsLeftAsItWas) {
       {"newer schema",
        [](const std::string& path) {
          Database db(path);
-         db.rows(std::string(kHistorySchema) + "PRAGMA user_version = 2;");
+         db.rows(historySchema() + "PRAGMA user_version = 3;");
        },
-       "schema version 2 is newer than this program writes (1)"},
+       "schema version 3 is newer than this program writes (2)"},
       {"another program's database",
        [](const std::string& path) { Database(path).rows("CREATE TABLE notes (text TEXT)"); },
        "not a history database (schema version 0)"},
@@ -291,10 +291,11 @@ TEST(HistoryRecording, AFullDiskLeavesTheDatabaseAsItWas) {
     ASSERT_EQ(runBinary(sizes.dir.path(), {"--history", "history.db"}).status, 0);
     auto limit = std::max(fs::file_size(sizes.path("T.ANS")), fs::file_size(sizes.path("D.ANS")));
     if (existing) {
-      // One day recorded first; the seven days then need more room.
-      Board small(manyDoors(), 1);
-      ASSERT_EQ(runBinary(small.dir.path(), {"--history", "history.db"}).status, 0);
-      fs::copy_file(small.path("history.db"), database);
+      // Two days recorded first, by the same board; the seven days then
+      // need more room.
+      ASSERT_EQ(runBinary(board.dir.path(), {"1", "--history", "history.db"}).status, 0);
+      board.dir.write("T.ANS", kOldTime);
+      board.dir.write("D.ANS", kOldDoor);
       limit = std::max(limit, fs::file_size(database));
     }
     ASSERT_GT(fs::file_size(sizes.path("history.db")), limit);
@@ -382,6 +383,145 @@ TEST(HistoryRecording, ARunKilledAtAnyMomentLeavesTheDatabaseBeforeOrAfter) {
   for (const auto& [outcome, count] : outcomes) std::printf("%s: %d\n", outcome.c_str(), count);
 }
 
+// What a store holds is obeyed only when it is the history's own: anything
+// else in its schema is refused by the run and by the reports before a row
+// is read or written (a trigger would fire inside a root run, a view named
+// day would be read as the days), with the file left byte for byte.
+TEST(HistoryRecording, OnlyTheHistorysOwnSchemaIsObeyed) {
+  const std::string schema = historySchema();
+  const std::string lastTwoTables = schema.substr(schema.find("CREATE TABLE door_day"));
+  const struct {
+    const char* name;
+    std::string sql;  // run on a store of one recorded night, or on nothing
+    bool onRecorded;
+    std::string reason;
+  } cases[] = {
+      {"a trigger",
+       "CREATE TRIGGER grow AFTER INSERT ON day BEGIN "
+       "INSERT INTO day VALUES ('1999-01-01', 'HERS.LOG', 1, 0, '1999-01-01'); END;",
+       true,
+       "not a history of this program: it holds a trigger \"grow\" that is not the history's own"},
+      {"a trigger of a name with escapes",
+       "CREATE TRIGGER \"x\x1b[2J\" BEFORE DELETE ON day BEGIN SELECT 1; END;", true,
+       "not a history of this program: it holds a trigger of an unprintable name that is not the "
+       "history's own"},
+      {"a view named day",
+       "CREATE VIEW day AS SELECT '2026-12-24' AS date, 'HERS.LOG' AS log_name, 9 AS lines_read, "
+       "0 AS unshown, '2026-12-24' AS recorded_on;" +
+           lastTwoTables + "PRAGMA user_version = 2;",
+       false,
+       "not a history of this program: it holds a view \"day\" that is not the history's own"},
+      {"another table", "CREATE TABLE notes (text TEXT);", true,
+       "not a history of this program: it holds a table \"notes\" that is not the history's own"},
+      {"another index", "CREATE INDEX by_launches ON door_day (launches);", true,
+       "not a history of this program: it holds an index \"by_launches\" that is not the "
+       "history's own"},
+      {"a table of ours defined otherwise",
+       [&] {
+         std::string changed = schema;
+         changed.replace(changed.find("lines_read  INTEGER"), 19, "lines_read  TEXT   ");
+         return changed + "PRAGMA user_version = 2;";
+       }(),
+       false, "not a history of this program: a table \"day\" is not the history's own"},
+      {"a table of ours missing", "DROP TABLE hour_day;", true,
+       "not a history of this program: it lacks a table \"hour_day\""},
+      {"a store in write-ahead log mode", "PRAGMA journal_mode = WAL;", true,
+       "a store in write-ahead log mode, which this program never makes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    const std::string database = board.path("history.db");
+    if (c.onRecorded) {
+      ASSERT_EQ(runBinary(board.dir.path(), {"--history", "history.db"}).status, 0);
+    }
+    for (const std::string& row : Database(database).rows(c.sql)) {
+      ASSERT_FALSE(row.starts_with("error:")) << row;
+    }
+    const std::string before = fileBytes(database);
+    const std::vector<std::string> listed = board.dir.list();
+
+    const BinaryRun run = runBinary(board.dir.path(), {"--history", "history.db"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, board.refusal(c.reason));
+    EXPECT_TRUE(board.bulletinsWritten());
+    const BinaryRun report =
+        runProgram(KESTRAMO_HISTORY_BINARY, board.dir.path(), {"history.db", "--csv"});
+    EXPECT_EQ(report.status, 1);
+    EXPECT_EQ(report.errors, "kestramo-history: history.db: " + c.reason + "\n");
+    EXPECT_EQ(report.output, "");
+    EXPECT_EQ(fileBytes(database), before);
+    EXPECT_EQ(board.dir.list(), listed);
+  }
+}
+
+// SQLite opens a write-ahead log it finds beside a database whatever the
+// database's header says, reads its pages over the file's and copies them
+// in at the end. The store never uses one: a log planted beside it is
+// neither read by the reports nor written into the store by a run.
+TEST(HistoryRecording, AWriteAheadLogPlantedBesideTheStoreIsNeverRead) {
+  Board board;
+  ASSERT_EQ(runBinary(board.dir.path(), {"--history", "history.db"}).status, 0);
+  const std::string database = board.path("history.db");
+  // Her log: her copy of the store, in write-ahead mode, with a day of hers
+  // in the log and not yet in the file.
+  board.dir.write("hers.db", fileBytes(database));
+  std::string log;
+  {
+    Database hers(board.path("hers.db"));
+    hers.rows("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;");
+    hers.rows("INSERT INTO day VALUES ('1999-12-31', 'HERS.LOG', 7, 0, '1999-12-31')");
+    log = fileBytes(board.path("hers.db-wal"));
+  }
+  ASSERT_FALSE(log.empty());
+  {
+    // The plant works on a database opened as SQLite opens one by default.
+    ScratchDirectory plain;
+    plain.write("history.db", fileBytes(database));
+    plain.write("history.db-wal", log);
+    EXPECT_EQ(Database(plain.path() + "/history.db").rows("SELECT log_name FROM day ORDER BY 1"),
+              (std::vector<std::string>{"HERS.LOG", "SYSOP.LOG"}));
+  }
+  board.dir.write("history.db-wal", log);
+  const std::string before = fileBytes(database);
+
+  const BinaryRun report =
+      runProgram(KESTRAMO_HISTORY_BINARY, board.dir.path(), {"history.db", "--json"});
+  EXPECT_EQ(report.status, 0) << report.errors;
+  EXPECT_EQ(report.output.find("HERS"), std::string::npos);
+  EXPECT_EQ(fileBytes(database), before);
+
+  const BinaryRun run = runBinary(board.dir.path(), {"--history", "history.db"});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(fileBytes(board.path("history.db-wal")), log);
+  EXPECT_FALSE(board.dir.exists("history.db-shm"));
+  // Read without the log: a copy of the store alone.
+  ScratchDirectory alone;
+  alone.write("history.db", fileBytes(database));
+  EXPECT_EQ(Database(alone.path() + "/history.db").rows("SELECT log_name FROM day"),
+            std::vector<std::string>{"SYSOP.LOG"});
+  EXPECT_EQ(Database(alone.path() + "/history.db").rows("PRAGMA journal_mode"),
+            std::vector<std::string>{"delete"});
+}
+
+// A new store is the sysop's to share: others may not read it, whatever the
+// umask, and the journal SQLite makes beside it takes its mode.
+TEST(HistoryRecording, ANewStoreIsReadableByItsOwnerAlone) {
+  Board board;
+  const mode_t old = ::umask(022);
+  const BinaryRun run = runBinary(board.dir.path(), {"--history", "history.db"});
+  ::umask(old);
+  ASSERT_EQ(run.status, 0) << run.errors;
+  struct stat made {};
+  ASSERT_EQ(::stat(board.path("history.db").c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 0777, 0600U);
+  // Shared by the sysop's chmod, it stays shared night after night.
+  ::chmod(board.path("history.db").c_str(), 0640);
+  ASSERT_EQ(runBinary(board.dir.path(), {"--history", "history.db"}).status, 0);
+  ASSERT_EQ(::stat(board.path("history.db").c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 0777, 0640U);
+}
+
 // A root run from cron with the database where other users may create
 // files: SQLite opens the database and makes its journal beside it by
 // name, so another user's link or file at either name would get root's
@@ -408,6 +548,7 @@ TEST(HistoryRecording, ADatabaseWhereOthersMayCreateFilesIsRefused) {
     std::string database;
     std::function<void(const Board&)> plant;
     std::string reason;  // "" when the days are recorded
+    bool forReaders = true;
   } cases[] = {
       {"a new database in a sticky directory writable by all", "SH/history.db", nullptr, kShared},
       {"the sysop's database there", "SH/history.db",
@@ -437,6 +578,20 @@ TEST(HistoryRecording, ADatabaseWhereOthersMayCreateFilesIsRefused) {
          fs::create_symlink(b.path("SH/real.db"), b.path("HOME/history.db"));
        },
        kShared},
+      {"a directory of another user's own, not shared", "HERS/history.db",
+       [](const Board& b) {
+         fs::create_directory(b.path("HERS"));
+         fs::permissions(b.path("HERS"), fs::perms(0755));
+         ::chown(b.path("HERS").c_str(), kStranger, kStranger);
+       },
+       "refusing a database in a directory owned by another user, who could plant its journal",
+       false},
+      {"a second name for the database", "HOME/history.db",
+       [](const Board& b) {
+         b.dir.write("HOME/history.db", "");
+         fs::create_hard_link(b.path("HOME/history.db"), b.path("HOME/other.db"));
+       },
+       "refusing a database that has another name (a hard link)", false},
       {"the sysop's own directory", "HOME/history.db", nullptr, ""},
       {"through the sysop's own link to his directory", "LINKED/history.db",
        [](const Board& b) { fs::create_symlink("HOME", b.path("LINKED")); }, ""},
@@ -465,10 +620,11 @@ TEST(HistoryRecording, ADatabaseWhereOthersMayCreateFilesIsRefused) {
                               board.path(c.database) + "): " + c.reason + "\n");
     EXPECT_EQ(namesBelow(board.dir.path()), before);
     EXPECT_EQ(fs::file_size(board.path("HOME/precious")), 0u);
-    // The reports refuse it with the same reason.
+    // The reports refuse it with the same reason, where it is one for a
+    // reader too.
     const BinaryRun report =
         runProgram(KESTRAMO_HISTORY_BINARY, board.dir.path(), {c.database, "--csv"});
-    if (fs::exists(board.path(c.database))) {
+    if (fs::exists(board.path(c.database)) && c.forReaders) {
       EXPECT_EQ(report.status, 1);
       EXPECT_EQ(report.errors, "kestramo-history: " + c.database + ": " + c.reason + "\n");
     }

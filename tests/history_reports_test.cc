@@ -78,8 +78,8 @@ class HistoryFile {
  public:
   explicit HistoryFile(const std::string& path) {
     EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
-    exec(kHistorySchema);
-    exec("PRAGMA user_version = 1");
+    exec(historySchema());
+    exec("PRAGMA user_version = 2");
     exec("BEGIN");
   }
   ~HistoryFile() {
@@ -322,7 +322,7 @@ void cutShortRun(const std::string& path) {
 // Every refusal: one line on standard error, its exit status, and the
 // database file exactly as it was (or still missing).
 TEST(HistoryCommand, RefusalsTellWhyAndLeaveTheFileAlone) {
-  const std::string version2 = "PRAGMA user_version = 2";
+  const std::string version3 = "PRAGMA user_version = 3";
   struct Case {
     const char* what;
     std::string contents;  // the database file; "(none)": missing; SQL: made from it
@@ -330,8 +330,8 @@ TEST(HistoryCommand, RefusalsTellWhyAndLeaveTheFileAlone) {
     int status;
     std::string message;
   };
-  const std::string schema = kHistorySchema;
-  const std::string week = schema + "PRAGMA user_version = 1;";
+  const std::string schema = historySchema();
+  const std::string week = schema + "PRAGMA user_version = 2;";
   const std::vector<Case> cases = {
       {"missing",
        "(none)",
@@ -349,10 +349,10 @@ TEST(HistoryCommand, RefusalsTellWhyAndLeaveTheFileAlone) {
        1,
        "kestramo-history: history.db: not a KESTRAMO history (schema version 0)\n"},
       {"newer schema",
-       "sql:" + schema + version2,
+       "sql:" + schema + version3,
        {"history.db", "--html"},
        1,
-       "kestramo-history: history.db: schema version 2 is newer than this program reads (1)\n"},
+       "kestramo-history: history.db: schema version 3 is newer than this program reads (2)\n"},
       {"another database",
        "sql:CREATE TABLE t (x);",
        {"history.db", "--csv"},
@@ -378,7 +378,7 @@ TEST(HistoryCommand, RefusalsTellWhyAndLeaveTheFileAlone) {
        "(none)",
        {"history.db", "--csv", "--days"},
        2,
-       "kestramo-history: option '--days' needs a value (try 'kestramo-history --help')\n"},
+       "kestramo-history: option '--days' needs a number (try 'kestramo-history --help')\n"},
       {"bad days",
        "(none)",
        {"history.db", "--csv", "--days", "0"},
@@ -390,12 +390,24 @@ TEST(HistoryCommand, RefusalsTellWhyAndLeaveTheFileAlone) {
        {"history.db", "--door-bulletin", "D.ANS"},
        2,
        "kestramo-history: a bulletin needs its period: --days N (try 'kestramo-history --help')\n"},
-      {"two tables",
+      {"two tables on standard output",
        "(none)",
-       {"history.db", "--csv", "--json"},
+       {"history.db", "--csv", "--json", "--html=page.html"},
        2,
-       "kestramo-history: --csv, --json and --html each fill standard output; give one "
-       "(try 'kestramo-history --help')\n"},
+       "kestramo-history: --csv, --json and --html share standard output: give all but one a "
+       "file (try 'kestramo-history --help')\n"},
+      {"a report over the database",
+       "Night Owl Board\r\n",
+       {"history.db", "--json", "./history.db"},
+       2,
+       "kestramo-history: option '--json' names the history database itself (try "
+       "'kestramo-history --help')\n"},
+      {"a bulletin over the database, by the board's name for it",
+       "Night Owl Board\r\n",
+       {"history.db", "--door-bulletin", ".\\HISTORY.DB", "--days", "7"},
+       2,
+       "kestramo-history: option '--door-bulletin' names the history database itself (try "
+       "'kestramo-history --help')\n"},
       {"nothing asked",
        "(none)",
        {"history.db"},
@@ -449,7 +461,8 @@ TEST(HistoryCommand, NamesThatMeanSomethingInAUri) {
   }
   BinaryRun run = runHistory(directory.path(), {name, "--csv"});
   EXPECT_EQ(run.status, 0) << run.errors;
-  EXPECT_NE(run.output.find("2026-01-05,door,STARMRCH.BAT,Star Merchant,,2\r\n"), std::string::npos)
+  EXPECT_NE(run.output.find("2026-01-05,door,STARMRCH.BAT,Star Merchant,,2,\r\n"),
+            std::string::npos)
       << run.output;
   run = runHistory(directory.path(), {"/" + directory.path() + "/100%.db?mode=rwc", "--csv"});
   EXPECT_EQ(run.status, 1);
@@ -457,7 +470,7 @@ TEST(HistoryCommand, NamesThatMeanSomethingInAUri) {
   EXPECT_EQ(directory.list(), std::vector<std::string>{name});
 }
 
-// The bulletins' own failures: KESTRAMO.DAT and the output files, told as
+// The reports' own failures: KESTRAMO.DAT and the output files, told as
 // the nightly run's diagnostic line tells them; a bulletin that fails
 // leaves its old contents. The names are the board's, as in KESTRAMO.DAT.
 TEST(HistoryCommand, BulletinFailuresNameTheFile) {
@@ -481,6 +494,13 @@ TEST(HistoryCommand, BulletinFailuresNameTheFile) {
   EXPECT_EQ(run.errors, "kestramo-history: writing the door usage bulletin: OUT\\D.ANS (" +
                             board.path() +
                             "/OUT): No such file or directory (Critical Error 76)\n");
+  // A table or the page is told as a bulletin is, and the outputs before
+  // it stay written.
+  run = runHistory(board.path(), {"history.db", "--csv=days.csv", "--html", "OUT/page.html"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors, "kestramo-history: writing the page: OUT/page.html (" + board.path() +
+                            "/OUT): No such file or directory (Critical Error 76)\n");
+  EXPECT_NE(board.read("days.csv").find("2026-01-05,door,STARMRCH.BAT"), std::string::npos);
   board.write("OUT/D.ANS", "yesterday's");
   run = runHistory(board.path(),
                    {"history.db", "--door-bulletin", "OUT/MONTHLY-D.ANS", "--days", "30"});
@@ -491,7 +511,8 @@ TEST(HistoryCommand, BulletinFailuresNameTheFile) {
   run = runHistory(board.path(), arguments);
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_NE(board.read("OUT/D.ANS").find("|3Last 30 Days as of 01-05-2026\r\n"), std::string::npos);
-  EXPECT_EQ(board.list(), (std::vector<std::string>{"KESTRAMO.DAT", "OUT", "history.db"}));
+  EXPECT_EQ(board.list(),
+            (std::vector<std::string>{"KESTRAMO.DAT", "OUT", "days.csv", "history.db"}));
 }
 
 }  // namespace

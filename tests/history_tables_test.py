@@ -16,7 +16,7 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from history_fixture import NEWEST, History  # noqa: E402
+from history_fixture import BOARD_LOGS, BOARD_NAME, NEWEST, History  # noqa: E402
 from json_schema import Schema  # noqa: E402
 from sample_page import Checks  # noqa: E402
 
@@ -35,8 +35,9 @@ def expected_rows(history, dates):
         doors, hours = history.days[date]
         for program in sorted(doors):
             name, launches = doors[program]
-            rows.append([date, "door", program, name, "", str(launches)])
-        rows.extend([date, "hour", "", "", str(hour), str(n)] for hour, n in enumerate(hours))
+            rows.append([date, "door", program, name, "", str(launches), BOARD_NAME])
+        rows.extend([date, "hour", "", "", str(hour), str(n), BOARD_NAME]
+                    for hour, n in enumerate(hours))
     return rows
 
 
@@ -54,7 +55,8 @@ def main():
             check(all(line.endswith("\r") for line in text.split("\n")[:-1]) and
                   text.endswith("\r\n"), f"{label}: CSV lines do not all end in CR LF")
             rows = list(csv.reader(io.StringIO(text, newline="")))
-            check(rows[0] == ["date", "kind", "program", "display_name", "hour", "launches"],
+            check(rows[0] == ["date", "kind", "program", "display_name", "hour", "launches",
+                              "board"],
                   f"{label}: CSV head {rows[0]}")
             want = expected_rows(history, dates)
             check(rows[1:] == want, f"{label}: CSV rows differ from the database's "
@@ -63,6 +65,8 @@ def main():
             document = json.loads(table(program, history, "--json", *arguments))
             errors = SCHEMA.errors(document)
             check(not errors, f"{label}: not valid under the schema: {errors[:5]}")
+            check(document.get("board") == {"name": BOARD_NAME, "log_directory": BOARD_LOGS},
+                  f"{label}: board {document.get('board')}")
             check((document.get("first"), document.get("last")) == (first, NEWEST.isoformat()),
                   f"{label}: period {document.get('first')} to {document.get('last')}")
             days = document.get("days", [])

@@ -3,10 +3,14 @@
 // never end or never answer, run a second copy on the same bulletins. Each
 // case is run with the built binary; the bulletins are checked byte for byte
 // against those of an undisturbed run.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -243,6 +247,101 @@ TEST(HostAttacks, TwoRunsWritingOnePair) {
   first.signal(SIGCONT);
   EXPECT_EQ(first.finish().shellStatus(), 0);
   EXPECT_EQ(boards.pair(), fromA);
+}
+
+// A user who may only read the bulletins' directory, with a process that
+// takes an exclusive flock on it and, when asked, tries the pair's lock
+// file. Its answers: 'y' once it holds the directory, then per question 'a'
+// when the lock file could not be opened for want of permission.
+class ReadersLock {
+ public:
+  static constexpr uid_t kReader = 65534;
+  explicit ReadersLock(const std::string& directory) {
+    const std::string lockFile = directory + "/.kestramo.lock";
+    if (::pipe(answers_) != 0 || ::pipe(questions_) != 0) return;
+    pid_ = ::fork();
+    if (pid_ != 0) {
+      ::close(answers_[1]);
+      ::close(questions_[0]);
+      return;
+    }
+    ::close(answers_[0]);
+    ::close(questions_[1]);
+    char held = 'n';
+    if (::setgid(kReader) == 0 && ::setuid(kReader) == 0) {
+      const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+      if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) held = 'y';
+    }
+    if (::write(answers_[1], &held, 1) != 1) ::_exit(1);
+    char question;
+    while (::read(questions_[0], &question, 1) == 1) {
+      const int fd = ::open(lockFile.c_str(), O_RDONLY | O_NONBLOCK);
+      const char answer = fd < 0 && errno == EACCES ? 'a' : 'o';
+      if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
+      if (::write(answers_[1], &answer, 1) != 1) break;
+    }
+    ::_exit(0);
+  }
+  ~ReadersLock() {
+    ::close(questions_[1]);
+    ::close(answers_[0]);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  char answer() const {
+    char c = '?';
+    return ::read(answers_[0], &c, 1) == 1 ? c : '?';
+  }
+  char tryLockFile() const {
+    const char question = 'q';
+    return ::write(questions_[1], &question, 1) == 1 ? answer() : '?';
+  }
+
+ private:
+  int answers_[2] = {-1, -1};
+  int questions_[2] = {-1, -1};
+  pid_t pid_ = -1;
+};
+
+// Whoever may read a directory can lock it; the pair's lock is a file only
+// the run's own user can open, so her lock holds no run up: a run that waits
+// a tenth of a second for its lock still writes both bulletins.
+TEST(HostAttacks, AReadersLockHoldsNoRunUp) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's lock needs root to make";
+  SharedPair boards;
+  for (std::filesystem::path p = boards.dir.path() + "/OUT"; p != p.root_path();
+       p = p.parent_path()) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) {
+      if (p.string().starts_with(boards.dir.path())) {
+        ::chmod(p.c_str(), 0755);
+      } else {
+        GTEST_SKIP() << p << " cannot be reached by another user";
+      }
+    }
+  }
+  const ReadersLock reader(boards.dir.path() + "/OUT");
+  ASSERT_EQ(reader.answer(), 'y');
+
+  ChildOptions options = boards.paused();
+  options.environment.push_back("KESTRAMO_PAUSE_LOCK_WAIT=100");
+  ChildRun first(KESTRAMO_PAUSING_BINARY, boards.board("A"), {}, options);
+  ASSERT_TRUE(boards.waitForPause());
+  // The first run holds its lock file now; she cannot even open it.
+  EXPECT_EQ(reader.tryLockFile(), 'a');
+  first.signal(SIGCONT);
+  const ChildEnd firstEnd = first.finish();
+  EXPECT_EQ(firstEnd.shellStatus(), 0) << firstEnd.errors;
+  EXPECT_NE(boards.pair(), std::make_pair(std::string("old"), std::string("old")));
+
+  boards.reset();
+  ChildOptions impatient;
+  impatient.environment = {"KESTRAMO_PAUSE_LOCK_WAIT=100"};
+  const ChildEnd end = ChildRun(KESTRAMO_PAUSING_BINARY, boards.board("B"), {}, impatient).finish();
+  EXPECT_EQ(end.shellStatus(), 0) << end.errors;
+  EXPECT_EQ(end.errors, "");
+  EXPECT_NE(boards.dir.read("OUT/T.ANS"), "old");
+  EXPECT_NE(boards.dir.read("OUT/D.ANS"), "old");
+  EXPECT_EQ(boards.dir.list("OUT"), (std::vector<std::string>{"D.ANS", "T.ANS"}));
 }
 
 }  // namespace

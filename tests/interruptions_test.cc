@@ -120,12 +120,12 @@ TEST(Interruptions, SignalBetweenWritingAndRenaming) {
       const std::string note = board.dir.path() + "/paused";
       ChildRun run(KESTRAMO_PAUSING_BINARY, board.dir.path(), {}, pausedAt(moment.pause, note));
       ASSERT_TRUE(waitForFile(note));
+      // The pair's lock file lies beside the bulletins while the run writes.
       const std::vector<std::string> during = board.strays();
+      ASSERT_EQ(during.size(), moment.temporaryPrefix != nullptr ? 2u : 1u);
+      EXPECT_EQ(during.back(), ".kestramo.lock");
       if (moment.temporaryPrefix != nullptr) {
-        ASSERT_EQ(during.size(), 1u);
         EXPECT_TRUE(during.front().starts_with(moment.temporaryPrefix)) << during.front();
-      } else {
-        EXPECT_TRUE(during.empty());
       }
       run.signal(signal);
       const ChildEnd end = run.finish();
@@ -220,8 +220,9 @@ TEST(Interruptions, FileSizeLimitReadsAsAFullDisk) {
   EXPECT_EQ(board.strays(), std::vector<std::string>{});
 }
 
-// SIGKILL cannot be caught: the run leaves its temporary file, and the next
-// run removes it once it is old enough not to be another run's.
+// SIGKILL cannot be caught: the run leaves its temporary file and its lock
+// file. The next run takes the lock file that nobody holds and removes it,
+// and the temporary file once it is old enough not to be another run's.
 TEST(Interruptions, NextRunRemovesWhatAKilledRunLeft) {
   const NewBulletins fresh = newBulletins();
   Board board;
@@ -232,9 +233,11 @@ TEST(Interruptions, NextRunRemovesWhatAKilledRunLeft) {
     run.signal(SIGKILL);
     EXPECT_EQ(run.finish().shellStatus(), 128 + SIGKILL);
   }
-  const std::vector<std::string> left = board.strays();
-  ASSERT_EQ(left.size(), 1u);
+  std::vector<std::string> left = board.strays();
+  ASSERT_EQ(left.size(), 2u);
   EXPECT_TRUE(left.front().starts_with(".D.ANS."));
+  EXPECT_EQ(left.back(), ".kestramo.lock");
+  left.pop_back();
   const std::string path = board.dir.path() + "/BULLETIN/" + left.front();
 
   // A minute later it may still be a slow run's own: kept.

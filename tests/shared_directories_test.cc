@@ -243,6 +243,37 @@ void checkPlantedEntries(uid_t runner, const std::string& binary) {
          EXPECT_EQ(b.status("SH/bul/D.ANS").st_uid, b.runner);
          EXPECT_EQ(b.status("SH/bul/D.ANS").st_nlink, 1u);
        }},
+      // The pair's lock file is judged as a bulletin is.
+      {"her file at the lock file's name",
+       [&](const PlantedBoard& b) {
+         b.directory("SH/bul", b.runner, 01777);
+         b.file("SH/bul/.kestramo.lock", kStranger, 0666, kHers);
+       },
+       "SH/bul/.kestramo.lock", "refusing a file owned by another user in a shared directory",
+       [&](const PlantedBoard& b) { EXPECT_EQ(b.dir.read("SH/bul/.kestramo.lock"), kHers); }},
+      {"her link at the lock file's name",
+       [&](const PlantedBoard& b) {
+         b.directory("SH/bul", b.runner, 01777);
+         b.link("SH/bul/.kestramo.lock", b.path("HOME/precious"), kStranger);
+       },
+       "SH/bul/.kestramo.lock",
+       "refusing to follow a symbolic link owned by another user in a shared directory", nullptr},
+      {"a hard link to the sysop's own file at the lock file's name",
+       [&](const PlantedBoard& b) {
+         b.directory("SH/bul", b.runner, 01777);
+         fs::create_hard_link(b.path("HOME/precious"), b.path("SH/bul/.kestramo.lock"));
+       },
+       "SH/bul/.kestramo.lock", "refusing a lock file that has other hard links",
+       [&](const PlantedBoard& b) { EXPECT_EQ(b.status("HOME/precious").st_nlink, 2u); }},
+      {"the lock file a killed run of the sysop's left",
+       [&](const PlantedBoard& b) {
+         b.directory("SH/bul", b.runner, 01777);
+         b.file("SH/bul/.kestramo.lock", b.runner, 0600, "");
+       },
+       nullptr, nullptr,
+       [&](const PlantedBoard& b) {
+         EXPECT_EQ(sortedNames(b.path("SH/bul")), (std::vector<std::string>{"D.ANS", "T.ANS"}));
+       }},
       {"her link at a day log",
        [](const PlantedBoard& b) {
          b.directory("SH/bul", b.runner, 0755);

@@ -44,7 +44,7 @@ def board_module():
 def schema():
     with open(os.path.join(HERE, "..", "src", "history", "history_schema.h")) as f:
         text = f.read()
-    sql = re.search(r'R"sql\((.*?)\)sql"', text, re.S).group(1)
+    sql = "".join(re.findall(r'R"sql\((.*?)\)sql"', text, re.S))
     version = int(re.search(r"kHistorySchemaVersion = (\d+);", text).group(1))
     return sql, version
 

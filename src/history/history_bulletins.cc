@@ -25,22 +25,18 @@ float countOf(std::int64_t launches) { return ToSingle(static_cast<long double>(
 
 }  // namespace
 
-LogState historyCounts(const HistoryDatabase& db, const HistoryPeriod& period,
-                       StatsConfig& config) {
+LogState historyCounts(const HistoryStore& db, const HistoryPeriod& period, StatsConfig& config) {
   LogState state;
   state.dataFound = -1;
 
+  const PeriodTotals totals = db.periodTotals(period);
   // Two spellings of one name that differ only in case both match the
   // same launches, so each holds the whole count: the larger is taken, not
   // their sum.
   std::map<std::string, std::int64_t> launches;
-  Query doors(db.handle(),
-              "SELECT program, sum(launches) FROM door_day WHERE date BETWEEN ?1 AND ?2 "
-              "GROUP BY program");
-  doors.bind(1, period.first).bind(2, period.last);
-  while (doors.next()) {
-    std::int64_t& count = launches[matchKey(doors.text(0))];
-    count = std::max(count, doors.integer(1));
+  for (const auto& [program, sum] : totals.doors) {
+    std::int64_t& count = launches[matchKey(program)];
+    count = std::max(count, sum);
   }
   for (int k = 1; k <= static_cast<int>(config.doorCount); ++k) {
     DoorRecord& door = config.doorTable[k];
@@ -53,20 +49,10 @@ LogState historyCounts(const HistoryDatabase& db, const HistoryPeriod& period,
       state.topDoorName = door.displayName;
     }
   }
-
-  Query hours(db.handle(),
-              "SELECT hour, sum(launches) FROM hour_day WHERE date BETWEEN ?1 AND ?2 "
-              "GROUP BY hour");
-  hours.bind(1, period.first).bind(2, period.last);
-  while (hours.next()) {
-    const std::int64_t hour = hours.integer(0);
-    if (hour < 0 || hour > 23) continue;
-    state.hours[hour == 0 ? kLastCell : static_cast<std::size_t>(hour)] = countOf(hours.integer(1));
+  for (std::size_t hour = 0; hour < totals.hours.size(); ++hour) {
+    state.hours[hour == 0 ? kLastCell : hour] = countOf(totals.hours[hour]);
   }
-  Query unshown(db.handle(),
-                "SELECT coalesce(sum(unshown), 0) FROM day WHERE date BETWEEN ?1 AND ?2");
-  unshown.bind(1, period.first).bind(2, period.last);
-  if (unshown.next()) state.hours[0] = countOf(unshown.integer(0));
+  state.hours[0] = countOf(totals.unshown);
   for (const float cell : state.hours) {
     if (cell > state.topHourCount) state.topHourCount = cell;
   }

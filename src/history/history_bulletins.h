@@ -7,17 +7,11 @@
 #include <string>
 
 #include "config/stats_config.h"
-#include "history/history_database.h"
+#include "history/history_store.h"
 #include "logs/log_state.h"
 #include "text/text_ops.h"
 
 namespace kestramo {
-
-// The recorded days first to last (YYYY-MM-DD, both included).
-struct HistoryPeriod {
-  std::string first;
-  std::string last;
-};
 
 // Fills the usage count of every door of config (each door takes the
 // launches recorded under its program file name, letters compared without
@@ -25,7 +19,7 @@ struct HistoryPeriod {
 // the top counts and the most popular door. Of doors tied for the most
 // launches the first in KESTRAMO.DAT is named: a day's counts no longer
 // tell which door reached the count first.
-LogState historyCounts(const HistoryDatabase& db, const HistoryPeriod& period, StatsConfig& config);
+LogState historyCounts(const HistoryStore& db, const HistoryPeriod& period, StatsConfig& config);
 
 // YYYY-MM-DD as the date of the bulletins' period line. Throws a Failure
 // for any other text.

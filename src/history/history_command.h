@@ -1,6 +1,7 @@
 // kestramo-history's command line: the history database, then what to
-// write from it. Bulletins are written as files like the nightly ones; the
-// tables and the page go to standard output. A problem is told in one line
+// write from it. Bulletins, tables and the page named with a file are
+// written as the nightly bulletins are, whole or not at all; a table or the
+// page without one goes to standard output. A problem is told in one line
 // on standard error; nothing this program does creates or changes the
 // database.
 #ifndef KESTRAMO_HISTORY_HISTORY_COMMAND_H_

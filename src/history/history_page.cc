@@ -62,7 +62,7 @@ struct Periods {
   std::string chart;   // of the last 90
 };
 
-Periods periodsOf(const HistoryDatabase& db, const std::string& newest) {
+Periods periodsOf(const HistoryStore& db, const std::string& newest) {
   return Periods{db.periodStart(newest, kYearDays), db.periodStart(newest, kTrendDays),
                  db.periodStart(newest, 2 * kTrendDays), db.periodStart(newest, 7),
                  db.periodStart(newest, kChartDays)};
@@ -70,12 +70,11 @@ Periods periodsOf(const HistoryDatabase& db, const std::string& newest) {
 
 // Launches of every recorded day of the last 90, as bars on a day axis; a
 // day that was not recorded is a gap, not a zero.
-std::string dailyChart(const HistoryDatabase& db, const Periods& periods,
-                       const std::string& newest) {
-  Query days(db.handle(),
-             "SELECT d.date, CAST(julianday(d.date) - julianday(?1) AS INTEGER), "
-             "coalesce((SELECT sum(launches) FROM door_day WHERE date = d.date), 0) "
-             "FROM day d WHERE d.date BETWEEN ?1 AND ?2 ORDER BY d.date");
+std::string dailyChart(const HistoryStore& db, const Periods& periods, const std::string& newest) {
+  StoreQuery days(db,
+                  "SELECT d.date, CAST(julianday(d.date) - julianday(?1) AS INTEGER), "
+                  "coalesce((SELECT sum(launches) FROM door_day WHERE date = d.date), 0) "
+                  "FROM day d WHERE d.date BETWEEN ?1 AND ?2 ORDER BY d.date");
   days.bind(1, periods.chart).bind(2, newest);
   struct Bar {
     std::string date;
@@ -132,12 +131,12 @@ struct DoorRow {
   std::string lastOpened;        // empty: never in the whole history
 };
 
-std::vector<DoorRow> doorRows(const HistoryDatabase& db, const Periods& periods,
+std::vector<DoorRow> doorRows(const HistoryStore& db, const Periods& periods,
                               const std::string& newest) {
   // The name a door had on its newest row within the year.
-  Query names(db.handle(),
-              "SELECT program, display_name, max(date) FROM door_day "
-              "WHERE date BETWEEN ?1 AND ?2 GROUP BY program");
+  StoreQuery names(db,
+                   "SELECT program, display_name, max(date) FROM door_day "
+                   "WHERE date BETWEEN ?1 AND ?2 GROUP BY program");
   names.bind(1, periods.year).bind(2, newest);
   std::map<std::string, DoorRow> doors;
   while (names.next()) {
@@ -145,14 +144,14 @@ std::vector<DoorRow> doorRows(const HistoryDatabase& db, const Periods& periods,
     row.program = names.text(0);
     row.displayName = names.text(1);
   }
-  Query sums(db.handle(),
-             "SELECT program, "
-             "sum(CASE WHEN date >= ?3 THEN launches ELSE 0 END), "
-             "sum(CASE WHEN date >= ?4 THEN launches ELSE 0 END), "
-             "sum(launches), "
-             "sum(CASE WHEN date >= ?5 AND date < ?4 THEN launches ELSE 0 END), "
-             "max(date >= ?4) "
-             "FROM door_day WHERE date BETWEEN ?1 AND ?2 GROUP BY program");
+  StoreQuery sums(db,
+                  "SELECT program, "
+                  "sum(CASE WHEN date >= ?3 THEN launches ELSE 0 END), "
+                  "sum(CASE WHEN date >= ?4 THEN launches ELSE 0 END), "
+                  "sum(launches), "
+                  "sum(CASE WHEN date >= ?5 AND date < ?4 THEN launches ELSE 0 END), "
+                  "max(date >= ?4) "
+                  "FROM door_day WHERE date BETWEEN ?1 AND ?2 GROUP BY program");
   sums.bind(1, periods.year).bind(2, newest).bind(3, periods.week).bind(4, periods.month);
   sums.bind(5, periods.before);
   while (sums.next()) {
@@ -163,9 +162,9 @@ std::vector<DoorRow> doorRows(const HistoryDatabase& db, const Periods& periods,
     row.before = sums.integer(4);
     row.listedThisMonth = sums.integer(5) != 0;
   }
-  Query opened(db.handle(),
-               "SELECT program, max(date) FROM door_day WHERE launches > 0 AND date <= ?1 "
-               "GROUP BY program");
+  StoreQuery opened(db,
+                    "SELECT program, max(date) FROM door_day WHERE launches > 0 AND date <= ?1 "
+                    "GROUP BY program");
   opened.bind(1, newest);
   while (opened.next()) {
     const auto found = doors.find(std::string(opened.text(0)));
@@ -205,11 +204,11 @@ std::string doorTable(const std::vector<DoorRow>& rows) {
 
 // Launches by weekday and hour over the last 365 days, darker to brighter
 // in five steps of the busiest cell.
-std::string weekdayMap(const HistoryDatabase& db, const Periods& periods,
-                       const std::string& newest) {
-  Query cells(db.handle(),
-              "SELECT CAST(strftime('%w', date) AS INTEGER), hour, sum(launches) FROM hour_day "
-              "WHERE date BETWEEN ?1 AND ?2 GROUP BY 1, 2");
+std::string weekdayMap(const HistoryStore& db, const Periods& periods, const std::string& newest) {
+  StoreQuery cells(
+      db,
+      "SELECT CAST(strftime('%w', date) AS INTEGER), hour, sum(launches) FROM hour_day "
+      "WHERE date BETWEEN ?1 AND ?2 GROUP BY 1, 2");
   cells.bind(1, periods.year).bind(2, newest);
   std::array<std::array<std::int64_t, 24>, 7> counts{};
   std::int64_t top = 0;
@@ -272,9 +271,9 @@ std::string idleDoors(const std::vector<DoorRow>& rows) {
 
 }  // namespace
 
-std::string historyPage(const HistoryDatabase& db, const std::string& newest) {
+std::string historyPage(const HistoryStore& db, const std::string& newest) {
   const Periods periods = periodsOf(db, newest);
-  Query span(db.handle(), "SELECT min(date), count(*) FROM day WHERE date <= ?1");
+  StoreQuery span(db, "SELECT min(date), count(*) FROM day WHERE date <= ?1");
   span.bind(1, newest);
   std::string oldest = newest;
   std::int64_t recorded = 0;

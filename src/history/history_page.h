@@ -9,12 +9,12 @@
 
 #include <string>
 
-#include "history/history_database.h"
+#include "history/history_store.h"
 
 namespace kestramo {
 
 // newest: the newest recorded day (YYYY-MM-DD).
-std::string historyPage(const HistoryDatabase& db, const std::string& newest);
+std::string historyPage(const HistoryStore& db, const std::string& newest);
 
 }  // namespace kestramo
 

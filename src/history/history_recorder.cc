@@ -1,19 +1,12 @@
 #include "history/history_recorder.h"
 
-#include <sqlite3.h>
-
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string_view>
 #include <utility>
 
-#include "history/history_schema.h"
-#include "history/sqlite_statement.h"
-#include "platform/database_files.h"
+#include "history/history_store.h"
 #include "text/cp437.h"
 #include "text/failure.h"
 
@@ -24,114 +17,6 @@ namespace {
 [[noreturn]] void refuse(int number, std::string reason) {
   throw Failure(number, std::move(reason));
 }
-
-std::string systemReason(int error) { return databaseHostError(error); }
-
-// What the host said when SQLite's last file operation failed. SQLite
-// keeps it with the connection only while nothing else has touched errno;
-// the file keeps its own.
-int hostError(sqlite3* db) {
-  if (db == nullptr) return 0;
-  int error = sqlite3_system_errno(db);
-  if (error == 0) sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &error);
-  if (error == 0) {
-    sqlite3_file* journal = nullptr;
-    sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &journal);
-    if (journal != nullptr && journal->pMethods != nullptr) {
-      journal->pMethods->xFileControl(journal, SQLITE_FCNTL_LAST_ERRNO, &error);
-    }
-  }
-  return error;
-}
-
-// SQLite's words, or the host's when SQLite failed because the host
-// refused it (a full disk, a directory that may not be written).
-[[noreturn]] void refuseFor(sqlite3* db, int code, int waitMilliseconds) {
-  const int primary = code & 0xff;
-  const int error = hostError(db);
-  switch (primary) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-      refuse(kPermissionDenied, "another program kept the database locked for " +
-                                    std::to_string(waitMilliseconds / 1000) + " seconds");
-    case SQLITE_NOTADB:
-      refuse(kBadFileName, "not a database");
-    case SQLITE_FULL:
-      refuse(kDiskFull, error != 0 ? systemReason(error) : "the disk is full");
-    case SQLITE_READONLY:
-      // The journal is made beside the database, when the first change is
-      // written.
-      if (code == SQLITE_READONLY_DIRECTORY) {
-        refuse(kPathFileAccessError, "the directory may not be written (the journal goes there)");
-      }
-      if (error != 0) refuse(kPathFileAccessError, systemReason(error));
-      break;
-    case SQLITE_IOERR:
-    case SQLITE_CANTOPEN:
-    case SQLITE_PERM:
-      if (error != 0)
-        refuse(databaseDiskFull(error) ? kDiskFull : kPathFileAccessError, systemReason(error));
-      break;
-    default:
-      break;
-  }
-  refuse(kPathFileAccessError, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code));
-}
-
-class Connection {
- public:
-  Connection(const std::string& path, int waitMilliseconds) : wait_(waitMilliseconds) {
-    // SQLite hands out a connection even when the open fails; a refusal
-    // from here on must not leave it behind.
-    try {
-      // The path has no link left in it (guardedDatabaseName): one that
-      // appears there now was put there since it was judged.
-      const int code = sqlite3_open_v2(path.c_str(), &db_,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
-      if (code != SQLITE_OK) refuseFor(db_, code, wait_);
-      // SQLite opens a file it may not write for reading instead; the
-      // history must be written, so that is a refusal now, before any work.
-      if (sqlite3_db_readonly(db_, "main") == 1) {
-        refuse(kPathFileAccessError, std::strerror(EACCES));
-      }
-    } catch (...) {
-      sqlite3_close_v2(db_);
-      throw;
-    }
-    sqlite3_busy_timeout(db_, wait_);
-    sqlite3_extended_result_codes(db_, 1);
-  }
-  ~Connection() { sqlite3_close_v2(db_); }
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
-
-  sqlite3* handle() const { return db_; }
-  int wait() const { return wait_; }
-  void exec(const char* sql) const {
-    const int code = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
-    if (code != SQLITE_OK) refuseFor(db_, code, wait_);
-  }
-  // Closes now, so that a failure of the last writes is seen.
-  void close() {
-    const int code = sqlite3_close(db_);
-    if (code != SQLITE_OK) refuseFor(db_, code, wait_);
-    db_ = nullptr;
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-  int wait_;
-};
-
-// A statement of the recording run: its failures are told as the run's,
-// with the wait it gave up after.
-class Statement : public SqliteStatement {
- public:
-  Statement(const Connection& connection, const char* sql)
-      : SqliteStatement(
-            connection.handle(), sql,
-            [wait = connection.wait()](sqlite3* db, int code) { refuseFor(db, code, wait); }) {}
-};
 
 // The log's own name: the run names it with the log directory before it,
 // which ends in a backslash.
@@ -150,152 +35,62 @@ std::string upperAscii(std::string_view text) {
 
 // The days into an open write transaction. A day that was read replaces
 // every row of its date; a day whose log was missing leaves its date alone.
-void writeDays(const Connection& db, const std::vector<DayCounts>& days,
-               const CalendarDate& runDate) {
-  Statement dropDoors(db, "DELETE FROM door_day WHERE date = ?1");
-  Statement dropHours(db, "DELETE FROM hour_day WHERE date = ?1");
-  Statement dropDay(db, "DELETE FROM day WHERE date = ?1");
-  Statement addDay(db, "INSERT INTO day VALUES (?1, ?2, ?3, ?4, ?5)");
-  Statement addDoor(db, "INSERT INTO door_day VALUES (?1, ?2, ?3, ?4)");
-  Statement addHour(db, "INSERT INTO hour_day VALUES (?1, ?2, ?3)");
+RecordedDates writeDays(StoreWriter& db, const std::vector<DayCounts>& days,
+                        const CalendarDate& runDate) {
   const std::string recordedOn = IsoDateText(runDate);
+  std::set<std::string> dates;
   for (const DayCounts& day : days) {
     if (!day.found) continue;
-    const std::string date = IsoDateText(runDate, day.dayIndex);
-    dropDoors.bind(1, date).run();
-    dropHours.bind(1, date).run();
-    dropDay.bind(1, date).run();
-    addDay.bind(1, date)
-        .bind(2, logNameOf(day.logName))
-        .bind(3, day.linesRead)
-        .bind(4, day.unshown)
-        .bind(5, recordedOn)
-        .run();
+    RecordedDay rows;
+    rows.date = IsoDateText(runDate, day.dayIndex);
+    dates.insert(rows.date);
+    rows.logName = logNameOf(day.logName);
+    rows.linesRead = day.linesRead;
+    rows.unshown = day.unshown;
+    rows.recordedOn = recordedOn;
     // Doors whose names differ only in case match the same lines, so they
     // have the same launches: one row keeps them, under the first spelling.
     std::set<std::string> programs;
     for (const DoorDayCount& door : day.doors) {
       if (!programs.insert(upperAscii(door.programFileName)).second) continue;
-      addDoor.bind(1, date)
-          .bind(2, cp437TextToUtf8(door.programFileName))
-          .bind(3, cp437TextToUtf8(door.displayName))
-          .bind(4, door.launches)
-          .run();
+      rows.doors.push_back({cp437TextToUtf8(door.programFileName),
+                            cp437TextToUtf8(door.displayName), door.launches});
     }
     for (int hour = 0; hour < 24; ++hour) {
-      addHour.bind(1, date)
-          .bind(2, std::int64_t{hour})
-          .bind(3, day.hours[static_cast<std::size_t>(hour)])
-          .run();
+      rows.hours[static_cast<std::size_t>(hour)] = day.hours[static_cast<std::size_t>(hour)];
     }
+    db.replaceDay(rows);
   }
-}
-
-// Everything from BEGIN to COMMIT; whatever fails on the way is rolled
-// back, so the database stays as it was.
-void writeTransaction(Connection& db, const std::vector<DayCounts>& days,
-                      const CalendarDate& runDate) {
-  // A journal that is kept until the commit is complete: a run killed at
-  // any moment leaves what was there before, rolled back by the next
-  // program that opens the file, or everything of this run.
-  db.exec("PRAGMA synchronous = FULL");
-  db.exec("PRAGMA foreign_keys = ON");
-  db.exec("BEGIN IMMEDIATE");
-  try {
-    Statement version(db, "PRAGMA user_version");
-    const std::int64_t schema = version.run();
-    Statement objects(db, "SELECT count(*) FROM sqlite_master");
-    const std::int64_t tables = objects.run();
-    if (schema > kHistorySchemaVersion) {
-      refuse(kPathFileAccessError, "schema version " + std::to_string(schema) +
-                                       " is newer than this program writes (" +
-                                       std::to_string(kHistorySchemaVersion) + ")");
-    }
-    if (schema != kHistorySchemaVersion) {
-      // An empty database (a file of no bytes, say) takes the schema; any
-      // other without the history's version is somebody else's.
-      if (schema != 0 || tables != 0) {
-        refuse(kPathFileAccessError,
-               "not a history database (schema version " + std::to_string(schema) + ")");
-      }
-      db.exec(kHistorySchema);
-      db.exec(("PRAGMA user_version = " + std::to_string(kHistorySchemaVersion)).c_str());
-    }
-    writeDays(db, days, runDate);
-    db.exec("COMMIT");
-  } catch (...) {
-    sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-    throw;
-  }
+  return {std::vector<std::string>(dates.begin(), dates.end())};
 }
 
 }  // namespace
 
-HistoryRecorder::HistoryRecorder(std::string file, int waitMilliseconds)
-    : file_(std::move(file)),
-      // SQLite takes a name that begins with "file:" for a URI, whose
-      // ? and # mean something; with ./ before it it is the file named.
-      path_(file_.starts_with("file:") ? "./" + file_ : file_),
-      waitMilliseconds_(waitMilliseconds) {
+BoardRecord boardRecordOf(const RecordingBoard& board) {
+  return {cp437TextToUtf8(board.title), cp437TextToUtf8(board.logDirectory)};
+}
+
+HistoryRecorder::HistoryRecorder(std::string file, int waitMilliseconds, bool boardMoved)
+    : file_(std::move(file)), waitMilliseconds_(waitMilliseconds), boardMoved_(boardMoved) {
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(file_, error);
   hostPath_ = error ? file_ : absolute.lexically_normal().string();
 }
 
-void HistoryRecorder::record(const std::vector<DayCounts>& days, const CalendarDate& runDate) {
+RecordedDates HistoryRecorder::record(const std::vector<DayCounts>& days,
+                                      const CalendarDate& runDate, const RecordingBoard& board) {
   for (const DayCounts& day : days) {
     if (day.found && !day.exact) {
       refuse(kOverflow, "a count reached 16777216, beyond which the board's totals lose launches");
     }
   }
-  const NamedFile target = inspectNamedFile(path_);
-  switch (target.kind) {
-    case NamedFile::Kind::kRegular:
-      recordInto(guardedDatabaseName(path_), days, runDate);
-      return;
-    case NamedFile::Kind::kMissing:
-      create(guardedDatabaseName(path_), days, runDate);
-      return;
-    case NamedFile::Kind::kDanglingLink:
-      refuse(kPathFileAccessError, "a link to a file that does not exist");
-    case NamedFile::Kind::kUnreachable:
-      refuse(kPathFileAccessError, target.reason);
-    case NamedFile::Kind::kDirectory:
-    case NamedFile::Kind::kOther:
-      break;
-  }
-  refuse(kPathFileAccessError, "not a regular file");
-}
-
-void HistoryRecorder::recordInto(const std::string& path, const std::vector<DayCounts>& days,
-                                 const CalendarDate& runDate) const {
-  Connection db(path, waitMilliseconds_);
-  writeTransaction(db, days, runDate);
-  db.close();
-}
-
-// A new database is written whole under a name of its own beside the
-// target and then linked to the target's name, which fails rather than
-// replace a database another run created meanwhile (that one is then
-// recorded into). The name thus never stands for a half-made file.
-void HistoryRecorder::create(const std::string& path, const std::vector<DayCounts>& days,
-                             const CalendarDate& runDate) const {
-  const std::string aside = createAsideOf(path);
-  bool placed = false;
-  try {
-    Connection db(aside, waitMilliseconds_);
-    writeTransaction(db, days, runDate);
-    db.close();
-    placed = placeWithoutReplacing(aside, path);
-  } catch (...) {
-    removeIfThere(aside);
-    removeIfThere(aside + "-journal");
-    throw;
-  }
-  if (!placed) {
-    removeIfThere(aside);
-    recordInto(path, days, runDate);
-  }
+  HistoryStore store(file_, HistoryStore::Access::kWrite, waitMilliseconds_);
+  RecordedDates recorded;
+  store.write([&](StoreWriter& db) {
+    db.claimBoard(boardRecordOf(board), IsoDateText(runDate), boardMoved_);
+    recorded = writeDays(db, days, runDate);
+  });
+  return recorded;
 }
 
 }  // namespace kestramo

@@ -2,14 +2,16 @@
 // read becomes the rows of the date it stands for, all in one transaction,
 // so that a day read again replaces what an earlier run stored of it and
 // nothing is ever counted twice. The database is opened where the command
-// line names it, as a host path; a missing one is built aside and put in
-// place whole, so a file of that name is always a complete history.
+// line names it, as a host path, through the store (history/history_store.h);
+// a missing one is built aside and put in place whole, so a file of that
+// name is always a complete history.
 #ifndef KESTRAMO_HISTORY_HISTORY_RECORDER_H_
 #define KESTRAMO_HISTORY_HISTORY_RECORDER_H_
 
 #include <string>
 #include <vector>
 
+#include "history/history_store.h"
 #include "logs/day_counts.h"
 #include "run/day_recorder.h"
 #include "text/text_ops.h"
@@ -22,22 +24,24 @@ inline constexpr int kHistoryWaitMilliseconds = 5000;
 
 class HistoryRecorder final : public DayRecorder {
  public:
-  explicit HistoryRecorder(std::string file, int waitMilliseconds = kHistoryWaitMilliseconds);
+  // boardMoved: the sysop says the board has moved to the log directory it
+  // now has, so that a store of its old one is still its own.
+  explicit HistoryRecorder(std::string file, int waitMilliseconds = kHistoryWaitMilliseconds,
+                           bool boardMoved = false);
   std::string name() const override { return file_; }
   std::string hostPath() const override { return hostPath_; }
-  void record(const std::vector<DayCounts>& days, const CalendarDate& runDate) override;
+  RecordedDates record(const std::vector<DayCounts>& days, const CalendarDate& runDate,
+                       const RecordingBoard& board) override;
 
  private:
-  void recordInto(const std::string& path, const std::vector<DayCounts>& days,
-                  const CalendarDate& runDate) const;
-  void create(const std::string& path, const std::vector<DayCounts>& days,
-              const CalendarDate& runDate) const;
-
   std::string file_;  // as the command line gave it
-  std::string path_;  // the same file, as SQLite and the host are handed it
   std::string hostPath_;
   int waitMilliseconds_;
+  bool boardMoved_;
 };
+
+// The board's record in a store, in the store's UTF-8.
+BoardRecord boardRecordOf(const RecordingBoard& board);
 
 }  // namespace kestramo
 

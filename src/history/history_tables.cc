@@ -1,6 +1,8 @@
 #include "history/history_tables.h"
 
-#include "history/recorded_days.h"
+#include <optional>
+
+#include "history/history_store.h"
 #include "text/json_writer.h"
 
 namespace kestramo {
@@ -33,25 +35,37 @@ std::string csvField(std::string_view text) {
   return out + '"';
 }
 
-void writeCsvTable(const HistoryDatabase& db, const HistoryPeriod& period, OutputBuffer& out) {
-  out << "date,kind,program,display_name,hour,launches\r\n";
+void writeCsvTable(const HistoryStore& db, const HistoryPeriod& period, OutputBuffer& out) {
+  // The board on every row, last, so that tables of several boards can be
+  // put together and the columns before it keep their places.
+  const std::optional<BoardRecord> board = db.board();
+  const std::string boardField = "," + csvField(board ? board->name : "") + "\r\n";
+  out << "date,kind,program,display_name,hour,launches,board\r\n";
   RecordedDays days(db, period);
   RecordedDay day;
   while (days.next(day)) {
     for (const DoorLaunches& door : day.doors) {
       out << day.date << ",door," << csvField(door.program) << "," << csvField(door.displayName)
-          << ",," << std::to_string(door.launches) << "\r\n";
+          << ",," << std::to_string(door.launches) << boardField;
     }
     for (std::size_t hour = 0; hour < day.hours.size(); ++hour) {
       out << day.date << ",hour,,," << std::to_string(hour) << ","
-          << std::to_string(day.hours[hour]) << "\r\n";
+          << std::to_string(day.hours[hour]) << boardField;
     }
   }
 }
 
-void writeJsonTable(const HistoryDatabase& db, const HistoryPeriod& period, OutputBuffer& out) {
-  out << "{\"format\":\"kestramo-history\",\"version\":1,\"first\":" << jsonString(period.first)
-      << ",\"last\":" << jsonString(period.last) << ",\"days\":[";
+void writeJsonTable(const HistoryStore& db, const HistoryPeriod& period, OutputBuffer& out) {
+  const std::optional<BoardRecord> board = db.board();
+  out << "{\"format\":\"kestramo-history\",\"version\":1,\"board\":";
+  if (board) {
+    out << "{\"name\":" << jsonString(board->name)
+        << ",\"log_directory\":" << jsonString(board->logDirectory) << "}";
+  } else {
+    out << "null";
+  }
+  out << ",\"first\":" << jsonString(period.first) << ",\"last\":" << jsonString(period.last)
+      << ",\"days\":[";
   RecordedDays days(db, period);
   RecordedDay day;
   const char* separator = "\n";

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "history/history_bulletins.h"
-#include "history/history_database.h"
+#include "history/history_store.h"
 #include "platform/platform.h"
 
 namespace kestramo {
@@ -32,11 +32,11 @@ class OutputBuffer {
 // date,kind,program,display_name,hour,launches with CR LF line ends: for
 // each day its doors (kind door, hour empty), then its 24 hours (kind hour,
 // 0 the hour from midnight, program and name empty).
-void writeCsvTable(const HistoryDatabase& db, const HistoryPeriod& period, OutputBuffer& out);
+void writeCsvTable(const HistoryStore& db, const HistoryPeriod& period, OutputBuffer& out);
 
 // {"format":"kestramo-history","version":1,"first":...,"last":...,"days":[...]}
 // with one day object a line; the form is docs/kestramo-history.schema.json.
-void writeJsonTable(const HistoryDatabase& db, const HistoryPeriod& period, OutputBuffer& out);
+void writeJsonTable(const HistoryStore& db, const HistoryPeriod& period, OutputBuffer& out);
 
 // A CSV field, quoted when it holds a comma, a quote or a line end.
 std::string csvField(std::string_view text);

@@ -54,6 +54,8 @@ std::int64_t SqliteStatement::run() {
   return first;
 }
 
+void SqliteStatement::reset() { sqlite3_reset(statement_); }
+
 std::int64_t SqliteStatement::integer(int column) const {
   return sqlite3_column_int64(statement_, column);
 }

@@ -33,6 +33,8 @@ class SqliteStatement {
   // Runs the statement to its end and readies it for new values; returns
   // the first column of its first row, 0 when it has none.
   std::int64_t run();
+  // Readies the statement for new values without running it to its end.
+  void reset();
   std::int64_t integer(int column) const;
   // Valid until the next call of next().
   std::string_view text(int column) const;

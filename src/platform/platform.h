@@ -119,7 +119,8 @@ class FileSystem {
   // Waits, for a bounded time, until no other run is writing bulletins in
   // the directories of these paths, and keeps them so until lock is dropped,
   // so that the bulletins on disk always come from one run. Refused: 70 when
-  // another run held them for the whole wait. A directory that cannot be
+  // another run held them for the whole wait, 75 when what holds the lock's
+  // place is not the host's to use. A directory that cannot be
   // found or opened is left out: the bulletin's own open will tell why. A
   // host where only one run can happen at a time needs no lock.
   virtual Status lockOutputs(const std::vector<HostPath>& paths,

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -421,17 +420,127 @@ Status PosixFileSystem::openOutput(const HostPath& path, std::unique_ptr<OutputF
 
 namespace {
 
+// The lock of a bulletin directory: a file of this user's alone (0600),
+// made while the run writes there and removed before the lock is let go.
+// A lock on the directory itself could be taken by anyone who may read it.
+constexpr const char* kLockFileName = ".kestramo.lock";
+
+struct HeldLock {
+  Descriptor dir;
+  Descriptor file;
+  int note = -1;  // the signal handler's note of the lock file
+};
+
+// Whether the lock file's name still leads to the file that was locked:
+// only a run that holds the lock removes the name, so a file that lost its
+// name meanwhile locks nothing.
+bool stillNamed(const HeldLock& held) {
+  struct stat named {};
+  struct stat opened {};
+  return ::fstatat(held.dir.get(), kLockFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         ::fstat(held.file.get(), &opened) == 0 && sameFile(named, opened);
+}
+
 class DirectoryLocks final : public OutputLock {
  public:
-  // Closing a descriptor lets its lock go.
-  std::vector<Descriptor> held;
+  ~DirectoryLocks() override {
+    for (auto it = held.rbegin(); it != held.rend(); ++it) {
+      // The name goes while the lock is still held, and with the note in one
+      // step, so that neither this run nor its signal handler removes a lock
+      // file another run has made since.
+      const SignalPause pause;
+      if (stillNamed(*it)) ::unlinkat(it->dir.get(), kLockFileName, 0);
+      forgetTemporaryFile(std::exchange(it->note, -1));
+      it->file.reset();
+    }
+  }
+  std::vector<HeldLock> held;
 };
 
 struct LockedDirectory {
   Descriptor fd;
   struct stat status {};
+  bool shared = false;
   std::string hostPath;
 };
+
+enum class LockTry { kTaken, kBusy, kWithout };
+
+// An existing lock file is used only when the walk's judgement accepts it
+// and it is an ordinary file with no other name: in a shared directory
+// anything else may be another user's plant.
+Status judgeLockFile(const LockedDirectory& d, const std::string& hostPath, const struct stat& st) {
+  WalkedDirectory judged;
+  judged.status = d.status;
+  judged.shared = d.shared;
+  if (Status ok = judgeEntry(judged, st, hostPath); !ok.ok()) return ok;
+  if (!S_ISREG(st.st_mode)) {
+    return refuse(hostPath, kPathFileAccessError, notRegularReason(st.st_mode));
+  }
+  if (st.st_nlink != 1) {
+    return refuse(hostPath, kPathFileAccessError, "refusing a lock file that has other hard links");
+  }
+  return Status();
+}
+
+// One try, without waiting. A lock file that cannot be made or opened (a
+// directory this user may not write, a full disk, no free handle) leaves the
+// run without the lock: the bulletin's own open then tells why, if it fails.
+Status tryLock(LockedDirectory& d, HeldLock& held, LockTry& outcome) {
+  outcome = LockTry::kWithout;
+  const std::string hostPath = below(d.hostPath == "/" ? "" : d.hostPath, kLockFileName);
+  // A signal that comes while the lock file is being made, locked and noted
+  // waits until all three are done.
+  const SignalPause pause;
+  Descriptor file(::openat(d.fd.get(), kLockFileName,
+                           O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
+  const bool made = static_cast<bool>(file);
+  // Whatever the umask, the user's next run must be able to open it.
+  if (made) ::fchmod(file.get(), 0600);
+  if (!made) {
+    if (errno != EEXIST) return Status();
+    struct stat st {};
+    if (::fstatat(d.fd.get(), kLockFileName, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      outcome = LockTry::kBusy;  // removed meanwhile by the run that held it
+      return Status();
+    }
+    if (Status judged = judgeLockFile(d, hostPath, st); !judged.ok()) return judged;
+    file.reset(::openat(d.fd.get(), kLockFileName,
+                        O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat opened {};
+    if (!file) {
+      if (errno == ENOENT) outcome = LockTry::kBusy;
+      return Status();
+    }
+    if (::fstat(file.get(), &opened) != 0 || !sameFile(opened, st)) {
+      outcome = LockTry::kBusy;
+      return Status();
+    }
+  }
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  if (::fcntl(file.get(), F_OFD_SETLK, &whole) != 0) {
+    if (errno == EAGAIN || errno == EACCES || errno == EINTR) {
+      outcome = LockTry::kBusy;
+    } else if (made) {
+      // A file system without locks: the run goes on as it would without.
+      ::unlinkat(d.fd.get(), kLockFileName, 0);
+    }
+    return Status();
+  }
+  held.dir = std::move(d.fd);
+  held.file = std::move(file);
+  if (!stillNamed(held)) {
+    d.fd = std::move(held.dir);
+    held.file.reset();
+    outcome = LockTry::kBusy;
+    return Status();
+  }
+  held.note = noteTemporaryFile(held.dir.get(), kLockFileName);
+  outcome = LockTry::kTaken;
+  return Status();
+}
 
 }  // namespace
 
@@ -442,15 +551,17 @@ Status PosixFileSystem::lockOutputs(const std::vector<HostPath>& paths,
     WalkedDirectory dir;
     if (path.empty() || !openParent(path, dir).ok()) continue;
     LockedDirectory d;
-    d.fd.reset(::openat(dir.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!d.fd) continue;
+    d.fd = std::move(dir.fd);
     d.status = dir.status;
+    d.shared = dir.shared;
     d.hostPath = dir.where.empty() ? "/" : dir.where;
     const bool seen =
         std::any_of(directories.begin(), directories.end(),
                     [&](const LockedDirectory& o) { return sameFile(o.status, d.status); });
     if (!seen) directories.push_back(std::move(d));
   }
+  // One order (device, then inode), so that two runs never wait for each
+  // other.
   std::sort(directories.begin(), directories.end(),
             [](const LockedDirectory& a, const LockedDirectory& b) {
               return a.status.st_dev != b.status.st_dev ? a.status.st_dev < b.status.st_dev
@@ -460,13 +571,11 @@ Status PosixFileSystem::lockOutputs(const std::vector<HostPath>& paths,
   const auto deadline = std::chrono::steady_clock::now() + lockWait_;
   for (LockedDirectory& d : directories) {
     for (;;) {
-      if (::flock(d.fd.get(), LOCK_EX | LOCK_NB) == 0) {
-        locks->held.push_back(std::move(d.fd));
-        break;
-      }
-      if (errno == EINTR) continue;
-      // A file system without locks: the run goes on as it did without.
-      if (errno != EWOULDBLOCK) break;
+      HeldLock held;
+      LockTry outcome = LockTry::kWithout;
+      if (Status refused = tryLock(d, held, outcome); !refused.ok()) return refused;
+      if (outcome == LockTry::kTaken) locks->held.push_back(std::move(held));
+      if (outcome != LockTry::kBusy) break;
       if (std::chrono::steady_clock::now() >= deadline) {
         return Status(kPermissionDenied, d.hostPath,
                       "another run kept writing bulletins in this directory for the whole wait "

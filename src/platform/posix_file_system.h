@@ -39,10 +39,12 @@ class PosixFileSystem final : public FileSystem {
   const DriveMap& driveMap() const override { return drives_; }
   Status openInput(const HostPath& path, std::unique_ptr<InputFile>& file) override;
   Status openOutput(const HostPath& path, std::unique_ptr<OutputFile>& file) override;
-  // An exclusive flock on each directory, taken in one order (device, then
-  // inode) so that two runs never wait for each other. No file is made for
-  // it: in a shared directory a lock file would be one more name for others
-  // to plant.
+  // A write lock on a file .kestramo.lock in each directory, made for this
+  // user alone (mode 0600) through the directory the walk judged and removed
+  // when the lock is dropped (or by the signal handler), so that nobody who
+  // may merely read the directory can hold the run up. An existing one is
+  // judged as a bulletin is, and must be an ordinary file with one name:
+  // else 75.
   Status lockOutputs(const std::vector<HostPath>& paths,
                      std::unique_ptr<OutputLock>& lock) override;
 

@@ -239,16 +239,32 @@ int findEntry(const WalkedDirectory& dir, const std::string& name, std::string& 
   return found.empty() ? ENOENT : 0;
 }
 
+namespace {
+
+// Without a free handle the walk stops at whatever directory it was about
+// to open, which is no fault of that directory's: the line names the file
+// the walk was for, from where it stood.
+Status forWholePath(Status refusal, const WalkedDirectory& dir, const HostPath& path,
+                    std::size_t from) {
+  if (refusal.failure() != kTooManyFiles) return refusal;
+  std::string whole = dir.where;
+  for (std::size_t i = from; i < path.size(); ++i) whole = below(whole, path[i]);
+  return Status(refusal.failure(), std::move(whole), refusal.reason());
+}
+
+}  // namespace
+
 Status openParent(const HostPath& path, WalkedDirectory& dir, bool exactNames) {
-  if (Status root = openRoot(dir); !root.ok()) return root;
+  if (Status root = openRoot(dir); !root.ok()) return forWholePath(std::move(root), dir, path, 0);
   int hops = 0;
   for (std::size_t i = 0; i + 1 < path.size(); ++i) {
     std::string name = path[i];
     if (const int error = exactNames ? 0 : findEntry(dir, path[i], name)) {
-      return refuse(below(dir.where, path[i]), HostOperation::kDirectoryWalk, error);
+      return forWholePath(refuse(below(dir.where, path[i]), HostOperation::kDirectoryWalk, error),
+                          dir, path, i);
     }
     if (Status entered = enterDirectory(dir, name, below(dir.where, name), hops); !entered.ok()) {
-      return entered;
+      return forWholePath(std::move(entered), dir, path, i);
     }
   }
   return Status();

@@ -37,42 +37,6 @@ NamedFile inspectNamedFile(const std::string& path) {
   return {NamedFile::Kind::kMissing, windowsErrorText(error)};
 }
 
-// Who may create files beside the database is the directory's access
-// control list's business here, which the sysop sets; the name is SQLite's
-// as given.
-std::string guardedDatabaseName(const std::string& path) { return path; }
-
-std::string createAsideOf(const std::string& path) {
-  for (int attempt = 0;; ++attempt) {
-    std::string aside =
-        path + ".kestramo-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
-    const HANDLE file = CreateFileW(wideOf(aside).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-      CloseHandle(file);
-      return aside;
-    }
-    const DWORD error = GetLastError();
-    if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 99) {
-      throw Failure(kPathFileAccessError, windowsErrorText(error));
-    }
-  }
-}
-
-bool placeWithoutReplacing(const std::string& from, const std::string& to) {
-  // Without MOVEFILE_REPLACE_EXISTING the move refuses a name that is
-  // taken, in the same step that would take it; write-through makes the
-  // new name last before the call returns.
-  if (MoveFileExW(wideOf(from).c_str(), wideOf(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0) {
-    return true;
-  }
-  const DWORD error = GetLastError();
-  if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return false;
-  throw Failure(kPathFileAccessError, windowsErrorText(error));
-}
-
-void removeIfThere(const std::string& path) { DeleteFileW(wideOf(path).c_str()); }
-
 std::string databaseHostError(int error) { return windowsErrorText(static_cast<DWORD>(error)); }
 
 bool databaseDiskFull(int error) {

@@ -1,5 +1,7 @@
 #include "run/command_line.h"
 
+#include <bitset>
+#include <iterator>
 #include <string_view>
 
 #include "platform/host_words.h"
@@ -8,16 +10,8 @@ namespace kestramo {
 
 namespace {
 
-struct Option {
-  std::string_view name;       // the long form, with its "--"
-  std::string_view letter;     // the short form ("-q"), or empty
-  std::string_view valueName;  // empty: the option takes no value
-  std::string_view help;
-  void (*apply)(CommandLine& line, const std::string& value);
-};
-
 // In the order --help lists them.
-constexpr Option kOptions[] = {
+constexpr Option<CommandLine> kOptions[] = {
     {"--help", "-h", "", "show this help and exit",
      [](CommandLine& line, const std::string&) { line.request = CommandLine::Request::kHelp; }},
     {"--version", "", "", "show the version and exit",
@@ -33,6 +27,10 @@ constexpr Option kOptions[] = {
 #if KESTRAMO_HISTORY
     {"--history", "", "FILE", "record each day log read in the history database FILE (SQLite)",
      [](CommandLine& line, const std::string& value) { line.historyFile = value; }},
+    {"--board-moved", "", "",
+     "with --history: the board has moved to its log directory of now, and its store goes "
+     "with it",
+     [](CommandLine& line, const std::string&) { line.boardMoved = true; }},
 #else
     // A build without SQLite (the Windows one) still knows the option, so
     // that a nightly line written for another build fails plainly.
@@ -49,13 +47,6 @@ constexpr Option kOptions[] = {
 constexpr std::size_t kHelpIndent = 24;
 constexpr std::size_t kHelpWidth = 80;
 
-const Option* findOption(std::string_view name) {
-  for (const Option& option : kOptions) {
-    if (name == option.name || (!option.letter.empty() && name == option.letter)) return &option;
-  }
-  return nullptr;
-}
-
 std::string complaint(std::string_view text) {
   return "kestramo: " + std::string(text) + " (try 'kestramo --help')";
 }
@@ -68,8 +59,65 @@ bool isOption(std::string_view argument) {
          ((argument[1] >= 'A' && argument[1] <= 'Z') || (argument[1] >= 'a' && argument[1] <= 'z'));
 }
 
+std::string_view optionName(std::string_view argument) {
+  return argument.starts_with("--") ? argument.substr(0, argument.find('=')) : argument;
+}
+
+std::string optionValue(std::span<const std::string> arguments, std::size_t& i,
+                        std::string_view name, std::string_view valueName, std::string& problem) {
+  const std::string& argument = arguments[i];
+  const std::size_t equals = argument.starts_with("--") ? argument.find('=') : std::string::npos;
+  const std::string option = "option '" + std::string(name) + "'";
+  if (valueName.empty()) {
+    if (equals != std::string::npos) problem = option + " takes no value";
+    return {};
+  }
+  const bool nextIsValue =
+      i + 1 < arguments.size() && !arguments[i + 1].empty() && !isOption(arguments[i + 1]);
+  if (equals != std::string::npos) {
+    if (equals + 1 < argument.size()) return argument.substr(equals + 1);
+  } else if (nextIsValue) {
+    return arguments[++i];
+  } else if (valueName.starts_with('[') &&
+             (i + 1 == arguments.size() || isOption(arguments[i + 1]))) {
+    // Left out: the option's other meaning (standard output, say).
+    return {};
+  }
+  // Every value is a file's name (FILE, OUT) but a count's (N).
+  const bool number = valueName == "N" || valueName == "[N]";
+  problem = option + (number ? " needs a number" : " needs a file name");
+  return {};
+}
+
+std::string optionHelpRow(std::string_view letter, std::string_view name,
+                          std::string_view valueName, std::string_view help, std::size_t indent) {
+  std::string text = letter.empty() ? "      " : "  " + std::string(letter) + ", ";
+  text += name;
+  if (!valueName.empty()) text += " " + std::string(valueName);
+  text.append(text.size() < indent ? indent - text.size() : 1, ' ');
+  // The help words wrap under one another.
+  std::size_t lineLength = indent;
+  std::string_view words = help;
+  while (!words.empty()) {
+    const std::size_t blank = words.find(' ');
+    const std::string_view word = words.substr(0, blank);
+    if (lineLength > indent && lineLength + 1 + word.size() > kHelpWidth) {
+      text += "\n" + std::string(indent, ' ');
+      lineLength = indent;
+    } else if (lineLength > indent) {
+      text += ' ';
+      ++lineLength;
+    }
+    text += word;
+    lineLength += word.size();
+    words = blank == std::string_view::npos ? std::string_view() : words.substr(blank + 1);
+  }
+  return text + '\n';
+}
+
 CommandLine parseCommandLine(std::span<const std::string> arguments) {
   CommandLine line;
+  std::bitset<std::size(kOptions)> given;
   bool first = true;
   for (std::size_t i = 0; i < arguments.size() && line.complaint.empty(); ++i) {
     const std::string& argument = arguments[i];
@@ -80,29 +128,16 @@ CommandLine parseCommandLine(std::span<const std::string> arguments) {
       first = false;
       continue;
     }
-    const std::size_t equals = argument.starts_with("--") ? argument.find('=') : std::string::npos;
-    const std::string_view name = std::string_view(argument).substr(0, equals);
-    const Option* option = findOption(name);
-    if (option == nullptr) {
-      line.complaint = complaint("unknown option '" + argument + "'");
-    } else if (option->valueName.empty()) {
-      if (equals != std::string::npos) {
-        line.complaint = complaint("option '" + std::string(name) + "' takes no value");
-      } else {
-        option->apply(line, {});
-      }
-    } else if (equals != std::string::npos && equals + 1 < argument.size()) {
-      option->apply(line, argument.substr(equals + 1));
-    } else if (equals == std::string::npos && i + 1 < arguments.size() &&
-               !arguments[i + 1].empty() && !isOption(arguments[i + 1])) {
-      option->apply(line, arguments[++i]);
-    } else {
-      line.complaint = complaint("option '" + std::string(name) + "' needs a file name");
-    }
+    const std::string problem = readOption(arguments, i, kOptions, given, line);
+    if (!problem.empty()) line.complaint = complaint(problem);
   }
   // The one information request a DOS user types, and only on its own, as
   // "/? 3" has always been a day count.
   if (line.dayText == "/?") line.request = CommandLine::Request::kHelp;
+  if (line.complaint.empty() && line.boardMoved && line.historyFile.empty() &&
+      line.request == CommandLine::Request::kRun) {
+    line.complaint = complaint("option '--board-moved' goes with '--history FILE'");
+  }
   return line;
 }
 
@@ -117,32 +152,7 @@ std::string usageText() {
       "DAYS is the number of earlier days to include besides today (0 to 6); no\n"
       "number, 0, a negative number or anything above 6 reads all seven day logs.\n"
       "\n";
-  for (const Option& option : kOptions) {
-    std::string column =
-        option.letter.empty() ? "      " : "  " + std::string(option.letter) + ", ";
-    column += option.name;
-    if (!option.valueName.empty()) column += " " + std::string(option.valueName);
-    text += column;
-    text.append(column.size() < kHelpIndent ? kHelpIndent - column.size() : 1, ' ');
-    // The help words wrap under one another.
-    std::size_t lineLength = kHelpIndent;
-    std::string_view words = option.help;
-    while (!words.empty()) {
-      const std::size_t blank = words.find(' ');
-      const std::string_view word = words.substr(0, blank);
-      if (lineLength > kHelpIndent && lineLength + 1 + word.size() > kHelpWidth) {
-        text += "\n" + std::string(kHelpIndent, ' ');
-        lineLength = kHelpIndent;
-      } else if (lineLength > kHelpIndent) {
-        text += ' ';
-        ++lineLength;
-      }
-      text += word;
-      lineLength += word.size();
-      words = blank == std::string_view::npos ? std::string_view() : words.substr(blank + 1);
-    }
-    text += '\n';
-  }
+  text += optionHelp(kOptions, kHelpIndent);
   text +=
       "  /?                    the same as --help\n"
       "\n"
@@ -150,8 +160,9 @@ std::string usageText() {
       "and the history asked for; 1 when a problem reported on the screen ended the\n"
       "run, or when the bulletins were written but the JSON counts or the history\n"
       "were not (one line on standard error then says what failed, on which file\n"
-      "and why); and 2 for an unknown option or an option without its value, which\n"
-      "touches no file.\n";
+      "and why); and 2 for a command line that is not understood (an unknown\n"
+      "option, an option without its value or one given twice), which touches no\n"
+      "file.\n";
   text += kHostHasManualPages
               ? "See KESTRAMO.DOC and kestramo(1) for the configuration file.\n"
               : "See KESTRAMO.DOC, beside kestramo.exe, for the configuration file.\n";

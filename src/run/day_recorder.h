@@ -12,6 +12,20 @@
 
 namespace kestramo {
 
+// The board whose days a run records, as its KESTRAMO.DAT and the run name
+// it (code page 437): its first title line, and its log directory in full
+// as the board resolves it (C:\BBS\LOGS).
+struct RecordingBoard {
+  std::string title;
+  std::string logDirectory;
+};
+
+// What one recording stored: the dates its days were stored under
+// (yyyy-mm-dd), each once, oldest first.
+struct RecordedDates {
+  std::vector<std::string> dates;
+};
+
 class DayRecorder {
  public:
   virtual ~DayRecorder() = default;
@@ -19,9 +33,11 @@ class DayRecorder {
   // the diagnostic line.
   virtual std::string name() const = 0;
   virtual std::string hostPath() const = 0;
-  // Records the days of a run dated runDate, or throws a Failure with its
-  // reason and leaves the store as it was.
-  virtual void record(const std::vector<DayCounts>& days, const CalendarDate& runDate) = 0;
+  // Records the days of board's run dated runDate and tells which dates
+  // were stored, or throws a Failure with its reason and leaves the store
+  // as it was.
+  virtual RecordedDates record(const std::vector<DayCounts>& days, const CalendarDate& runDate,
+                               const RecordingBoard& board) = 0;
 };
 
 }  // namespace kestramo

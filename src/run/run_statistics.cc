@@ -14,6 +14,7 @@
 #include "config/configuration.h"
 #include "fast/analysis_threads.h"
 #include "fast/line_analysis.h"
+#include "io/board_name.h"
 #include "io/console.h"
 #include "io/input.h"
 #include "io/report_writer.h"
@@ -369,15 +370,47 @@ bool writeJsonCounts(Run& run, float dayCount, const std::string& file) {
   return false;
 }
 
+// "12-25-2026" for the store's "2026-12-25".
+std::string boardDateOf(const std::string& isoDate) {
+  if (isoDate.size() != 10) return isoDate;
+  return isoDate.substr(5, 2) + "-" + isoDate.substr(8, 2) + "-" + isoDate.substr(0, 4);
+}
+
+// The console's last line after a good recording, naming the days as the
+// store has them, so that KESTRAMO.OUT tells a sysop what the history holds
+// of the night.
+void showRecordedDates(Console& console, const RecordedDates& recorded) {
+  const std::vector<std::string>& dates = recorded.dates;
+  std::string line = "History: ";
+  if (dates.empty()) {
+    line += "no day recorded";
+  } else {
+    line += std::to_string(dates.size()) + (dates.size() == 1 ? " day" : " days") + " recorded, " +
+            boardDateOf(dates.front());
+    if (dates.size() > 1) line += " to " + boardDateOf(dates.back());
+  }
+  console.setColour(11, 0);
+  console.printText(line);
+  console.endLine();
+}
+
 // Returns true when the days were recorded. Only a run that wrote both
 // bulletins gets here; its line comes after the JSON counts' if both fail.
 bool recordHistory(Run& run, DayRecorder& history) {
   Diagnostic d;
   d.whatFailed = "recording the history";
   d.boardName = history.name();
+  std::optional<RecordedDates> recorded;
   try {
-    history.record(run.dayCounts, run.runDate);
-    return true;
+    // The board is known to its store by its log directory, named in full
+    // as the board resolves it, so that the same directory reached by
+    // another spelling is still the same board.
+    FileSystem& files = run.platform.fileSystem();
+    const BoardName log = resolveInputName(dayLogName(run.config.logDirectory, 0),
+                                           files.workingDirectory(), files.driveMap());
+    const RecordingBoard board{run.config.headerLine1,
+                               log.resolved.substr(0, log.resolved.rfind('\\'))};
+    recorded = history.record(run.dayCounts, run.runDate, board);
   } catch (const Failure& failure) {
     d.hostPath = history.hostPath();
     d.reason = failure.reason().empty() ? failureMeaning(failure.number()) : failure.reason();
@@ -385,6 +418,10 @@ bool recordHistory(Run& run, DayRecorder& history) {
     d.reason = failureMeaning(kOutOfStringSpace);
   } catch (const std::length_error&) {
     d.reason = failureMeaning(kOutOfStringSpace);
+  }
+  if (recorded) {
+    showRecordedDates(run.console, *recorded);
+    return true;
   }
   run.historyDiagnostic = d;
   return false;

@@ -30,8 +30,9 @@ struct RunOptions {
   // is; a refusal is one line on standard error and exit status 1, the
   // bulletins staying. Empty: no such file.
   std::string jsonFile;
-  // Records the run's days once both bulletins are written; a refusal is
-  // one line on standard error and exit status 1, the bulletins staying.
+  // Records the run's days once both bulletins are written, and names the
+  // days recorded in the console's last line; a refusal is one line on
+  // standard error and exit status 1, the bulletins staying.
   DayRecorder* history = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/pc_palette.h"
+#include "platform/screen_cell.h"
 #include "text/cp437.h"
 #include "text/text_ops.h"
 #include "view/bulletin_cells.h"
@@ -13,6 +14,8 @@
 namespace kestramo {
 
 namespace {
+
+constexpr std::size_t kColumns = kScreenColumns;
 
 // What a terminal does with the control bytes is not what the board's
 // screen shows: they vanish, ring, move the cursor, clear the screen, switch
@@ -28,13 +31,33 @@ class AnsiSink final : public BulletinSink {
     out_ += ansiColourSequence(colours_.foreground, colours_.background);
   }
 
-  void tab() override { out_ += '\t'; }
+  // Readers of ANSI files do not agree on a tab (some move eight columns,
+  // some to the next multiple of eight), so the file holds what the board's
+  // screen shows instead: the columns up to the next stop, unpainted, which
+  // is a blank in the screen's first colours.
+  void tab() override {
+    constexpr std::size_t kLastColumn = kColumns - 1;
+    if (column_ >= kLastColumn) return;
+    const std::size_t stop = std::min((column_ / kTabWidth + 1) * kTabWidth, kLastColumn);
+    const ScreenCell unpainted;
+    const bool recolour =
+        colours_.foreground != unpainted.foreground || colours_.background != unpainted.background;
+    if (recolour) out_ += ansiColourSequence(unpainted.foreground, unpainted.background);
+    out_.append(stop - column_, ' ');
+    if (recolour) out_ += ansiColourSequence(colours_.foreground, colours_.background);
+    column_ = stop;
+  }
 
   void glyph(unsigned char byte) override {
+    // The 81st character begins the next row, as on the screen.
+    column_ = column_ == kColumns ? 1 : column_ + 1;
     out_ += isTerminalCommand(byte) ? cp437ToAscii(byte) : static_cast<char>(byte);
   }
 
-  void endLine() override { out_ += "\r\n"; }
+  void endLine() override {
+    column_ = 0;
+    out_ += "\r\n";
+  }
 
   std::string take() {
     out_ += "\x1b[0m";
@@ -42,8 +65,10 @@ class AnsiSink final : public BulletinSink {
   }
 
  private:
+  static constexpr std::size_t kTabWidth = 8;
   BulletinColours colours_;
   std::string out_;
+  std::size_t column_ = 0;
 };
 
 // The date of the first bulletin's period line ("Last 7 Days as of

@@ -56,7 +56,12 @@ TEST(BulletinAnsiTest, TextLineEndsAndTheEnd) {
       // Bars that are not codes stay text; two digits only when they make a code.
       {"a | |-1 end|", "a | |-1 end|\r\n" + kReset},
       {"|24|99", "\x1b[0;32;40m4\x1b[0;1;34;40m9\r\n" + kReset},
-      {"a\tb", "a\tb\r\n" + kReset},
+      // A tab: the blanks up to the next stop, unpainted; none past column 79.
+      {"a\tb", "a       b\r\n" + kReset},
+      {"|14|17a\tb",
+       "\x1b[0;1;33;40m\x1b[0;1;33;44ma\x1b[0;37;40m       \x1b[0;1;33;44mb\r\n" + kReset},
+      {std::string(81, '.') + "\t|\t", std::string(81, '.') + "       |       \r\n" + kReset},
+      {std::string(79, '.') + "\tz", std::string(79, '.') + "z\r\n" + kReset},
       {"x\r\n|14", "x\r\n\x1b[0;1;33;40m" + kReset},
       {"x\r\n\x1aignored", "x\r\n" + kReset},
       {"", kReset},

@@ -1,0 +1,97 @@
+#include "history/history_store.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "text/failure.h"
+
+namespace kestramo {
+namespace {
+
+using test_support::ScratchDirectory;
+
+std::string bytesOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream data;
+  data << in.rdbuf();
+  return data.str();
+}
+
+RecordedDay dayOf(const std::string& date, std::int64_t lines) {
+  RecordedDay day;
+  day.date = date;
+  day.logName = "SYSOP.LOG";
+  day.linesRead = lines;
+  day.recordedOn = date;
+  day.doors = {{"A.BAT", "Alpha", lines / 2}};
+  day.hours[3] = lines / 2;
+  return day;
+}
+
+std::vector<std::string> storedDays(const std::string& path) {
+  HistoryStore store(path, HistoryStore::Access::kRead, 1000);
+  std::vector<std::string> days;
+  RecordedDays read(store, {"0000-01-01", "9999-12-31"});
+  RecordedDay day;
+  while (read.next(day)) {
+    days.push_back(day.date + " " + std::to_string(day.linesRead) + " " + day.doors.at(0).program +
+                   " " + std::to_string(day.hours[3]));
+  }
+  return days;
+}
+
+// What a writer of days (the nightly run, an import) relies on: a day is
+// read back as it was replaced, a date not stored reads as none, and a
+// failure anywhere in the work leaves the store byte for byte as before.
+TEST(HistoryStore, AWriteIsOneTransactionOfWholeDays) {
+  ScratchDirectory dir;
+  const std::string path = dir.path() + "/history.db";
+  HistoryStore(path, HistoryStore::Access::kWrite, 1000).write([](StoreWriter& days) {
+    EXPECT_EQ(days.storedLinesRead("1996-03-14"), std::nullopt);
+    days.replaceDay(dayOf("1996-03-14", 40));
+    days.replaceDay(dayOf("1996-03-15", 10));
+  });
+  EXPECT_EQ(storedDays(path),
+            (std::vector<std::string>{"1996-03-14 40 A.BAT 20", "1996-03-15 10 A.BAT 5"}));
+
+  HistoryStore(path, HistoryStore::Access::kWrite, 1000).write([](StoreWriter& days) {
+    EXPECT_EQ(days.storedLinesRead("1996-03-14"), 40);
+    EXPECT_EQ(days.storedLinesRead("1996-03-16"), std::nullopt);
+    days.replaceDay(dayOf("1996-03-14", 60));
+    EXPECT_EQ(days.storedLinesRead("1996-03-14"), 60);
+  });
+  EXPECT_EQ(storedDays(path),
+            (std::vector<std::string>{"1996-03-14 60 A.BAT 30", "1996-03-15 10 A.BAT 5"}));
+
+  const std::string before = bytesOf(path);
+  EXPECT_THROW(HistoryStore(path, HistoryStore::Access::kWrite, 1000).write([](StoreWriter& days) {
+    days.replaceDay(dayOf("1996-03-15", 99));
+    days.replaceDay(dayOf("1996-03-16", 99));
+    throw Failure(kDiskFull, "the disk is full");
+  }),
+               Failure);
+  EXPECT_EQ(bytesOf(path), before);
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"history.db"});
+}
+
+// A new store that fails in its first write is not left behind, under its
+// name or aside of it.
+TEST(HistoryStore, ANewStoreThatFailsLeavesNothing) {
+  ScratchDirectory dir;
+  EXPECT_THROW(HistoryStore(dir.path() + "/history.db", HistoryStore::Access::kWrite, 1000)
+                   .write([](StoreWriter& days) {
+                     days.replaceDay(dayOf("1996-03-14", 40));
+                     throw Failure(kDiskFull, "the disk is full");
+                   }),
+               Failure);
+  EXPECT_EQ(dir.list(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace kestramo
