@@ -88,6 +88,11 @@ for table in csv json html; do
   "$native_build/kestramo-history" "$native/HISTORY.DB" --$table > "$work/native.$table"
   (cd "$windows" && "$wine" "$windows_build/kestramo-history.exe" HISTORY.DB --$table \
     < /dev/null > "$work/windows.$table") || fail "kestramo-history.exe --$table: exit status $?"
+  # The board's log directory is the full name each host gave the board
+  # (C:\ and Z:\ here): the one field that may differ.
+  for side in native windows; do
+    sed -i 's/"log_directory":"[^"]*"/"log_directory":""/' "$work/$side.$table"
+  done
   same_file "kestramo-history.exe --$table" "$work/native.$table" "$work/windows.$table"
 done
 
