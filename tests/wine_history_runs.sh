@@ -127,6 +127,13 @@ for name in 'BULLETIN\MONTH.ANS' 'C:\BBS\BULLETIN\MONTH.ANS' 'C:/BBS/BULLETIN/MO
   same_file "kestramo-history.exe --door-bulletin $name" "$native_c/BBS/BULLETIN/MONTH.ANS" \
     "$drive_c/BBS/BULLETIN/MONTH.ANS"
 done
+# The page and a table to files named as on Windows, paths of the system's
+# own.
+(cd "$drive_c/BBS" && "$wine" "$windows_build/kestramo-history.exe" HISTORY.DB \
+  --html 'C:\BBS\PAGE.HTM' --csv '..\BBS\DAYS.CSV' < /dev/null 2> "$work/wine.errors") ||
+  fail "kestramo-history.exe --html C:\\BBS\\PAGE.HTM: exit status $?: $(cat "$work/wine.errors")"
+same_file "kestramo-history.exe --html C:\\BBS\\PAGE.HTM" "$work/native.html" "$drive_c/BBS/PAGE.HTM"
+same_file "kestramo-history.exe --csv ..\\BBS\\DAYS.CSV" "$work/native.csv" "$drive_c/BBS/DAYS.CSV"
 rm -rf "$drive_c/BBS"
 
 # failure NAME FILE-CONTENT WORDS PROGRAM ARGUMENTS...: the same status

@@ -141,11 +141,14 @@ mkdir -p "$work/native-c"
 cp -R "$example/BBS" "$work/native-c/"
 cp -R "$example/BBS" "$drive_c/"
 native_status=0
-(cd "$native_board" && KESTRAMO_DRIVE_C="$work/native-c" "$native" > transcript \
-  2> "$work/native.errors" < /dev/null) || native_status=$?
-run_wine
+# Its JSON counts named as on Windows, a path of the system's own.
+(cd "$native_board" && KESTRAMO_DRIVE_C="$work/native-c" "$native" \
+  --json "$native_board/COUNTS.JSN" > transcript 2> "$work/native.errors" < /dev/null) ||
+  native_status=$?
+run_wine --json 'C:\BBS\COUNTS.JSN'
 compare "the worked example at C:\\BBS" same
 [ -s "$wine_board/DISPLAY/DOORS.ANS" ] || fail "the worked example at C:\\BBS: no DOORS.ANS"
+[ -s "$wine_board/COUNTS.JSN" ] || fail "the worked example at C:\\BBS: no COUNTS.JSN"
 rm -rf "$wine_board"
 
 for shape in "--doors 99 --megabytes 50" "--doors 20 --megabytes 20 --seed 2" \

@@ -43,6 +43,26 @@ TEST(WindowsPaths, ComponentsOfTheSystemsPaths) {
   }
 }
 
+// The names a Windows user types for --json, --csv, --html and their like.
+TEST(WindowsPaths, CommandLinePathsInTheSystemsForms) {
+  const HostPath here = {"D:", "BBS", "NIGHT"};
+  const struct {
+    std::string_view typed;
+    HostPath path;
+  } cases[] = {
+      {"C:\\inetpub\\wwwroot\\history.html", {"C:", "inetpub", "wwwroot", "history.html"}},
+      {"c:/BBS/..\\..\\PAGE.HTM", {"C:", "PAGE.HTM"}},
+      {"\\PAGES\\PAGE.HTM", {"D:", "PAGES", "PAGE.HTM"}},
+      {"..\\COUNTS.JSN", {"D:", "BBS", "COUNTS.JSN"}},
+      {"..\\..\\..\\COUNTS.JSN", {"D:", "COUNTS.JSN"}},
+      {"days.csv", {"D:", "BBS", "NIGHT", "days.csv"}},
+      {"D:days.csv", {"D:", "BBS", "NIGHT", "days.csv"}},
+      {"E:days.csv", {"E:", "days.csv"}},
+      {"\\\\server\\share\\bbs\\..\\..\\page.html", {"\\\\server", "share", "page.html"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(hostPathFrom(here, c.typed), c.path) << c.typed;
+}
+
 TEST(WindowsPaths, NamesAreUtf8OrTheBoardsCodePage) {
   EXPECT_EQ(wideOf("DOORS.ANS"), L"DOORS.ANS");
   EXPECT_EQ(wideOf("Z\xc3\xbcrich"), L"Z\u00fcrich");
