@@ -22,6 +22,19 @@ HostPath hostPathOf(std::string_view path) {
   return components;
 }
 
+namespace {
+
+HostPath slashPathFrom(const HostPath& workingDirectory, std::string_view path) {
+  if (path.starts_with('/')) return hostPathOf(path);
+  std::string joined;
+  for (const std::string& component : workingDirectory) joined += "/" + component;
+  joined += '/';
+  joined += path;
+  return hostPathOf(joined);
+}
+
+}  // namespace
+
 #ifdef _WIN32
 
 namespace {
@@ -48,8 +61,13 @@ std::string_view takeComponent(std::string_view& rest) {
 // on the working directory's drive, \\SERVER\SHARE\..., and names relative
 // to the working directory (also C:NAME on its drive). The first component
 // is the drive ("C:") or the server ("\\SERVER"), as the working
-// directory's is.
+// directory's is. A working directory of another shape (the in-memory host
+// of the tests) takes names as a POSIX host does.
 HostPath hostPathFrom(const HostPath& workingDirectory, std::string_view path) {
+  const std::string_view first =
+      workingDirectory.empty() ? std::string_view() : std::string_view(workingDirectory.front());
+  const bool drive = first.size() == 2 && first[1] == ':';
+  if (!drive && !first.starts_with("\\\\")) return slashPathFrom(workingDirectory, path);
   std::string text(path);
   for (char& c : text) {
     if (c == '\\') c = '/';
@@ -84,12 +102,7 @@ HostPath hostPathFrom(const HostPath& workingDirectory, std::string_view path) {
 #else
 
 HostPath hostPathFrom(const HostPath& workingDirectory, std::string_view path) {
-  if (path.starts_with('/')) return hostPathOf(path);
-  std::string joined;
-  for (const std::string& component : workingDirectory) joined += "/" + component;
-  joined += '/';
-  joined += path;
-  return hostPathOf(joined);
+  return slashPathFrom(workingDirectory, path);
 }
 
 #endif
