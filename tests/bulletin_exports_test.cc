@@ -73,8 +73,8 @@ TEST(AnsiExport, WorkedExampleBulletinsByteForByte) {
   const std::string times = withoutRecord(ansiFile(std::vector<std::string>{example.times}));
   EXPECT_EQ(times, replacedCodes(example.times) + "\x1b[0m\x1a");
   // Two lines written out, so the table above is not the only witness.
-  EXPECT_NE(times.find("\r\n" + blanks(22) +
-                       "\x1b[0;1;31;40mCreated by KESTRAMO v1.0 for Linux\r\n\r\n" + blanks(14) +
+  EXPECT_NE(times.find("\r\n" + blanks(27) + "\x1b[0;1;31;40mCreated by KESTRAMO v1.0\r\n\r\n" +
+                       blanks(14) +
                        "\x1b[0;1;34;40m00:00-00:59 \x1b[0;1;30;40m(\x1b[0;1;37;40m2"
                        "\x1b[0;1;30;40m)" +
                        blanks(8) + "\x1b[0;1;31;40m" + bytes(12, 254) + "\r\n"),

@@ -402,6 +402,12 @@ TEST(HistoryCommand, RefusalsTellWhyAndLeaveTheFileAlone) {
        2,
        "kestramo-history: option '--json' names the history database itself (try "
        "'kestramo-history --help')\n"},
+      {"a bulletin over the database, by the board's name for it",
+       "Night Owl Board\r\n",
+       {"history.db", "--door-bulletin", ".\\HISTORY.DB", "--days", "7"},
+       2,
+       "kestramo-history: option '--door-bulletin' names the history database itself (try "
+       "'kestramo-history --help')\n"},
       {"nothing asked",
        "(none)",
        {"history.db"},
@@ -466,7 +472,7 @@ TEST(HistoryCommand, NamesThatMeanSomethingInAUri) {
 
 // The reports' own failures: KESTRAMO.DAT and the output files, told as
 // the nightly run's diagnostic line tells them; a bulletin that fails
-// leaves its old contents.
+// leaves its old contents. The names are the board's, as in KESTRAMO.DAT.
 TEST(HistoryCommand, BulletinFailuresNameTheFile) {
   ScratchDirectory board;
   {
@@ -475,7 +481,7 @@ TEST(HistoryCommand, BulletinFailuresNameTheFile) {
     day.launches.assign(2, {0, 9});
     history.record("2026-01-05", "SYSOP.LOG", day);
   }
-  const std::vector<std::string> arguments = {"history.db", "--door-bulletin", "OUT/D.ANS",
+  const std::vector<std::string> arguments = {"history.db", "--door-bulletin", "OUT\\D.ANS",
                                               "--days", "30"};
   BinaryRun run = runHistory(board.path(), arguments);
   EXPECT_EQ(run.status, 1);
@@ -485,7 +491,7 @@ TEST(HistoryCommand, BulletinFailuresNameTheFile) {
   board.write("KESTRAMO.DAT", boardFile());
   run = runHistory(board.path(), arguments);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors, "kestramo-history: writing the door usage bulletin: OUT/D.ANS (" +
+  EXPECT_EQ(run.errors, "kestramo-history: writing the door usage bulletin: OUT\\D.ANS (" +
                             board.path() +
                             "/OUT): No such file or directory (Critical Error 76)\n");
   // A table or the page is told as a bulletin is, and the outputs before
@@ -496,9 +502,17 @@ TEST(HistoryCommand, BulletinFailuresNameTheFile) {
                             "/OUT): No such file or directory (Critical Error 76)\n");
   EXPECT_NE(board.read("days.csv").find("2026-01-05,door,STARMRCH.BAT"), std::string::npos);
   board.write("OUT/D.ANS", "yesterday's");
+  run = runHistory(board.path(),
+                   {"history.db", "--door-bulletin", "OUT/MONTHLY-D.ANS", "--days", "30"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors,
+            "kestramo-history: writing the door usage bulletin: OUT/MONTHLY-D.ANS: a name part "
+            "longer than 8 characters (Critical Error 64)\n");
   run = runHistory(board.path(), arguments);
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_NE(board.read("OUT/D.ANS").find("|3Last 30 Days as of 01-05-2026\r\n"), std::string::npos);
+  EXPECT_EQ(board.list(),
+            (std::vector<std::string>{"KESTRAMO.DAT", "OUT", "days.csv", "history.db"}));
 }
 
 }  // namespace

@@ -69,6 +69,16 @@ void showProgressLine(Console& console, std::string_view name, int marks) {
 }
 
 std::string bannerTranscript() {
+#ifdef _WIN32
+  // The zip holds no manual pages and no README.md.
+  return crlfLines({
+      "Corvane Door Statistics Generator Version 1.0",
+      "KESTRAMO: free software for Windows, under the MIT License",
+      "Help: run kestramo --help",
+      "Manual: KESTRAMO.DOC, beside kestramo.exe",
+      "",
+  });
+#else
   return crlfLines({
       "Corvane Door Statistics Generator Version 1.0",
       "KESTRAMO: free software for Linux, under the MIT License",
@@ -76,6 +86,7 @@ std::string bannerTranscript() {
       "Manual page: man kestramo",
       "",
   });
+#endif
 }
 
 std::vector<std::string> sortedNames(const fs::path& directory) {

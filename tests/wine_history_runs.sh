@@ -4,9 +4,10 @@
 # on Wine's C:) holds, row for row, what the native run records, and a
 # second run of the same night leaves it so; kestramo-history.exe writes the
 # same bulletins, tables and page from it as the native program from its
-# own; and the failures a sysop meets (a file that is no history, a missing
-# database, a directory) give the same status, the same reason and leave
-# the file as it was.
+# own, also to the names a Windows sysop types (C:\BBS\BULLETIN\MONTH.ANS,
+# ..\BBS\BULLETIN\MONTH.ANS); and the failures a sysop meets (a file that
+# is no history, a missing database, a directory) give the same status, the
+# same reason and leave the file as it was.
 #
 #   tests/wine_history_runs.sh WINE WINDOWS-BUILD-DIRECTORY NATIVE-BUILD-DIRECTORY WORK-DIRECTORY
 #
@@ -39,6 +40,8 @@ same_file() {
   cmp -s "$2" "$3" || fail "$1: $(basename "$3") differs from the native one"
 }
 
+. "$top/tests/wine_banner.sh"
+
 # The reason of a failure line, without the host path in parentheses, which
 # names the file as each host does.
 reason() { sed 's/ ([^()]*)//' "$1"; }
@@ -54,6 +57,7 @@ cp -R "$top/examples/board" "$windows"
 (cd "$windows" && "$wine" "$windows_build/kestramo.exe" --history HISTORY.DB 6 > transcript \
   < /dev/null) || fail "recording the sample board: exit status $?"
 runs=$((runs + 1))
+linux_banner "$windows/transcript"
 diff -r -x HISTORY.DB "$native" "$windows" > "$work/diff" 2>&1 ||
   fail "the sample board recorded: the boards differ: $(head -c 300 "$work/diff")"
 "$native_build/kestramo-history" "$native/HISTORY.DB" --csv > "$work/native.csv"
@@ -84,6 +88,11 @@ for table in csv json html; do
   "$native_build/kestramo-history" "$native/HISTORY.DB" --$table > "$work/native.$table"
   (cd "$windows" && "$wine" "$windows_build/kestramo-history.exe" HISTORY.DB --$table \
     < /dev/null > "$work/windows.$table") || fail "kestramo-history.exe --$table: exit status $?"
+  # The board's log directory is the full name each host gave the board
+  # (C:\ and Z:\ here): the one field that may differ.
+  for side in native windows; do
+    sed -i 's/"log_directory":"[^"]*"/"log_directory":""/' "$work/$side.$table"
+  done
   same_file "kestramo-history.exe --$table" "$work/native.$table" "$work/windows.$table"
 done
 
@@ -97,6 +106,34 @@ same_file "the days recorded into C:\\BBS\\HISTORY.DB" "$work/native.csv" "$work
 "$wine" "$windows_build/kestramo-history.exe" 'C:\BBS\HISTORY.DB' --csv < /dev/null \
   > "$work/drive-read.csv" 2>&1 || true
 same_file "kestramo-history.exe C:\\BBS\\HISTORY.DB --csv" "$work/native.csv" "$work/drive-read.csv"
+
+# The month's bulletin named as a Windows sysop types it, from C:\BBS: each
+# name lands in C:\BBS\BULLETIN, the same bytes as the native program's
+# from a board at a directory mapped as C:.
+native_c=$work/native-c
+rm -rf "$native_c"
+mkdir -p "$native_c"
+cp -R "$top/examples/board" "$native_c/BBS"
+cp "$native/HISTORY.DB" "$native_c/BBS/HISTORY.DB"
+for name in 'BULLETIN\MONTH.ANS' 'C:\BBS\BULLETIN\MONTH.ANS' 'C:/BBS/BULLETIN/MONTH.ANS' \
+  '..\BBS\BULLETIN\MONTH.ANS'; do
+  rm -f "$native_c/BBS/BULLETIN/MONTH.ANS" "$drive_c/BBS/BULLETIN/MONTH.ANS"
+  (cd "$native_c/BBS" && KESTRAMO_DRIVE_C="$native_c" "$native_build/kestramo-history" \
+    HISTORY.DB --door-bulletin "$name" --days 30 < /dev/null) ||
+    fail "kestramo-history --door-bulletin $name: exit status $? natively"
+  (cd "$drive_c/BBS" && "$wine" "$windows_build/kestramo-history.exe" HISTORY.DB \
+    --door-bulletin "$name" --days 30 < /dev/null 2> "$work/wine.errors") ||
+    fail "kestramo-history.exe --door-bulletin $name: exit status $?: $(cat "$work/wine.errors")"
+  same_file "kestramo-history.exe --door-bulletin $name" "$native_c/BBS/BULLETIN/MONTH.ANS" \
+    "$drive_c/BBS/BULLETIN/MONTH.ANS"
+done
+# The page and a table to files named as on Windows, paths of the system's
+# own.
+(cd "$drive_c/BBS" && "$wine" "$windows_build/kestramo-history.exe" HISTORY.DB \
+  --html 'C:\BBS\PAGE.HTM' --csv '..\BBS\DAYS.CSV' < /dev/null 2> "$work/wine.errors") ||
+  fail "kestramo-history.exe --html C:\\BBS\\PAGE.HTM: exit status $?: $(cat "$work/wine.errors")"
+same_file "kestramo-history.exe --html C:\\BBS\\PAGE.HTM" "$work/native.html" "$drive_c/BBS/PAGE.HTM"
+same_file "kestramo-history.exe --csv ..\\BBS\\DAYS.CSV" "$work/native.csv" "$drive_c/BBS/DAYS.CSV"
 rm -rf "$drive_c/BBS"
 
 # failure NAME FILE-CONTENT WORDS PROGRAM ARGUMENTS...: the same status

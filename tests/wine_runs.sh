@@ -3,10 +3,11 @@
 # sample board, the worked example on Wine's C: with C:\BBS\... names, the
 # generated boards of the aarch64 comparison, and the failures a sysop
 # meets (a missing file, a missing directory, a read-only bulletin, a
-# bulletin another program holds open), Ctrl-C in a console, the viewer and
-# the zip's nightly.cmd. Console transcript, exit status and
-# every file of the board must be the same bytes as the native run's; the
-# diagnostic line must be too, except where it names host paths.
+# bulletin another program holds open), two runs on one pair, Ctrl-C in a
+# console, the viewer and the zip's nightly.cmd, with its history when the
+# zip has it. Console transcript (but for the banner's host lines), exit
+# status and every file of the board must be the same bytes as the native
+# run's; the diagnostic line must be too, except where it names host paths.
 #
 #   tests/wine_runs.sh WINE WINDOWS-BUILD-DIRECTORY NATIVE-KESTRAMO WORK-DIRECTORY [ZIP]
 #
@@ -32,10 +33,13 @@ fail() {
   failures=$((failures + 1))
 }
 
+. "$top/tests/wine_banner.sh"
+
 # compare NAME ERRORS: the two boards after their runs; ERRORS is "same"
 # when the diagnostic lines must match too.
 compare() {
   runs=$((runs + 1))
+  linux_banner "$wine_board/transcript" "$wine_board/KESTRAMO.OUT"
   [ "$native_status" = "$wine_status" ] ||
     fail "$1: exit status $wine_status under Wine, $native_status natively"
   if ! diff -r "$native_board" "$wine_board" > "$work/diff" 2>&1; then
@@ -137,11 +141,14 @@ mkdir -p "$work/native-c"
 cp -R "$example/BBS" "$work/native-c/"
 cp -R "$example/BBS" "$drive_c/"
 native_status=0
-(cd "$native_board" && KESTRAMO_DRIVE_C="$work/native-c" "$native" > transcript \
-  2> "$work/native.errors" < /dev/null) || native_status=$?
-run_wine
+# Its JSON counts named as on Windows, a path of the system's own.
+(cd "$native_board" && KESTRAMO_DRIVE_C="$work/native-c" "$native" \
+  --json "$native_board/COUNTS.JSN" > transcript 2> "$work/native.errors" < /dev/null) ||
+  native_status=$?
+run_wine --json 'C:\BBS\COUNTS.JSN'
 compare "the worked example at C:\\BBS" same
 [ -s "$wine_board/DISPLAY/DOORS.ANS" ] || fail "the worked example at C:\\BBS: no DOORS.ANS"
+[ -s "$wine_board/COUNTS.JSN" ] || fail "the worked example at C:\\BBS: no COUNTS.JSN"
 rm -rf "$wine_board"
 
 for shape in "--doors 99 --megabytes 50" "--doors 20 --megabytes 20 --seed 2" \
@@ -192,6 +199,42 @@ expect_errors "a bulletin held open" "(Critical Error 70)"
   fail "a bulletin held open: it was replaced"
 ls -A "$wine_board/BULLETIN" | grep -q '^\.' && fail "a bulletin held open: a temporary file is left"
 
+# Two runs on one pair: the first run's lock (its file in the bulletins'
+# directory, held shared with nobody, as a run holds it) is held while the
+# second runs; the second writes nothing while it waits, and the pair once
+# the lock is let go. Then its board is the native run's, lock file gone.
+native_board=$work/turns-native
+wine_board=$work/turns
+rm -rf "$native_board" "$wine_board"
+cp -R "$top/examples/board" "$native_board"
+cp -R "$top/examples/board" "$wine_board"
+run_native 6
+printf 'last night\r\n' > "$wine_board/BULLETIN/DOORS.ANS"
+: > "$wine_board/BULLETIN/.kestramo.lock"
+(status=0
+  cd "$wine_board" && "$wine" "$holding" --alone --until RELEASE 'BULLETIN\.kestramo.lock' \
+    "$(winepath -w "$exe" 2> /dev/null)" 6 > transcript 2> "$work/wine.errors" < /dev/null ||
+    status=$?
+  echo "$status" > "$work/turns.status") &
+logs=$(grep -c 'Processing Completed' "$native_board/transcript")
+for _ in $(seq 300); do
+  [ "$(grep -c 'Processing Completed' "$wine_board/transcript" 2> /dev/null)" = "$logs" ] && break
+  sleep 0.1
+done
+# A run that did not wait would be done well within this.
+sleep 2
+runs=$((runs + 1))
+[ ! -e "$work/turns.status" ] || fail "two runs on one pair: the second did not wait for the lock"
+[ "$(cat "$wine_board/BULLETIN/DOORS.ANS")" = "$(printf 'last night\r\n')" ] &&
+  [ ! -e "$wine_board/BULLETIN/TIMES.ANS" ] ||
+  fail "two runs on one pair: the second wrote while the first held the lock"
+: > "$wine_board/RELEASE"
+wait
+rm "$wine_board/RELEASE"
+wine_status=$(cat "$work/turns.status")
+rm "$work/turns.status"
+compare "two runs on one pair take turns" same
+
 # Ctrl-C in a console (a tmux pane, which Wine's console draws in) while
 # the run waits for a day log the board holds: the run ends with Windows'
 # status for Ctrl-C, of which the shell sees the low byte (0x3A), leaves no
@@ -207,7 +250,9 @@ if command -v tmux > /dev/null 2>&1; then
       < /dev/null; echo \$? > status; sleep 60"
   sent=no
   for _ in $(seq 100); do
-    if tmux -L "$socket" capture-pane -p | grep -q 'Total Number of Doors'; then
+    # Wine's console draws into the pane with line breaks of its own, so
+    # only the end of the door total's words is looked for.
+    if tmux -L "$socket" capture-pane -p | grep -q 'Doors:'; then
       tmux -L "$socket" send-keys C-c
       sent=yes
       break
@@ -244,15 +289,58 @@ if [ -n "$zip" ]; then
   rm -rf "$native_board" "$wine_board"
   cp -R "$unpacked/SAMPLE" "$native_board"
   cp -R "$unpacked/SAMPLE" "$wine_board"
-  run_native 6
-  wine_status=0
-  "$wine" cmd /c "$(winepath -w "$unpacked/nightly.cmd")" "$(winepath -w "$wine_board")" 6 \
-    < /dev/null > /dev/null 2>&1 || wine_status=$?
+  nightly() {
+    wine_status=0
+    "$wine" cmd /c "$(winepath -w "$unpacked/nightly.cmd")" "$(winepath -w "$wine_board")" 6 \
+      < /dev/null > /dev/null 2>&1 || wine_status=$?
+  }
   # nightly.cmd keeps the screen text as KESTRAMO.OUT and standard error as
-  # KESTRAMO.ERR, empty after a good night.
-  mv "$native_board/transcript" "$native_board/KESTRAMO.OUT"
-  : > "$native_board/KESTRAMO.ERR"
-  compare "nightly.cmd from the zip on its sample board" different
+  # KESTRAMO.ERR, empty after a good night; with history it keeps the days
+  # in HISTORY.DB and publishes the month's door bulletin and the page, as
+  # the Linux units do.
+  history_native=$(dirname "$native")/kestramo-history
+  if [ -f "$unpacked/kestramo-history.exe" ] && [ -x "$history_native" ]; then
+    native_status=0
+    (cd "$native_board" && "$native" --history HISTORY.DB 6 > KESTRAMO.OUT 2> KESTRAMO.ERR &&
+      "$history_native" HISTORY.DB --door-bulletin 'BULLETIN\MONTH.ANS' --days 30 &&
+      "$history_native" HISTORY.DB --html > history.html) < /dev/null || native_status=$?
+    nightly
+    for side in "$native_board" "$wine_board"; do
+      "$history_native" "$side/HISTORY.DB" --csv > "$side.csv" 2>&1 || true
+      mv "$side/HISTORY.DB" "$side.db"
+    done
+    compare "nightly.cmd from the zip on its sample board, with its history" different
+    runs=$((runs + 1))
+    [ -s "$wine_board/BULLETIN/MONTH.ANS" ] && [ -s "$wine_board/history.html" ] ||
+      fail "nightly.cmd: no BULLETIN\\MONTH.ANS or no history.html"
+    cmp -s "$native_board.csv" "$wine_board.csv" ||
+      fail "nightly.cmd: the days kept differ from the native run's: $(head -c 300 "$wine_board.csv")"
+    # The next night, with the store held by another program: the night
+    # fails with its line, and the month's bulletin and the page stay as
+    # they were.
+    mv "$wine_board.db" "$wine_board/HISTORY.DB"
+    cp "$wine_board/history.html" "$work/yesterday.html"
+    cp "$wine_board/BULLETIN/MONTH.ANS" "$work/yesterday.ans"
+    wine_status=0
+    "$wine" "$holding" --alone "$(winepath -w "$wine_board/HISTORY.DB")" cmd /c \
+      "$(winepath -w "$unpacked/nightly.cmd")" "$(winepath -w "$wine_board")" 6 \
+      < /dev/null > /dev/null 2>&1 || wine_status=$?
+    runs=$((runs + 1))
+    [ "$wine_status" = 1 ] || fail "nightly.cmd on a held store: exit status $wine_status"
+    [ "$(wc -l < "$wine_board/KESTRAMO.ERR")" = 1 ] &&
+      grep -q '^kestramo: recording the history: HISTORY.DB (' "$wine_board/KESTRAMO.ERR" ||
+      fail "nightly.cmd on a held store: KESTRAMO.ERR holds '$(cat "$wine_board/KESTRAMO.ERR")'"
+    cmp -s "$work/yesterday.html" "$wine_board/history.html" &&
+      cmp -s "$work/yesterday.ans" "$wine_board/BULLETIN/MONTH.ANS" ||
+      fail "nightly.cmd on a held store: the page or the month's bulletin changed"
+    [ ! -e "$wine_board/history.html.new" ] || fail "nightly.cmd on a held store: a page is left aside"
+  else
+    run_native 6
+    nightly
+    mv "$native_board/transcript" "$native_board/KESTRAMO.OUT"
+    : > "$native_board/KESTRAMO.ERR"
+    compare "nightly.cmd from the zip on its sample board" different
+  fi
 fi
 
 echo "windows: end to end: $runs runs, $failures failed"

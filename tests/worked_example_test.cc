@@ -11,14 +11,14 @@
 namespace kestramo::test_support {
 namespace {
 
-const char kCredit[] = "|12Created by KESTRAMO v1.0 for Linux";
+const char kCredit[] = "|12Created by KESTRAMO v1.0";
 
 std::vector<std::string> header(const std::string& titleLine, const std::string& date) {
   return {titleLine,
           blanks(31) + "|11Night Owl Board",
           blanks(33) + "|10Door Report",
           blanks(25) + "|15Last 7 Days as of " + date,
-          blanks(22) + kCredit,
+          blanks(27) + kCredit,
           ""};
 }
 

@@ -14,7 +14,7 @@ namespace kestramo {
 
 inline constexpr char kTimeTitle[] = "Door Execution Time Statistics for";
 inline constexpr char kDoorTitle[] = "Door Usage Statistics for";
-inline constexpr char kCreditLine[] = "Created by KESTRAMO v1.0 for Linux";
+inline constexpr char kCreditLine[] = "Created by KESTRAMO v1.0";
 inline constexpr int kBulletinChannel = 2;
 
 struct BulletinHeader {

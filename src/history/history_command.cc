@@ -14,12 +14,15 @@
 #include "history/history_store.h"
 #include "history/history_tables.h"
 #include "history/stored_values.h"
+#include "io/board_name.h"
 #include "io/input.h"
 #include "io/report_writer.h"
+#include "platform/host_words.h"
 #include "run/command_line.h"
 #include "run/diagnostic.h"
 #include "text/failure.h"
 #include "text/shown_text.h"
+#include "text/text_ops.h"
 
 namespace kestramo {
 
@@ -137,23 +140,45 @@ ReportsLine readCommandLine(std::span<const std::string> arguments) {
   return line;
 }
 
-// Where an output named on the command line is written.
+// Where a table or the page named on the command line is written.
 HostPath outputPath(FileSystem& files, const std::string& name) {
   return hostPathFrom(files.workingDirectory(), name);
+}
+
+// Where a bulletin named on the command line is written: by the board's
+// rules, as KESTRAMO.DAT names the nightly ones, whose host finds a name in
+// any case of its letters; so each component is compared upper-cased.
+// Empty for a name the board refuses, whose open tells why.
+HostPath bulletinPath(FileSystem& files, const std::string& name) {
+  try {
+    HostPath path = resolveOutputName(name, files.workingDirectory(), files.driveMap()).hostPath;
+    for (std::string& component : path) component = UpperCase(component);
+    return path;
+  } catch (const Failure&) {
+    return {};
+  }
 }
 
 // An output named as the database would replace the history with a report.
 std::string outputOverDatabase(const Request& request, FileSystem& files) {
   const HostPath database = hostPathFrom(files.workingDirectory(), request.database);
-  const std::pair<const char*, const std::string*> outputs[] = {
-      {"--door-bulletin", &request.doorBulletin},
-      {"--time-bulletin", &request.timeBulletin},
-      {"--csv", &request.csv.file},
-      {"--json", &request.json.file},
-      {"--html", &request.html.file},
+  HostPath upperDatabase = database;
+  for (std::string& component : upperDatabase) component = UpperCase(component);
+  const struct {
+    const char* option;
+    const std::string* name;
+    bool bulletin;
+  } outputs[] = {
+      {"--door-bulletin", &request.doorBulletin, true},
+      {"--time-bulletin", &request.timeBulletin, true},
+      {"--csv", &request.csv.file, false},
+      {"--json", &request.json.file, false},
+      {"--html", &request.html.file, false},
   };
-  for (const auto& [option, name] : outputs) {
-    if (!name->empty() && outputPath(files, *name) == database) {
+  for (const auto& [option, name, bulletin] : outputs) {
+    if (name->empty()) continue;
+    if (bulletin ? bulletinPath(files, *name) == upperDatabase
+                 : outputPath(files, *name) == database) {
       return "option '" + std::string(option) + "' names the history database itself";
     }
   }
@@ -316,13 +341,13 @@ class Reports {
       if (!request_.timeBulletin.empty()) {
         step = "writing the time usage bulletin";
         name = request_.timeBulletin;
-        writer.openHostOutput(outputPath(files, name), kBulletinChannel);
+        writer.openForOutput(name, kBulletinChannel);
         writeTimeBulletinLines(writer, config, state, header);
       }
       if (!request_.doorBulletin.empty()) {
         step = "writing the door usage bulletin";
         name = request_.doorBulletin;
-        writer.openHostOutput(outputPath(files, name), kBulletinChannel);
+        writer.openForOutput(name, kBulletinChannel);
         writeDoorBulletinLines(writer, config, state, header);
       }
       return true;
@@ -361,8 +386,11 @@ std::string historyUsageText() {
          "The exit status is 0 when everything was written, 1 when the database, the\n"
          "configuration or an output failed (one line on standard error says why), and\n"
          "2 when the command line is not understood (an unknown option, an option\n"
-         "without its value or one given twice), which touches no file.\n"
-         "See kestramo-history(1), and docs/HISTORY.md for the database's tables.\n";
+         "without its value or one given twice), which touches no file.\n" +
+         std::string(
+             kHostHasManualPages
+                 ? "See kestramo-history(1), and docs/HISTORY.md for the database's tables.\n"
+                 : "See KESTRAMO.DOC, beside kestramo-history.exe.\n");
 }
 
 int runHistoryReports(std::span<const std::string> arguments, Platform& platform,

@@ -7,6 +7,7 @@
 #define KESTRAMO_PLATFORM_PLATFORM_H_
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -85,6 +86,11 @@ class OutputFile {
  private:
   std::string hostPath_;
 };
+
+// How long a run waits for another that writes bulletins in the same
+// directory, on every host: far longer than a run takes, short enough for
+// cron or the Task Scheduler.
+inline constexpr std::chrono::milliseconds kOutputLockWait{60'000};
 
 // Held while a run writes its pair of bulletins; dropping it lets the next
 // run go on.

@@ -29,10 +29,6 @@ class ReplacementSteps {
   virtual int syncDirectory(int dir);
 };
 
-// How long a run waits for another that writes bulletins in the same
-// directory: far longer than a run takes, short enough for cron.
-inline constexpr std::chrono::milliseconds kOutputLockWait{60'000};
-
 class PosixFileSystem final : public FileSystem {
  public:
   explicit PosixFileSystem(DriveMap drives = DriveMap());

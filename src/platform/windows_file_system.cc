@@ -6,6 +6,8 @@
 #include <bcrypt.h>
 // clang-format on
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -391,8 +393,9 @@ Status followLink(HostPath& target, std::string& text) {
 
 DriveMap systemDrives() { return windowsDrives(GetLogicalDrives() | (1ul << ('C' - 'A'))); }
 
-WindowsFileSystem::WindowsFileSystem(DriveMap drives, HeldFilePatience patience)
-    : drives_(std::move(drives)), patience_(patience) {}
+WindowsFileSystem::WindowsFileSystem(DriveMap drives, HeldFilePatience patience,
+                                     std::chrono::milliseconds lockWait)
+    : drives_(std::move(drives)), patience_(patience), lockWait_(lockWait) {}
 
 HostPath WindowsFileSystem::workingDirectory() {
   std::wstring buffer(MAX_PATH, L'\0');
@@ -510,6 +513,93 @@ Status WindowsFileSystem::openOutput(const HostPath& path, std::unique_ptr<Outpu
   r.target = wide;
   file = std::make_unique<WindowsOutputFile>(std::move(temp), std::move(r), std::move(text),
                                              patience_);
+  return Status();
+}
+
+namespace {
+
+class DirectoryLocks final : public OutputLock {
+ public:
+  // Closing a handle deletes its file and lets the lock go.
+  std::vector<Handle> held;
+};
+
+struct LockedDirectory {
+  std::wstring lockFile;
+  std::string hostPath;  // the directory, as the failure line names it
+  DWORD volume = 0;
+  std::uint64_t index = 0;
+};
+
+enum class LockTry { kTaken, kBusy, kWithout };
+
+// One try, without waiting. The file is opened as itself (a link at its name
+// is not followed) and never written, so one planted there does nothing its
+// planter could not do anyway. A file that cannot be made (a directory this
+// user may not write, a full disk) leaves the run without the lock: the
+// bulletin's own open then tells why, if it fails.
+LockTry tryLock(const LockedDirectory& d, Handle& held) {
+  held.reset(CreateFileW(
+      d.lockFile.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+      FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (held) return LockTry::kTaken;
+  const DWORD error = GetLastError();
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return LockTry::kBusy;
+  // Denied while the file is there: the run that held it is deleting it,
+  // or another run holds it on a system that answers so.
+  if (error == ERROR_ACCESS_DENIED &&
+      GetFileAttributesW(d.lockFile.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    return LockTry::kBusy;
+  }
+  return LockTry::kWithout;
+}
+
+}  // namespace
+
+Status WindowsFileSystem::lockOutputs(const std::vector<HostPath>& paths,
+                                      std::unique_ptr<OutputLock>& lock) {
+  std::vector<LockedDirectory> directories;
+  for (const HostPath& path : paths) {
+    if (path.size() < 2) continue;
+    const HostPath parent(path.begin(), path.end() - 1);
+    const std::wstring wide = widePathOf(parent);
+    Handle dir(CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!dir || !GetFileInformationByHandle(dir.get(), &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      continue;
+    }
+    LockedDirectory d;
+    d.lockFile = (wide.ends_with(L'\\') ? wide : wide + L"\\") + wideOf(kOutputLockFileName);
+    d.hostPath = windowsPathText(parent);
+    d.volume = info.dwVolumeSerialNumber;
+    d.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    const bool seen = std::any_of(directories.begin(), directories.end(), [&](const auto& o) {
+      return o.volume == d.volume && o.index == d.index;
+    });
+    if (!seen) directories.push_back(std::move(d));
+  }
+  std::sort(directories.begin(), directories.end(), [](const auto& a, const auto& b) {
+    return a.volume != b.volume ? a.volume < b.volume : a.index < b.index;
+  });
+  auto locks = std::make_unique<DirectoryLocks>();
+  const auto deadline = std::chrono::steady_clock::now() + lockWait_;
+  for (const LockedDirectory& d : directories) {
+    for (;;) {
+      Handle held;
+      const LockTry outcome = tryLock(d, held);
+      if (outcome == LockTry::kTaken) locks->held.push_back(std::move(held));
+      if (outcome != LockTry::kBusy) break;
+      if (std::chrono::steady_clock::now() >= deadline) {
+        return Status(kPermissionDenied, d.hostPath,
+                      "another run kept writing bulletins in this directory for the whole wait "
+                      "for its lock");
+      }
+      Sleep(20);
+    }
+  }
+  lock = std::move(locks);
   return Status();
 }
 

@@ -43,6 +43,26 @@ TEST(WindowsPaths, ComponentsOfTheSystemsPaths) {
   }
 }
 
+// The names a Windows user types for --json, --csv, --html and their like.
+TEST(WindowsPaths, CommandLinePathsInTheSystemsForms) {
+  const HostPath here = {"D:", "BBS", "NIGHT"};
+  const struct {
+    std::string_view typed;
+    HostPath path;
+  } cases[] = {
+      {"C:\\inetpub\\wwwroot\\history.html", {"C:", "inetpub", "wwwroot", "history.html"}},
+      {"c:/BBS/..\\..\\PAGE.HTM", {"C:", "PAGE.HTM"}},
+      {"\\PAGES\\PAGE.HTM", {"D:", "PAGES", "PAGE.HTM"}},
+      {"..\\COUNTS.JSN", {"D:", "BBS", "COUNTS.JSN"}},
+      {"..\\..\\..\\COUNTS.JSN", {"D:", "COUNTS.JSN"}},
+      {"days.csv", {"D:", "BBS", "NIGHT", "days.csv"}},
+      {"D:days.csv", {"D:", "BBS", "NIGHT", "days.csv"}},
+      {"E:days.csv", {"E:", "days.csv"}},
+      {"\\\\server\\share\\bbs\\..\\..\\page.html", {"\\\\server", "share", "page.html"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(hostPathFrom(here, c.typed), c.path) << c.typed;
+}
+
 TEST(WindowsPaths, NamesAreUtf8OrTheBoardsCodePage) {
   EXPECT_EQ(wideOf("DOORS.ANS"), L"DOORS.ANS");
   EXPECT_EQ(wideOf("Z\xc3\xbcrich"), L"Z\u00fcrich");
@@ -283,6 +303,41 @@ TEST_F(WindowsFileSystemTest, ABulletinHeldOpenIsWaitedForThenRefused) {
   board.join();
   EXPECT_TRUE(waited.ok()) << waited.reason();
   EXPECT_EQ(read("DOORS.ANS"), "new");
+}
+
+// Two runs on one pair: the second waits for the first's lock, and gets it
+// when the first lets go; the lock's file goes with the lock. The pair's
+// directory named twice, in two spellings, is locked once.
+TEST_F(WindowsFileSystemTest, TwoRunsOnOnePairTakeTurns) {
+  write("BULLETIN/README.TXT", "");
+  const std::vector<HostPath> pair = {at("BULLETIN/TIMES.ANS"), at("bulletin/DOORS.ANS"),
+                                      at("GONE/DOORS.ANS")};
+  std::unique_ptr<OutputLock> first;
+  ASSERT_TRUE(files_.lockOutputs(pair, first).ok());
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(test_support::sortedNames(dir_ / "BULLETIN"),
+            (std::vector<std::string>{kOutputLockFileName, "README.TXT"}));
+
+  WindowsFileSystem hasty(systemDrives(), kImpatient, std::chrono::milliseconds(50));
+  std::unique_ptr<OutputLock> second;
+  const Status refused = hasty.lockOutputs(pair, second);
+  EXPECT_EQ(refused.failure(), kPermissionDenied);
+  EXPECT_EQ(refused.hostPath(), windowsPathText(at("BULLETIN")));
+  EXPECT_EQ(refused.reason(),
+            "another run kept writing bulletins in this directory for the whole wait for its "
+            "lock");
+  EXPECT_EQ(second, nullptr);
+
+  std::thread done([&first] {
+    Sleep(50);
+    first.reset();
+  });
+  const Status waited = files_.lockOutputs(pair, second);
+  done.join();
+  EXPECT_TRUE(waited.ok()) << waited.reason();
+  EXPECT_NE(second, nullptr);
+  second.reset();
+  EXPECT_EQ(test_support::sortedNames(dir_ / "BULLETIN"), std::vector<std::string>{"README.TXT"});
 }
 
 TEST_F(WindowsFileSystemTest, DevicesAreWrittenDirectly) {

@@ -4,6 +4,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "platform/host_words.h"
+
 namespace kestramo {
 
 namespace {
@@ -193,8 +195,10 @@ std::string usageText() {
       "option, an option without its value or one given twice), which touches no\n"
       "file. An import ends with 0 when every log was imported or kept and with 1\n"
       "when a log was refused (the others are imported) or the history could not\n"
-      "be written (then nothing is).\n"
-      "See KESTRAMO.DOC and kestramo(1) for the configuration file.\n";
+      "be written (then nothing is).\n";
+  text += kHostHasManualPages
+              ? "See KESTRAMO.DOC and kestramo(1) for the configuration file.\n"
+              : "See KESTRAMO.DOC, beside kestramo.exe, for the configuration file.\n";
   return text;
 }
 

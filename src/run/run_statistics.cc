@@ -22,6 +22,7 @@
 #include "logs/day_dates.h"
 #include "logs/day_logs.h"
 #include "logs/log_state.h"
+#include "platform/host_words.h"
 #include "run/diagnostic.h"
 #include "run/failure_handlers.h"
 #include "run/json_counts.h"
@@ -36,14 +37,18 @@ namespace {
 constexpr float kMaxDays = 7;
 
 void showBanner(Console& console) {
+  const std::string licence =
+      "KESTRAMO: free software for " + std::string(kHostName) + ", under the MIT License";
   const struct {
     int colour;
-    const char* text;
+    std::string_view text;
   } lines[] = {
       {10, "Corvane Door Statistics Generator Version 1.0"},
-      {12, "KESTRAMO: free software for Linux, under the MIT License"},
-      {14, "Help: README.md and KESTRAMO.DOC, or run kestramo --help"},
-      {11, "Manual page: man kestramo"},
+      {12, licence},
+      {14, kHostHasManualPages ? "Help: README.md and KESTRAMO.DOC, or run kestramo --help"
+                               : "Help: run kestramo --help"},
+      {11, kHostHasManualPages ? "Manual page: man kestramo"
+                               : "Manual: KESTRAMO.DOC, beside kestramo.exe"},
   };
   for (const auto& line : lines) {
     console.setColour(line.colour, 0);
