@@ -144,13 +144,6 @@ class LinkProtections {
 
 // ---- Her store and her journal ----
 
-std::string fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream data;
-  data << in.rdbuf();
-  return data.str();
-}
-
 void writeBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
@@ -189,7 +182,7 @@ std::string makeHerStore(const std::string& path) {
                 none);
     }
   }
-  return fileBytes(path);
+  return fileText(path);
 }
 
 void putBigEndian(std::string& out, std::uint32_t value) {
@@ -418,7 +411,7 @@ class Night {
     arguments.insert(arguments.end(), report.arguments.begin(), report.arguments.end());
     fs::remove(path(std::string("board/") + kBulletin));
     ChildEnd end = ChildRun(KESTRAMO_HISTORY_BINARY, path("board"), arguments).finish();
-    if (report.bulletin) end.output = fileBytes(path(std::string("board/") + kBulletin));
+    if (report.bulletin) end.output = fileText(path(std::string("board/") + kBulletin));
     return end;
   }
 
@@ -428,7 +421,7 @@ class Night {
     const std::string copy = private_.path() + "/snapshot.db";
     fs::remove(copy);
     fs::remove(copy + "-journal");
-    writeBytes(copy, fileBytes(inRoots("history.db")));
+    writeBytes(copy, fileText(inRoots("history.db")));
     const Database db(copy);
     rows = db.dump();
     return schemaOf(db);
@@ -444,7 +437,7 @@ class Night {
     }
     return foreign;
   }
-  bool herStoreAsMade() const { return fileBytes(inHers("history.db")) == herStore_; }
+  bool herStoreAsMade() const { return fileText(inHers("history.db")) == herStore_; }
 
   // Both stores as they were, after a run that broke through.
   void putBack(const Expected& expected) const {
@@ -479,7 +472,7 @@ class Night {
     } else {
       EXPECT_EQ(night.shellStatus(), 0) << night.errors;
       e.notice = night.errors;
-      e.store = fileBytes(inRoots("history.db"));
+      e.store = fileText(inRoots("history.db"));
       e.schema = storeSchema(e.rows);
       EXPECT_FALSE(e.rows.empty());
     }
@@ -555,7 +548,7 @@ bool storesBroken(const Night& night, const Expected& expected, const std::strin
   std::vector<std::string> rows;
   const std::vector<std::string> schema =
       expected.refused ? expected.schema : night.storeSchema(rows);
-  const std::string bytes = fileBytes(night.inRoots("history.db"));
+  const std::string bytes = fileText(night.inRoots("history.db"));
   if (expected.refused) rows = expected.rows;
   if (schema != expected.schema) {
     found.add(after + "root's store has a schema not ours",

@@ -25,33 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class StoreDirectory {
- public:
-  StoreDirectory() {
-    std::random_device seed;
-    path_ = fs::temp_directory_path() / ("kestramo-boards-" + std::to_string(seed()));
-    fs::create_directories(path_);
-  }
-  ~StoreDirectory() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  StoreDirectory(const StoreDirectory&) = delete;
-  StoreDirectory& operator=(const StoreDirectory&) = delete;
-
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
-
-std::string fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream data;
-  data << in.rdbuf();
-  return data.str();
-}
-
 struct Night {
   int status = -1;
   std::string diagnostics;
@@ -96,17 +69,17 @@ std::string refusal(const std::string& database, const std::string& theirs,
 // date, though both boards have the same title: a board is its log
 // directory. The refused run still writes its bulletins.
 TEST(HistoryBoards, AnotherBoardsRunIsRefusedAndTheStoreKeptAsItWas) {
-  StoreDirectory dir;
+  DatabaseDirectory dir;
   const std::string database = dir.file("history.db");
   ASSERT_EQ(runBoard("/bbs/a", "Night Owl Board", 300, database).status, 0);
-  const std::string before = fileBytes(database);
+  const std::string before = fileText(database);
 
   const Night other = runBoard("/bbs/b", "Night Owl Board", 3, database);
   EXPECT_EQ(other.status, 1);
   EXPECT_TRUE(other.bulletinsWritten);
   EXPECT_EQ(other.diagnostics, refusal(database, "Night Owl Board (logs in C:\\bbs\\a\\LOGS)",
                                        "Night Owl Board (logs in C:\\bbs\\b\\LOGS)"));
-  EXPECT_EQ(fileBytes(database), before);
+  EXPECT_EQ(fileText(database), before);
   EXPECT_EQ(Database(database).rows("SELECT lines_read FROM day"), std::vector<std::string>{"300"});
 }
 
@@ -115,7 +88,7 @@ TEST(HistoryBoards, AnotherBoardsRunIsRefusedAndTheStoreKeptAsItWas) {
 // board's. A new title in the same place is the same board, and the store
 // takes the new name.
 TEST(HistoryBoards, AMovedOrRenamedBoardKeepsItsHistory) {
-  StoreDirectory dir;
+  DatabaseDirectory dir;
   const std::string database = dir.file("history.db");
   ASSERT_EQ(runBoard("/bbs/a", "Night Owl Board", 30, database, false, {1996, 3, 13}).status, 0);
 
@@ -137,7 +110,7 @@ TEST(HistoryBoards, AMovedOrRenamedBoardKeepsItsHistory) {
 // the board table in the same transaction, every earlier row kept. The
 // reports read a store of either version as it is and never change it.
 TEST(HistoryBoards, AStoreOfTheLastVersionIsTakenOverWithEveryRowKept) {
-  StoreDirectory dir;
+  DatabaseDirectory dir;
   const std::string database = dir.file("history.db");
   fs::copy_file(fs::path(KESTRAMO_SOURCE_DIR) / "tests" / "fixtures" / "history-v1.db", database);
   const std::vector<std::string> rows = Database(database).dump();

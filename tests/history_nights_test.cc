@@ -25,29 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The database's directory, of this process alone and removed after; the
-// scratch directories of the binary runs are the POSIX host's.
-class DatabaseDirectory {
- public:
-  DatabaseDirectory() {
-    std::random_device seed;
-    path_ = fs::temp_directory_path() / ("kestramo-nights-" + std::to_string(seed()));
-    fs::create_directories(path_);
-  }
-  ~DatabaseDirectory() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  DatabaseDirectory(const DatabaseDirectory&) = delete;
-  DatabaseDirectory& operator=(const DatabaseDirectory&) = delete;
-
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-  std::vector<std::string> list() const { return sortedNames(path_); }
-
- private:
-  fs::path path_;
-};
-
 TEST(HistoryDates, ALogStandsForTheRunsDateLessItsDayIndex) {
   const struct {
     CalendarDate run;

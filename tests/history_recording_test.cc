@@ -69,13 +69,6 @@ struct Board {
   }
 };
 
-std::string fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream data;
-  data << in.rdbuf();
-  return data.str();
-}
-
 // Refused before anything is written: the bulletins are replaced as in a
 // run without --history, the console is that run's, and the file stays
 // byte for byte.
@@ -113,7 +106,7 @@ TEST(HistoryRecording, AFileThatIsNoHistoryIsLeftAsItWas) {
     const std::string database = board.path("history.db");
     c.prepare(database);
     const bool directory = fs::is_directory(database);
-    const std::string before = directory ? "" : fileBytes(database);
+    const std::string before = directory ? "" : fileText(database);
     const std::vector<std::string> listed = board.dir.list();
     const BinaryRun run = runBinary(board.dir.path(), {"--history", "history.db"});
     EXPECT_EQ(run.status, 1);
@@ -121,7 +114,7 @@ TEST(HistoryRecording, AFileThatIsNoHistoryIsLeftAsItWas) {
     EXPECT_EQ(run.output, usual.output);
     EXPECT_TRUE(board.bulletinsWritten());
     if (!directory && !fs::is_symlink(database)) {
-      EXPECT_EQ(fileBytes(database), before);
+      EXPECT_EQ(fileText(database), before);
     }
     EXPECT_EQ(board.dir.list(), listed);
   }
@@ -210,7 +203,7 @@ TEST(HistoryRecording, ADatabaseThatMayNotBeWrittenIsLeftAsItWas) {
     // Not even its owner may write the directory, so the cases hold for a
     // suite run by an unprivileged user as well as for nobody under root.
     fs::permissions(board.dir.path(), fs::perms(0555));
-    const std::string before = c.exists ? fileBytes(database) : "";
+    const std::string before = c.exists ? fileText(database) : "";
     ChildOptions options;
     if (::geteuid() == 0) options.user = kNobody;
     ScratchDirectory tools;
@@ -225,7 +218,7 @@ TEST(HistoryRecording, ADatabaseThatMayNotBeWrittenIsLeftAsItWas) {
     EXPECT_TRUE(board.bulletinsWritten("BULLETIN/"));
     EXPECT_EQ(fs::exists(database), c.exists);
     if (c.exists) {
-      EXPECT_EQ(fileBytes(database), before);
+      EXPECT_EQ(fileText(database), before);
     }
     EXPECT_EQ(board.dir.list(),
               (c.exists ? std::vector<std::string>{"BULLETIN", "KESTRAMO.DAT", "LOGS", "history.db"}
@@ -301,7 +294,7 @@ TEST(HistoryRecording, AFullDiskLeavesTheDatabaseAsItWas) {
     }
     ASSERT_GT(fs::file_size(sizes.path("history.db")), limit);
 
-    const std::string before = existing ? fileBytes(database) : "";
+    const std::string before = existing ? fileText(database) : "";
     ChildOptions options;
     options.fileSizeLimit = static_cast<long>(limit);
     ChildRun child(KESTRAMO_BINARY, board.dir.path(), {"--history", "history.db"}, options);
@@ -311,7 +304,7 @@ TEST(HistoryRecording, AFullDiskLeavesTheDatabaseAsItWas) {
     EXPECT_TRUE(board.bulletinsWritten());
     EXPECT_EQ(fs::exists(database), existing);
     if (existing) {
-      EXPECT_EQ(fileBytes(database), before);
+      EXPECT_EQ(fileText(database), before);
     }
     EXPECT_EQ(
         board.dir.list(),
@@ -439,7 +432,7 @@ TEST(HistoryRecording, OnlyTheHistorysOwnSchemaIsObeyed) {
     for (const std::string& row : Database(database).rows(c.sql)) {
       ASSERT_FALSE(row.starts_with("error:")) << row;
     }
-    const std::string before = fileBytes(database);
+    const std::string before = fileText(database);
     const std::vector<std::string> listed = board.dir.list();
 
     const BinaryRun run = runBinary(board.dir.path(), {"--history", "history.db"});
@@ -451,7 +444,7 @@ TEST(HistoryRecording, OnlyTheHistorysOwnSchemaIsObeyed) {
     EXPECT_EQ(report.status, 1);
     EXPECT_EQ(report.errors, "kestramo-history: history.db: " + c.reason + "\n");
     EXPECT_EQ(report.output, "");
-    EXPECT_EQ(fileBytes(database), before);
+    EXPECT_EQ(fileText(database), before);
     EXPECT_EQ(board.dir.list(), listed);
   }
 }
@@ -466,39 +459,39 @@ TEST(HistoryRecording, AWriteAheadLogPlantedBesideTheStoreIsNeverRead) {
   const std::string database = board.path("history.db");
   // Her log: her copy of the store, in write-ahead mode, with a day of hers
   // in the log and not yet in the file.
-  board.dir.write("hers.db", fileBytes(database));
+  board.dir.write("hers.db", fileText(database));
   std::string log;
   {
     Database hers(board.path("hers.db"));
     hers.rows("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;");
     hers.rows("INSERT INTO day VALUES ('1999-12-31', 'HERS.LOG', 7, 0, '1999-12-31')");
-    log = fileBytes(board.path("hers.db-wal"));
+    log = fileText(board.path("hers.db-wal"));
   }
   ASSERT_FALSE(log.empty());
   {
     // The plant works on a database opened as SQLite opens one by default.
     ScratchDirectory plain;
-    plain.write("history.db", fileBytes(database));
+    plain.write("history.db", fileText(database));
     plain.write("history.db-wal", log);
     EXPECT_EQ(Database(plain.path() + "/history.db").rows("SELECT log_name FROM day ORDER BY 1"),
               (std::vector<std::string>{"HERS.LOG", "SYSOP.LOG"}));
   }
   board.dir.write("history.db-wal", log);
-  const std::string before = fileBytes(database);
+  const std::string before = fileText(database);
 
   const BinaryRun report =
       runProgram(KESTRAMO_HISTORY_BINARY, board.dir.path(), {"history.db", "--json"});
   EXPECT_EQ(report.status, 0) << report.errors;
   EXPECT_EQ(report.output.find("HERS"), std::string::npos);
-  EXPECT_EQ(fileBytes(database), before);
+  EXPECT_EQ(fileText(database), before);
 
   const BinaryRun run = runBinary(board.dir.path(), {"--history", "history.db"});
   EXPECT_EQ(run.status, 0) << run.errors;
-  EXPECT_EQ(fileBytes(board.path("history.db-wal")), log);
+  EXPECT_EQ(fileText(board.path("history.db-wal")), log);
   EXPECT_FALSE(board.dir.exists("history.db-shm"));
   // Read without the log: a copy of the store alone.
   ScratchDirectory alone;
-  alone.write("history.db", fileBytes(database));
+  alone.write("history.db", fileText(database));
   EXPECT_EQ(Database(alone.path() + "/history.db").rows("SELECT log_name FROM day"),
             std::vector<std::string>{"SYSOP.LOG"});
   EXPECT_EQ(Database(alone.path() + "/history.db").rows("PRAGMA journal_mode"),

@@ -6,10 +6,37 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 namespace kestramo::test_support {
+
+// The database's directory, of this process alone and removed after; the
+// scratch directories of the binary runs are the POSIX host's.
+class DatabaseDirectory {
+ public:
+  DatabaseDirectory() {
+    std::random_device seed;
+    path_ = std::filesystem::temp_directory_path() / ("kestramo-history-" + std::to_string(seed()));
+    std::filesystem::create_directories(path_);
+  }
+  ~DatabaseDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  DatabaseDirectory(const DatabaseDirectory&) = delete;
+  DatabaseDirectory& operator=(const DatabaseDirectory&) = delete;
+
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+  std::vector<std::string> list() const { return sortedNames(path_); }
+
+ private:
+  std::filesystem::path path_;
+};
 
 class Database {
  public:

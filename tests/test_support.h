@@ -65,7 +65,7 @@ std::string boardConfiguration(const std::string& logDirectory = "LOGS",
 // Door records D1,Door 1 to Dcount,Door count, each with CR LF.
 std::string doorRecords(int count);
 
-// A file of the source tree, byte for byte.
+// A file (of the source tree, a store, a scratch directory), byte for byte.
 std::string fileText(const std::filesystem::path& path);
 
 // The sample board (examples/board) under /bbs, run for seven days on

@@ -358,7 +358,7 @@ void HistoryStore::transaction(const std::function<void(StoreWriter&)>& work) {
 // store another run created meanwhile (that one is then written into). The
 // name thus never stands for a half-made file.
 void HistoryStore::write(const std::function<void(StoreWriter&)>& work) {
-  if (directory_->storeExists()) {
+  const auto intoTheStore = [&] {
     open(directory_->storeName(), false);
     try {
       transaction(work);
@@ -366,6 +366,9 @@ void HistoryStore::write(const std::function<void(StoreWriter&)>& work) {
       close();
       throw;
     }
+  };
+  if (directory_->storeExists()) {
+    intoTheStore();
     return;
   }
   std::string aside;
@@ -385,13 +388,7 @@ void HistoryStore::write(const std::function<void(StoreWriter&)>& work) {
   }
   if (!placed) {
     directory_->remove(aside);
-    open(directory_->storeName(), false);
-    try {
-      transaction(work);
-    } catch (...) {
-      close();
-      throw;
-    }
+    intoTheStore();
   }
 }
 

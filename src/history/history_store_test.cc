@@ -14,14 +14,8 @@
 namespace kestramo {
 namespace {
 
+using test_support::fileText;
 using test_support::ScratchDirectory;
-
-std::string bytesOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream data;
-  data << in.rdbuf();
-  return data.str();
-}
 
 RecordedDay dayOf(const std::string& date, std::int64_t lines) {
   RecordedDay day;
@@ -69,14 +63,14 @@ TEST(HistoryStore, AWriteIsOneTransactionOfWholeDays) {
   EXPECT_EQ(storedDays(path),
             (std::vector<std::string>{"1996-03-14 60 A.BAT 30", "1996-03-15 10 A.BAT 5"}));
 
-  const std::string before = bytesOf(path);
+  const std::string before = fileText(path);
   EXPECT_THROW(HistoryStore(path, HistoryStore::Access::kWrite, 1000).write([](StoreWriter& days) {
     days.replaceDay(dayOf("1996-03-15", 99));
     days.replaceDay(dayOf("1996-03-16", 99));
     throw Failure(kDiskFull, "the disk is full");
   }),
                Failure);
-  EXPECT_EQ(bytesOf(path), before);
+  EXPECT_EQ(fileText(path), before);
   EXPECT_EQ(dir.list(), std::vector<std::string>{"history.db"});
 }
 

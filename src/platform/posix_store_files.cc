@@ -58,6 +58,7 @@
 #include "platform/platform.h"
 #include "platform/posix_path_walk.h"
 #include "platform/store_files.h"
+#include "platform/store_vfs.h"
 #include "text/failure.h"
 
 namespace kestramo {
@@ -104,25 +105,7 @@ class PosixStoreDirectory final : public StoreDirectory {
     vfs_.xDelete = &PosixStoreDirectory::remove;
     vfs_.xAccess = &PosixStoreDirectory::access;
     vfs_.xFullPathname = &PosixStoreDirectory::fullPathname;
-    vfs_.xDlOpen = [](sqlite3_vfs* v, const char* name) { return base(v)->xDlOpen(base(v), name); };
-    vfs_.xDlError = [](sqlite3_vfs* v, int n, char* out) { base(v)->xDlError(base(v), n, out); };
-    vfs_.xDlSym = [](sqlite3_vfs* v, void* handle, const char* symbol) {
-      return base(v)->xDlSym(base(v), handle, symbol);
-    };
-    vfs_.xDlClose = [](sqlite3_vfs* v, void* handle) { base(v)->xDlClose(base(v), handle); };
-    vfs_.xRandomness = [](sqlite3_vfs* v, int n, char* out) {
-      return base(v)->xRandomness(base(v), n, out);
-    };
-    vfs_.xSleep = [](sqlite3_vfs* v, int us) { return base(v)->xSleep(base(v), us); };
-    vfs_.xCurrentTime = [](sqlite3_vfs* v, double* now) {
-      return base(v)->xCurrentTime(base(v), now);
-    };
-    vfs_.xGetLastError = [](sqlite3_vfs* v, int n, char* out) {
-      return base(v)->xGetLastError(base(v), n, out);
-    };
-    vfs_.xCurrentTimeInt64 = [](sqlite3_vfs* v, sqlite3_int64* now) {
-      return base(v)->xCurrentTimeInt64(base(v), now);
-    };
+    handOtherCallsOn<&base>(vfs_);
     registered_ = sqlite3_vfs_register(&vfs_, 0) == SQLITE_OK;
     return registered_;
   }

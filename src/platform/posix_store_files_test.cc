@@ -16,14 +16,8 @@
 namespace kestramo {
 namespace {
 
+using test_support::fileText;
 using test_support::ScratchDirectory;
-
-std::string bytesOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream data;
-  data << in.rdbuf();
-  return data.str();
-}
 
 void makeStore(const std::string& path, const std::string& value) {
   sqlite3* db = nullptr;
@@ -69,8 +63,8 @@ TEST(StoreDirectory, ADirectorySwappedAfterTheWalkDoesNotLeadSqliteAway) {
                         (dir.path() + "/hers").c_str(), RENAME_EXCHANGE),
             0);
   const std::vector<std::string> hersBefore = dir.list("ours");
-  const std::string herStore = bytesOf(dir.path() + "/ours/store.db");
-  const std::string herJournal = bytesOf(dir.path() + "/ours/store.db-journal");
+  const std::string herStore = fileText(dir.path() + "/ours/store.db");
+  const std::string herJournal = fileText(dir.path() + "/ours/store.db-journal");
 
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open_v2(held->databaseName(held->storeName()).c_str(), &db,
@@ -84,8 +78,8 @@ TEST(StoreDirectory, ADirectorySwappedAfterTheWalkDoesNotLeadSqliteAway) {
   // Ours, now at the other name, took the write; its journal came and went.
   EXPECT_EQ(dir.list("hers"), std::vector<std::string>{"store.db"});
   EXPECT_EQ(dir.list("ours"), hersBefore);
-  EXPECT_EQ(bytesOf(dir.path() + "/ours/store.db"), herStore);
-  EXPECT_EQ(bytesOf(dir.path() + "/ours/store.db-journal"), herJournal);
+  EXPECT_EQ(fileText(dir.path() + "/ours/store.db"), herStore);
+  EXPECT_EQ(fileText(dir.path() + "/ours/store.db-journal"), herJournal);
   ASSERT_EQ(sqlite3_open((dir.path() + "/hers/store.db").c_str(), &db), SQLITE_OK);
   EXPECT_EQ(run(db, "SELECT x FROM t ORDER BY x"), (std::vector<std::string>{"night two", "ours"}));
   sqlite3_close(db);

@@ -22,6 +22,7 @@
 
 #include "platform/host_operation.h"
 #include "platform/store_files.h"
+#include "platform/store_vfs.h"
 #include "platform/windows_errors.h"
 #include "platform/windows_paths.h"
 #include "text/failure.h"
@@ -98,25 +99,7 @@ class WindowsStoreDirectory final : public StoreDirectory {
     vfs_.xFullPathname = [](sqlite3_vfs* v, const char* name, int size, char* out) {
       return base(v)->xFullPathname(base(v), name, size, out);
     };
-    vfs_.xDlOpen = [](sqlite3_vfs* v, const char* name) { return base(v)->xDlOpen(base(v), name); };
-    vfs_.xDlError = [](sqlite3_vfs* v, int n, char* out) { base(v)->xDlError(base(v), n, out); };
-    vfs_.xDlSym = [](sqlite3_vfs* v, void* handle, const char* symbol) {
-      return base(v)->xDlSym(base(v), handle, symbol);
-    };
-    vfs_.xDlClose = [](sqlite3_vfs* v, void* handle) { base(v)->xDlClose(base(v), handle); };
-    vfs_.xRandomness = [](sqlite3_vfs* v, int n, char* out) {
-      return base(v)->xRandomness(base(v), n, out);
-    };
-    vfs_.xSleep = [](sqlite3_vfs* v, int us) { return base(v)->xSleep(base(v), us); };
-    vfs_.xCurrentTime = [](sqlite3_vfs* v, double* now) {
-      return base(v)->xCurrentTime(base(v), now);
-    };
-    vfs_.xGetLastError = [](sqlite3_vfs* v, int n, char* out) {
-      return base(v)->xGetLastError(base(v), n, out);
-    };
-    vfs_.xCurrentTimeInt64 = [](sqlite3_vfs* v, sqlite3_int64* now) {
-      return base(v)->xCurrentTimeInt64(base(v), now);
-    };
+    handOtherCallsOn<&base>(vfs_);
     registered_ = sqlite3_vfs_register(&vfs_, 0) == SQLITE_OK;
     return registered_;
   }
