@@ -123,6 +123,12 @@ def main():
         for hour, count in enumerate(hours):
             hour_rows.append((text, hour, count))
     with db:
+        # The board the store belongs to, as a night's run in --out records
+        # it: its first title line, and its log directory as the board
+        # resolves it (drive C: standing for the root).
+        logs = "C:" + os.path.abspath(args.out).replace("/", "\\") + "\\LOGS"
+        db.execute("INSERT INTO board VALUES (1, ?, ?, ?)",
+                   ("Night Owl Board", logs, days[0][0] if days else last.isoformat()))
         db.executemany("INSERT INTO day VALUES (?, ?, ?, ?, ?)", days)
         db.executemany("INSERT INTO door_day VALUES (?, ?, ?, ?)", door_rows)
         db.executemany("INSERT INTO hour_day VALUES (?, ?, ?)", hour_rows)
