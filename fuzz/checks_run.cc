@@ -201,8 +201,12 @@ std::string checkWholeRun(std::string_view input) {
     if (!timeMade && configured) {
       const HostPath cwd = platform.files.workingDirectory();
       try {
-        if (resolveOutputName(config.timeBulletinFile, cwd).resolved !=
-            resolveOutputName(config.doorBulletinFile, cwd).resolved) {
+        // One file may be named two ways: "D.ANS" from /bbs resolves to
+        // C:\bbs\D.ANS, the working directory's components as the host
+        // spells them, and "/bbs/D.ANS" to C:\BBS\D.ANS; the host finds
+        // both alike, as it matches names without regard to case.
+        if (!TextEqualsIgnoringCase(resolveOutputName(config.timeBulletinFile, cwd).resolved,
+                                    resolveOutputName(config.doorBulletinFile, cwd).resolved)) {
           return "the door bulletin was made but not the time bulletin";
         }
       } catch (const Failure&) {

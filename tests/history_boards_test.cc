@@ -34,12 +34,13 @@ struct Night {
 // One nightly run of the board in directory (its log directory LOGS inside
 // it), titled title, with lines lines of door D1 in its one day log.
 Night runBoard(const std::string& directory, const std::string& title, int lines,
-               const std::string& database, bool moved = false, CalendarDate date = {1996, 3, 14}) {
+               const std::string& database, bool moved = false, CalendarDate date = {1996, 3, 14},
+               const std::string& logDirectory = "LOGS") {
   MemoryPlatform platform;
   platform.date = date;
   platform.arguments = "0";
   platform.files.setWorkingDirectory(directory);
-  std::string configuration = boardConfiguration() + "D1,Door One\r\n";
+  std::string configuration = boardConfiguration(logDirectory) + "D1,Door One\r\n";
   configuration.replace(0, configuration.find("\r\n"), title);
   platform.files.addFile(directory + "/KESTRAMO.DAT", configuration);
   std::string log;
@@ -103,6 +104,10 @@ TEST(HistoryBoards, AMovedOrRenamedBoardKeepsItsHistory) {
   EXPECT_EQ(Database(database).rows("SELECT date, lines_read FROM day ORDER BY date"),
             (std::vector<std::string>{"1996-03-13|30", "1996-03-14|31", "1996-03-15|32"}));
   EXPECT_EQ(runBoard("/bbs/a", "Night Owl Board", 3, database, false, {1996, 3, 16}).status, 1);
+  // The same directory named in full, in other letters, is the same board.
+  const Night named = runBoard("/srv/owl", "The Owl's Nest", 33, database, false, {1996, 3, 16},
+                               "C:\\SRV\\OWL\\LOGS");
+  EXPECT_EQ(named.status, 0) << named.diagnostics;
 }
 
 // tests/fixtures/history-v1.db was written by the last version over the sample

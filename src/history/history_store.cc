@@ -11,6 +11,7 @@
 #include "platform/database_files.h"
 #include "platform/store_files.h"
 #include "text/failure.h"
+#include "text/text_ops.h"
 
 namespace kestramo {
 
@@ -492,7 +493,10 @@ void StoreWriter::claimBoard(const BoardRecord& board, const std::string& today,
     const std::string name(board_.text(0));
     const std::string directory(board_.text(1));
     board_.reset();
-    if (directory != board.logDirectory && !moved) {
+    // The board finds its files whatever the case of their names, so the
+    // same directory named in other letters ("LOGS" from /bbs, or
+    // C:\BBS\LOGS) is the same board's.
+    if (!TextEqualsIgnoringCase(directory, board.logDirectory) && !moved) {
       fail(kBadFileName, "the store keeps the history of " + name + " (logs in " + directory +
                              "), not of this board, " + board.name + " (logs in " +
                              board.logDirectory +
