@@ -136,6 +136,25 @@ TEST(HistoryBoards, AMovedOrRenamedBoardKeepsItsHistory) {
 // board (see tests/fixtures/README). The first run that records takes it over:
 // the board table in the same transaction, every earlier row kept. The
 // reports read a store of either version as it is and never change it.
+// A report written to a file is whole on disk before its name is, as a
+// bulletin is: a page a web server hands out mid-crash is the old or the new.
+TEST(HistoryBoards, EachReportFileIsOnDiskBeforeItsNameIs) {
+  StoreDirectory dir;
+  const std::string database = dir.file("history.db");
+  ASSERT_EQ(runBoard("/bbs", "Night Owl Board", 5, database).status, 0);
+  MemoryPlatform reports;
+  reports.files.addDirectory("/www");
+  const std::vector<std::string> arguments = {database,         "--csv",  "/www/DAYS.CSV", "--json",
+                                              "/www/DAYS.JSON", "--html", "/www/INDEX.HTM"};
+  ASSERT_EQ(runHistoryReports(arguments, reports, [] { return false; }), 0) << reports.diagnostics;
+  const char* made[] = {"/www/DAYS.CSV", "/www/DAYS.JSON", "/www/INDEX.HTM"};
+  for (const char* file : made) {
+    EXPECT_EQ(test_support::durableStepsOf(reports.files, file),
+              test_support::durablyReplaced(file));
+  }
+  EXPECT_EQ(reports.files.durableSteps().size(), 4 * std::size(made));
+}
+
 TEST(HistoryBoards, AStoreOfTheLastVersionIsTakenOverWithEveryRowKept) {
   StoreDirectory dir;
   const std::string database = dir.file("history.db");
