@@ -146,7 +146,7 @@ TEST(HistoryBoards, EachReportFileIsOnDiskBeforeItsNameIs) {
   reports.files.addDirectory("/www");
   const std::vector<std::string> arguments = {database,         "--csv",  "/www/DAYS.CSV", "--json",
                                               "/www/DAYS.JSON", "--html", "/www/INDEX.HTM"};
-  ASSERT_EQ(runHistoryReports(arguments, reports, [] { return false; }), 0) << reports.diagnostics;
+  ASSERT_EQ(runHistoryReports(arguments, reports), 0) << reports.diagnostics;
   const char* made[] = {"/www/DAYS.CSV", "/www/DAYS.JSON", "/www/INDEX.HTM"};
   for (const char* file : made) {
     EXPECT_EQ(test_support::durableStepsOf(reports.files, file),
@@ -166,7 +166,7 @@ TEST(HistoryBoards, AStoreOfTheLastVersionIsTakenOverWithEveryRowKept) {
   const auto csv = [&] {
     MemoryPlatform reports;
     const std::vector<std::string> arguments = {database, "--csv"};
-    EXPECT_EQ(runHistoryReports(arguments, reports, [] { return false; }), 0)
+    EXPECT_EQ(runHistoryReports(arguments, reports), 0)
         << reports.diagnostics;
     return reports.screenOutput.output;
   };

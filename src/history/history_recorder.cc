@@ -1,13 +1,13 @@
 #include "history/history_recorder.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <set>
 #include <string_view>
 #include <utility>
 
 #include "history/history_store.h"
 #include "logs/day_dates.h"
+#include "platform/database_files.h"
 #include "text/cp437.h"
 #include "text/failure.h"
 
@@ -77,9 +77,7 @@ BoardRecord boardRecordOf(const RecordingBoard& board) {
 
 HistoryRecorder::HistoryRecorder(std::string file, int waitMilliseconds, bool boardMoved)
     : file_(std::move(file)), waitMilliseconds_(waitMilliseconds), boardMoved_(boardMoved) {
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(file_, error);
-  hostPath_ = error ? file_ : absolute.lexically_normal().string();
+  hostPath_ = databaseHostPath(file_);
 }
 
 RecordedDates HistoryRecorder::record(const std::vector<DayCounts>& days,

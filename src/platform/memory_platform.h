@@ -104,7 +104,9 @@ class MemoryScreen : public Screen {
   bool utf8 = true;
   TerminalTraits traits{.rows = 25, .columns = 80};
   std::string output;
+  bool failed = false;  // as a closed pipe would leave it
   TerminalTraits terminalTraits() override { return traits; }
+  bool writeFailed() const override { return failed; }
   bool isTerminal() override { return terminal; }
   bool isUtf8() override { return utf8; }
   void write(std::string_view bytes) override { output.append(bytes); }

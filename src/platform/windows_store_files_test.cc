@@ -9,7 +9,6 @@
 #include <string>
 
 #include "platform/store_files.h"
-#include "test_support.h"
 #include "windows_call_watch.h"
 
 namespace kestramo {
@@ -28,25 +27,30 @@ std::string bytesOf(const fs::path& path) {
 // a store another run placed meanwhile is never replaced by an empty one,
 // and a placed store's name is on the disk before the call returns.
 TEST(WindowsStoreFiles, ANewStoreNeverReplacesOneThatCameMeanwhile) {
-  const test_support::ScratchDirectory scratch;
-  const fs::path store = fs::path(scratch.path()) / "history.db";
+  wchar_t name[32];
+  swprintf(name, 32, L"kestramo-%lu-%lu", GetCurrentProcessId(), GetTickCount());
+  const fs::path directory = fs::temp_directory_path() / name;
+  fs::create_directories(directory);
+  const fs::path store = directory / "history.db";
   for (const bool cameMeanwhile : {true, false}) {
     SCOPED_TRACE(cameMeanwhile ? "another run's store came meanwhile" : "the name is free");
     fs::remove(store);
-    std::unique_ptr<StoreDirectory> directory;
-    ASSERT_TRUE(openStoreDirectory(store.string(), true, directory).ok());
-    ASSERT_FALSE(directory->storeExists());
+    std::unique_ptr<StoreDirectory> held;
+    ASSERT_TRUE(openStoreDirectory(store.string(), true, held).ok());
+    ASSERT_FALSE(held->storeExists());
     std::string aside;
-    ASSERT_TRUE(directory->createAside(aside).ok());
+    ASSERT_TRUE(held->createAside(aside).ok());
     if (cameMeanwhile) std::ofstream(store, std::ios::binary) << "another run's days";
     const test_support::WindowsCallWatch watch;
     bool placed = true;
-    ASSERT_TRUE(directory->placeAside(aside, placed).ok());
+    ASSERT_TRUE(held->placeAside(aside, placed).ok());
     EXPECT_EQ(watch.calls(), std::vector<std::string>{"move WRITE_THROUGH"});
     EXPECT_EQ(placed, !cameMeanwhile);
     EXPECT_EQ(bytesOf(store), cameMeanwhile ? "another run's days" : "");
-    directory->remove(aside);
+    held->remove(aside);
   }
+  std::error_code ignored;
+  fs::remove_all(directory, ignored);
 }
 
 }  // namespace

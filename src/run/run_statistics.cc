@@ -2,9 +2,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,16 +55,10 @@ void showBanner(Console& console) {
 // Returns false when the run must end.
 template <typename Phase, typename Handler>
 bool runPhase(Phase&& phase, Handler&& handler) {
-  try {
-    return phase();
-  } catch (const Failure& failure) {
+  return handleFailures(std::forward<Phase>(phase), [&](const Failure& failure) {
     handler(failure);
-  } catch (const std::bad_alloc&) {
-    handler(Failure(kOutOfStringSpace));
-  } catch (const std::length_error&) {
-    handler(Failure(kOutOfStringSpace));
-  }
-  return false;
+    return false;
+  });
 }
 
 // Where the run stands, so that the diagnostic line can say what failed.
@@ -358,24 +350,22 @@ bool writeJsonCounts(Run& run, float dayCount, const std::string& file) {
   Diagnostic d;
   d.whatFailed = "writing the JSON counts";
   d.boardName = file;
-  try {
-    const std::string document = jsonCountsDocument(
-        {run.config, run.state, run.header, dayCount, run.runDate, run.dayCounts});
-    FileSystem& files = run.platform.fileSystem();
-    run.writer.openHostOutput(hostPathFrom(files.workingDirectory(), file), kJsonChannel);
-    run.writer.printText(kJsonChannel, document);
-    run.writer.closeChannel(kJsonChannel);
-    return true;
-  } catch (const Failure& failure) {
-    d.hostPath = failure.hostPath();
-    d.reason = failure.reason().empty() ? failureMeaning(failure.number()) : failure.reason();
-  } catch (const std::bad_alloc&) {
-    d.reason = failureMeaning(kOutOfStringSpace);
-  } catch (const std::length_error&) {
-    d.reason = failureMeaning(kOutOfStringSpace);
-  }
-  run.diagnostic = d;
-  return false;
+  return handleFailures(
+      [&] {
+        const std::string document = jsonCountsDocument(
+            {run.config, run.state, run.header, dayCount, run.runDate, run.dayCounts});
+        FileSystem& files = run.platform.fileSystem();
+        run.writer.openHostOutput(hostPathFrom(files.workingDirectory(), file), kJsonChannel);
+        run.writer.printText(kJsonChannel, document);
+        run.writer.closeChannel(kJsonChannel);
+        return true;
+      },
+      [&](const Failure& failure) {
+        d.hostPath = failure.hostPath();
+        d.reason = failure.reason().empty() ? failureMeaning(failure.number()) : failure.reason();
+        run.diagnostic = d;
+        return false;
+      });
 }
 
 // "12-25-2026" for the store's "2026-12-25".
@@ -409,26 +399,25 @@ bool recordHistory(Run& run, DayRecorder& history) {
   d.whatFailed = "recording the history";
   d.boardName = history.name();
   std::optional<RecordedDates> recorded;
-  try {
-    // The board is known to its store by its log directory, named in full
-    // as the board resolves it, so that the same directory reached by
-    // another spelling is still the same board.
-    FileSystem& files = run.platform.fileSystem();
-    const BoardName log = resolveInputName(dayLogName(run.config.logDirectory, 0),
-                                           files.workingDirectory(), files.driveMap());
-    const RecordingBoard board{run.config.headerLine1,
-                               log.resolved.substr(0, log.resolved.rfind('\\'))};
-    recorded = history.record(run.dayCounts, run.runDate, board);
-    const std::string notice = dayDatesNotice(run.dayCounts, dayDates(run.dayCounts, run.runDate));
-    if (!notice.empty()) run.historyNotice = "kestramo: recording the history: " + notice;
-  } catch (const Failure& failure) {
-    d.hostPath = history.hostPath();
-    d.reason = failure.reason().empty() ? failureMeaning(failure.number()) : failure.reason();
-  } catch (const std::bad_alloc&) {
-    d.reason = failureMeaning(kOutOfStringSpace);
-  } catch (const std::length_error&) {
-    d.reason = failureMeaning(kOutOfStringSpace);
-  }
+  handleFailures(
+      [&] {
+        // The board is known to its store by its log directory, named in
+        // full as the board resolves it, so that the same directory reached
+        // by another spelling is still the same board.
+        FileSystem& files = run.platform.fileSystem();
+        const BoardName log = resolveInputName(dayLogName(run.config.logDirectory, 0),
+                                               files.workingDirectory(), files.driveMap());
+        const RecordingBoard board{run.config.headerLine1,
+                                   log.resolved.substr(0, log.resolved.rfind('\\'))};
+        recorded = history.record(run.dayCounts, run.runDate, board);
+        const std::string notice =
+            dayDatesNotice(run.dayCounts, dayDates(run.dayCounts, run.runDate));
+        if (!notice.empty()) run.historyNotice = "kestramo: recording the history: " + notice;
+      },
+      [&](const Failure& failure) {
+        d.hostPath = history.hostPath();
+        d.reason = failure.reason().empty() ? failureMeaning(failure.number()) : failure.reason();
+      });
   if (recorded) {
     showRecordedDates(run.console, *recorded);
     return true;
