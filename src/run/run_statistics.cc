@@ -10,8 +10,7 @@
 #include "bulletins/bulletin_header.h"
 #include "bulletins/bulletins.h"
 #include "config/configuration.h"
-#include "fast/analysis_threads.h"
-#include "fast/line_analysis.h"
+#include "fast/fast_reader.h"
 #include "io/board_name.h"
 #include "io/console.h"
 #include "io/input.h"
@@ -292,10 +291,8 @@ bool configure(Run& run, float dayCount) {
 // days apart: the bulletins need none, and their run pays nothing for them.
 std::unique_ptr<DayLogReader> makeReader(Run& run, const RunOptions& options) {
   std::unique_ptr<DayLogReader> reader =
-      options.dayLogReader
-          ? options.dayLogReader(run.config, run.state)
-          : std::make_unique<LineAnalyser>(run.config, run.state,
-                                           analysisThreadsFor(run.platform.processors()));
+      options.dayLogReader ? options.dayLogReader(run.config, run.state)
+                           : makeFastReader(run.config, run.state, run.platform.processors());
   reader->wantDates(options.history != nullptr || !options.jsonFile.empty());
   return reader;
 }
