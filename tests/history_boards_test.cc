@@ -166,8 +166,7 @@ TEST(HistoryBoards, AStoreOfTheLastVersionIsTakenOverWithEveryRowKept) {
   const auto csv = [&] {
     MemoryPlatform reports;
     const std::vector<std::string> arguments = {database, "--csv"};
-    EXPECT_EQ(runHistoryReports(arguments, reports), 0)
-        << reports.diagnostics;
+    EXPECT_EQ(runHistoryReports(arguments, reports), 0) << reports.diagnostics;
     return reports.screenOutput.output;
   };
   const std::string v1Table = csv();

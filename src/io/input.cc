@@ -28,6 +28,10 @@ const char* findLineStop(const char* p, const char* end) {
   });
 }
 
+const char* skipZeros(const char* p, const char* end) {
+  return std::find_if(p, end, [](char c) { return c != '\0'; });
+}
+
 void collect(std::string& item, int byte) {
   if (item.size() == kMaxItemLength) throw Failure(kIllegalFunctionCall);
   item.push_back(static_cast<char>(byte));
@@ -172,10 +176,7 @@ struct InputChannels::FileChannel {
       }
       // A zero byte is dropped, and so is the run it begins (a sparse
       // file's hole) in one step.
-      position = static_cast<std::size_t>(
-          std::find_if(static_cast<const char*>(buffer.get()) + position, end,
-                       [](char c) { return c != '\0'; }) -
-          buffer.get());
+      position = static_cast<std::size_t>(skipZeros(buffer.get() + position, end) - buffer.get());
     }
   }
 };
