@@ -424,7 +424,9 @@ TEST(Faults, OutOfMemoryAtEveryStep) {
     {KESTRAMO_BINARY, {}, "kestramo: starting the run: out of memory (Critical Error 14)\n"},
     {KESTRAMO_VIEW_BINARY, {"--plain", "T.ANS"}, "kestramo-view: out of memory\n"},
 #if KESTRAMO_HISTORY
-    {KESTRAMO_HISTORY_BINARY, {"history.db", "--csv"}, "kestramo-history: out of memory\n"},
+    {KESTRAMO_HISTORY_BINARY,
+     {"history.db", "--csv"},
+     "kestramo-history: out of memory (Critical Error 14)\n"},
 #endif
   };
   for (const auto& program : programs) {

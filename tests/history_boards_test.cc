@@ -110,6 +110,25 @@ TEST(HistoryBoards, AMovedOrRenamedBoardKeepsItsHistory) {
   EXPECT_EQ(named.status, 0) << named.diagnostics;
 }
 
+// A report written to a file is whole on disk before its name is, as a
+// bulletin is: a page a web server hands out mid-crash is the old or the new.
+TEST(HistoryBoards, EachReportFileIsOnDiskBeforeItsNameIs) {
+  DatabaseDirectory dir;
+  const std::string database = dir.file("history.db");
+  ASSERT_EQ(runBoard("/bbs", "Night Owl Board", 5, database).status, 0);
+  MemoryPlatform reports;
+  reports.files.addDirectory("/www");
+  const std::vector<std::string> arguments = {database,         "--csv",  "/www/DAYS.CSV", "--json",
+                                              "/www/DAYS.JSON", "--html", "/www/INDEX.HTM"};
+  ASSERT_EQ(runHistoryReports(arguments, reports), 0) << reports.diagnostics;
+  const char* made[] = {"/www/DAYS.CSV", "/www/DAYS.JSON", "/www/INDEX.HTM"};
+  for (const char* file : made) {
+    EXPECT_EQ(test_support::durableStepsOf(reports.files, file),
+              test_support::durablyReplaced(file));
+  }
+  EXPECT_EQ(reports.files.durableSteps().size(), 4 * std::size(made));
+}
+
 // tests/fixtures/history-v1.db was written by the last version over the sample
 // board (see tests/fixtures/README). The first run that records takes it over:
 // the board table in the same transaction, every earlier row kept. The
@@ -125,8 +144,7 @@ TEST(HistoryBoards, AStoreOfTheLastVersionIsTakenOverWithEveryRowKept) {
   const auto csv = [&] {
     MemoryPlatform reports;
     const std::vector<std::string> arguments = {database, "--csv"};
-    EXPECT_EQ(runHistoryReports(arguments, reports, [] { return false; }), 0)
-        << reports.diagnostics;
+    EXPECT_EQ(runHistoryReports(arguments, reports), 0) << reports.diagnostics;
     return reports.screenOutput.output;
   };
   const std::string v1Table = csv();

@@ -43,6 +43,20 @@ TEST(JsonCounts, SampleBoardDocumentToTheByte) {
   }
 }
 
+// Each file the run leaves is whole on disk before its name is: a crash
+// then finds the old bulletin or the new one, never a name with no bytes.
+TEST(JsonCounts, EachFileIsOnDiskBeforeItsNameIs) {
+  MemoryPlatform platform;
+  placeSampleBoard(platform);
+  ASSERT_EQ(runStatistics(platform, withJson("COUNTS.JSON")), 0) << platform.diagnostics;
+  const char* made[] = {"/bbs/BULLETIN/TIMES.ANS", "/bbs/BULLETIN/DOORS.ANS", "/bbs/COUNTS.JSON"};
+  for (const char* file : made) {
+    EXPECT_EQ(test_support::durableStepsOf(platform.files, file),
+              test_support::durablyReplaced(file));
+  }
+  EXPECT_EQ(platform.files.durableSteps().size(), 4 * std::size(made));
+}
+
 // The bulletin names the door that first reached the top count, which need
 // not be the first in KESTRAMO.DAT; the time bulletin names no hour, so the
 // busiest is the earliest of the longest bars, and the cell it leaves out

@@ -105,6 +105,36 @@ std::string fileText(const std::filesystem::path& path) {
   return text.str();
 }
 
+namespace {
+
+std::string asideOf(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  return target.substr(0, slash + 1) + ".kestramo-" + target.substr(slash + 1) + ".tmp";
+}
+
+}  // namespace
+
+std::vector<std::string> durableStepsOf(const MemoryFileSystem& files, const std::string& target) {
+  const std::string aside = asideOf(target);
+  const std::string directory = target.substr(0, std::max<std::size_t>(target.rfind('/'), 1));
+  std::vector<std::string> steps;
+  bool renamed = false;
+  for (const std::string& step : files.durableSteps()) {
+    const bool ofAside = step.ends_with(" " + aside) || step.ends_with(" " + target);
+    // The directory's sync belongs to the file whose rename came just before.
+    const bool ofDirectory = renamed && step == "sync directory " + directory;
+    renamed = ofAside && step.starts_with("rename ");
+    if (ofAside || ofDirectory) steps.push_back(step);
+  }
+  return steps;
+}
+
+std::vector<std::string> durablyReplaced(const std::string& target) {
+  const std::string aside = asideOf(target);
+  return {"write " + aside, "sync " + aside, "rename " + aside + " to " + target,
+          "sync directory " + target.substr(0, std::max<std::size_t>(target.rfind('/'), 1))};
+}
+
 void placeSampleBoard(MemoryPlatform& platform) {
   const std::filesystem::path sample =
       std::filesystem::path(KESTRAMO_SOURCE_DIR) / "examples" / "board";

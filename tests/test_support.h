@@ -48,6 +48,13 @@ std::string bytes(int count, unsigned char value);
 // The banner as the redirected console writes it, with its empty line.
 std::string bannerTranscript();
 
+// The in-memory host's durable steps (MemoryFileSystem::durableSteps) that
+// name the file at target, exactly as a file made whole on disk before its
+// name is given has them: written aside, synced, renamed over the target,
+// and the directory holding the name synced.
+std::vector<std::string> durableStepsOf(const MemoryFileSystem& files, const std::string& target);
+std::vector<std::string> durablyReplaced(const std::string& target);
+
 // Names in the directory (not recursive), sorted, so that a test states
 // what a run left there whatever order the host lists it in.
 std::vector<std::string> sortedNames(const std::filesystem::path& directory);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "text/byte_scan.h"
+#include "fast/byte_scan.h"
 #include "text/text_ops.h"
 
 namespace kestramo {

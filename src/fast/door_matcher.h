@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "config/stats_config.h"
-#include "text/byte_scan.h"
+#include "fast/byte_scan.h"
 
 namespace kestramo {
 

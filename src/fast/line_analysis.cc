@@ -6,6 +6,7 @@
 
 #include "fast/block_pipeline.h"
 #include "fast/block_summary.h"
+#include "fast/fast_reader.h"
 #include "fast/line_block.h"
 #include "fast/plain_lines.h"
 #include "logs/keywords.h"
@@ -503,6 +504,11 @@ void LineAnalyser::addToCell(int cell, float lines) {
   float& count = state_.hours[static_cast<std::size_t>(cell)];
   count += lines;
   if (count > state_.topHourCount) state_.topHourCount = count;
+}
+
+std::unique_ptr<DayLogReader> makeFastReader(StatsConfig& config, LogState& state,
+                                             unsigned processors) {
+  return std::make_unique<LineAnalyser>(config, state, analysisThreadsFor(processors));
 }
 
 }  // namespace kestramo

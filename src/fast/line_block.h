@@ -9,8 +9,8 @@
 #include <memory>
 #include <string_view>
 
+#include "fast/byte_scan.h"
 #include "logs/keywords.h"
-#include "text/byte_scan.h"
 #include "text/text_ops.h"
 
 namespace kestramo {

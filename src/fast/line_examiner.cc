@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fast/byte_scan.h"
 #include "logs/keywords.h"
 #include "logs/log_state.h"
-#include "text/byte_scan.h"
 #include "text/failure.h"
 #include "text/numbers.h"
 #include "text/text_ops.h"

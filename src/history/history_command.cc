@@ -3,7 +3,6 @@
 #include <bitset>
 #include <functional>
 #include <iterator>
-#include <new>
 #include <optional>
 
 #include "bulletins/bulletin_header.h"
@@ -226,7 +225,21 @@ class Reports {
 
   // Returns the exit status after telling any problem.
   int run() {
-    try {
+    return handleFailures([&] { return report(); },
+                          [&](const Failure& failure) {
+                            // Memory that ran out is told in the nightly run's words; the
+                            // failures of the bulletins' own files were told where they
+                            // happened; what else comes here is the database's.
+                            if (failure.number() == kOutOfStringSpace && failure.reason().empty()) {
+                              return tell(reasonOf(failure));
+                            }
+                            return tell(request_.database + ": " + failure.reason());
+                          });
+  }
+
+ private:
+  int report() {
+    {
       HistoryStore db(request_.database, HistoryStore::Access::kRead,
                       HistoryStore::kReadWaitMilliseconds);
       checkStoredValues(db);
@@ -244,16 +257,9 @@ class Reports {
                            writeTable(request_.html, "writing the page",
                                       [&](OutputBuffer& out) { out << historyPage(db, newest); });
       return written ? 0 : 1;
-    } catch (const Failure& failure) {
-      // The failures of the bulletins' own files were told where they
-      // happened; what comes here is the database's.
-      return tell(request_.database + ": " + failure.reason());
-    } catch (const std::bad_alloc&) {
-      return tell("out of memory");
     }
   }
 
- private:
   int tell(const std::string& line) {
     platform_.writeDiagnostic(shownSafely(std::string(kProgram) + ": " + line));
     return 1;
@@ -393,8 +399,7 @@ std::string historyUsageText() {
                  : "See KESTRAMO.DOC, beside kestramo-history.exe.\n");
 }
 
-int runHistoryReports(std::span<const std::string> arguments, Platform& platform,
-                      const std::function<bool()>& outputFailed) {
+int runHistoryReports(std::span<const std::string> arguments, Platform& platform) {
   ReportsLine line = readCommandLine(arguments);
   if (line.problem.empty() && line.request.answer == Request::Answer::kNone) {
     line.problem = outputOverDatabase(line.request, platform.fileSystem());
@@ -408,10 +413,10 @@ int runHistoryReports(std::span<const std::string> arguments, Platform& platform
     platform.screen().write(line.request.answer == Request::Answer::kHelp
                                 ? historyUsageText()
                                 : std::string(kProgram) + " " + KESTRAMO_VERSION + "\n");
-    return outputFailed() ? 1 : 0;
+    return platform.screen().writeFailed() ? 1 : 0;
   }
   int status = Reports(line.request, platform).run();
-  if (status == 0 && outputFailed()) {
+  if (status == 0 && platform.screen().writeFailed()) {
     platform.writeDiagnostic(std::string(kProgram) + ": standard output: write failed");
     status = 1;
   }

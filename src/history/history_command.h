@@ -7,7 +7,6 @@
 #ifndef KESTRAMO_HISTORY_HISTORY_COMMAND_H_
 #define KESTRAMO_HISTORY_HISTORY_COMMAND_H_
 
-#include <functional>
 #include <span>
 #include <string>
 
@@ -21,12 +20,11 @@ std::string historyUsageText();
 inline constexpr long kMaxHistoryDays = 36525;
 
 // arguments: those after the program name. The platform gives KESTRAMO.DAT
-// and the bulletin files, standard output and standard error; outputFailed
-// tells whether standard output has dropped anything. Returns the exit
+// and the bulletin files, standard output (which tells whether it dropped
+// anything) and standard error. Returns the exit
 // status: 0; 1 when the database, the configuration, a bulletin or standard
 // output fails; 2 for a command line that is not understood.
-int runHistoryReports(std::span<const std::string> arguments, Platform& platform,
-                      const std::function<bool()>& outputFailed);
+int runHistoryReports(std::span<const std::string> arguments, Platform& platform);
 
 }  // namespace kestramo
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -10,6 +9,7 @@
 
 #include "history/history_store.h"
 #include "logs/day_dates.h"
+#include "platform/database_files.h"
 #include "text/cp437.h"
 #include "text/failure.h"
 
@@ -137,9 +137,7 @@ BoardRecord boardRecordOf(const RecordingBoard& board) {
 
 HistoryRecorder::HistoryRecorder(std::string file, int waitMilliseconds, bool boardMoved)
     : file_(std::move(file)), waitMilliseconds_(waitMilliseconds), boardMoved_(boardMoved) {
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(file_, error);
-  hostPath_ = error ? file_ : absolute.lexically_normal().string();
+  hostPath_ = databaseHostPath(file_);
 }
 
 RecordedDates HistoryRecorder::record(const std::vector<DayCounts>& days,

@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <cerrno>
 #include <cstring>
 #include <tuple>
 #include <utility>
@@ -216,7 +215,10 @@ HistoryStore::HistoryStore(const std::string& path, Access access, int waitMilli
     fail(opened.failure(), opened.reason());
   }
   if (reading) {
-    if (!directory_->storeExists()) fail(kFileNotFound, std::strerror(ENOENT));
+    if (!directory_->storeExists()) {
+      const Status missing = directory_->storeMissing();
+      fail(missing.failure(), missing.reason());
+    }
     open(directory_->storeName(), true);
     try {
       // One snapshot for every query of this invocation.
@@ -259,7 +261,8 @@ void HistoryStore::open(const std::string& name, bool readOnly) {
     // SQLite opens a file it may not write for reading instead; the
     // history must be written, so that is a refusal now, before any work.
     if (!readOnly && sqlite3_db_readonly(db_, "main") == 1) {
-      fail(kPathFileAccessError, std::strerror(EACCES));
+      const Status refused = directory_->storeNotWritable();
+      fail(refused.failure(), refused.reason());
     }
   } catch (...) {
     close();

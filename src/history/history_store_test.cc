@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sync_watch.h"
 #include "test_support.h"
 #include "text/failure.h"
 
@@ -38,6 +39,37 @@ std::vector<std::string> storedDays(const std::string& path) {
                    " " + std::to_string(day.hours[3]));
   }
   return days;
+}
+
+// A night's write is on disk when it returns: its journal before the store
+// is touched, then the store, so that a crash at any moment leaves the days
+// before or after, never a store half written with no journal to undo it.
+TEST(HistoryStore, AWriteSyncsItsJournalAndThenTheStore) {
+  ScratchDirectory dir;
+  const std::string path = dir.path() + "/history.db";
+  const auto night = [](const std::string& date) {
+    return [date](StoreWriter& days) { days.replaceDay(dayOf(date, 40)); };
+  };
+  for (const bool created : {true, false}) {
+    SCOPED_TRACE(created ? "a new store" : "a store of earlier nights");
+    const test_support::SyncWatch watch;
+    HistoryStore(path, HistoryStore::Access::kWrite, 1000)
+        .write(night(created ? "1996-03-14" : "1996-03-15"));
+    // Each sync as what it kept: the journal, the store (or the new store
+    // made aside), or the directory; repeats of one in a row as one.
+    std::vector<std::string> kept;
+    for (const std::string& sync : watch.syncs()) {
+      const std::string what = sync.rfind("directory ", 0) == 0 ? "directory"
+                               : sync.ends_with("-journal")     ? "journal"
+                                                                : "store";
+      if (kept.empty() || kept.back() != what) kept.push_back(what);
+    }
+    // The journal's first sync takes its new name into the directory; a new
+    // store's name, given last, is made to last as well.
+    std::vector<std::string> expected = {"journal", "directory", "journal", "store"};
+    if (created) expected.push_back("directory");
+    EXPECT_EQ(kept, expected);
+  }
 }
 
 // What a writer of days (the nightly run, an import) relies on: a day is

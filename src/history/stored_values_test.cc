@@ -56,7 +56,7 @@ Report report(const std::string& store, const std::vector<std::string>& options)
                          "A,Alpha\r\n");
   std::vector<std::string> arguments = {store};
   arguments.insert(arguments.end(), options.begin(), options.end());
-  const int status = runHistoryReports(arguments, platform, [] { return false; });
+  const int status = runHistoryReports(arguments, platform);
   std::string output = platform.screenOutput.output;
   for (const char* bulletin : {"/bbs/D.ANS"}) {
     if (platform.files.exists(bulletin)) output += platform.files.contents(bulletin);

@@ -1,5 +1,6 @@
 #include "io/input.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -7,7 +8,6 @@
 #include <utility>
 
 #include "io/board_name.h"
-#include "text/byte_scan.h"
 #include "text/failure.h"
 #include "text/text_ops.h"
 
@@ -18,9 +18,18 @@ namespace {
 constexpr int kEnd = -1;
 
 // The first byte of [p, end) that the line reader cannot simply copy: a
-// line end, a zero byte or a byte 26.
+// line end, a zero byte or a byte 26. A plain scan: this reader takes the
+// configuration and the reference reading of the day logs, while the
+// nightly run's logs are scanned by the fast reader's vector scans.
 const char* findLineStop(const char* p, const char* end) {
-  return findAnyOf(p, end, '\r', '\n', '\0', static_cast<char>(kEndOfFileMark));
+  return std::find_if(p, end, [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte == '\r' || byte == '\n' || byte == '\0' || byte == kEndOfFileMark;
+  });
+}
+
+const char* skipZeros(const char* p, const char* end) {
+  return std::find_if(p, end, [](char c) { return c != '\0'; });
 }
 
 void collect(std::string& item, int byte) {
@@ -167,8 +176,7 @@ struct InputChannels::FileChannel {
       }
       // A zero byte is dropped, and so is the run it begins (a sparse
       // file's hole) in one step.
-      position =
-          static_cast<std::size_t>(skipByte(buffer.get() + position, end, '\0') - buffer.get());
+      position = static_cast<std::size_t>(skipZeros(buffer.get() + position, end) - buffer.get());
     }
   }
 };

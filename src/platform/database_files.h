@@ -16,6 +16,11 @@ struct NamedFile {
   std::string reason;
 };
 
+// The database's name from the host's root, as the host spells it (the
+// working directory before a relative one, "." and ".." taken away), for
+// the messages; the name as it is when the host cannot tell.
+std::string databaseHostPath(const std::string& path);
+
 // What the name stands for, links followed.
 NamedFile inspectNamedFile(const std::string& path);
 

@@ -69,7 +69,11 @@ class MemoryOutputFile : public OutputFile {
       take = std::min<std::size_t>(size, static_cast<std::size_t>(fs_.diskSpace_));
       fs_.diskSpace_ -= static_cast<long long>(take);
     }
-    fs_.entries_[device_ ? hostPath() : temporary_].contents.append(bytes, take);
+    const std::string& written = device_ ? hostPath() : temporary_;
+    if (fs_.durableSteps_.empty() || fs_.durableSteps_.back() != "write " + written) {
+      fs_.durableSteps_.push_back("write " + written);
+    }
+    fs_.entries_[written].contents.append(bytes, take);
     if (take == size) return Status();
     return Status(kDiskFull, hostPath(), "No space left on device");
   }
@@ -77,6 +81,7 @@ class MemoryOutputFile : public OutputFile {
     if (done_) return Status();
     finish();
     if (device_) return Status();
+    fs_.durableSteps_.push_back("sync " + temporary_);
     auto temp = fs_.entries_.find(temporary_);
     MemoryFileSystem::Entry entry;
     if (temp != fs_.entries_.end()) {
@@ -84,6 +89,8 @@ class MemoryOutputFile : public OutputFile {
       fs_.entries_.erase(temp);
     }
     fs_.entries_[hostPath()] = std::move(entry);
+    fs_.durableSteps_.push_back("rename " + temporary_ + " to " + hostPath());
+    fs_.durableSteps_.push_back("sync directory " + parentOf(hostPath()));
     return Status();
   }
   void discard() override {

@@ -62,6 +62,11 @@ class MemoryFileSystem : public FileSystem {
 
   // "in /path" or "out /path" for each successful open, in order.
   const std::vector<std::string>& openLog() const { return openLog_; }
+  // The steps that put a file's bytes on disk, in the order they were made,
+  // as the real hosts make them: "write PATH" (once for a run of writes),
+  // "sync PATH", "rename TEMPORARY to PATH", "sync directory DIRECTORY",
+  // PATH the temporary file's until it is renamed; a device is only written.
+  const std::vector<std::string>& durableSteps() const { return durableSteps_; }
   int openHandles() const { return openHandles_; }
 
   HostPath workingDirectory() override;
@@ -90,6 +95,7 @@ class MemoryFileSystem : public FileSystem {
   int handleLimit_ = -1;
   int openHandles_ = 0;
   std::vector<std::string> openLog_;
+  std::vector<std::string> durableSteps_;
 };
 
 class MemoryScreen : public Screen {
@@ -98,7 +104,9 @@ class MemoryScreen : public Screen {
   bool utf8 = true;
   TerminalTraits traits{.rows = 25, .columns = 80};
   std::string output;
+  bool failed = false;  // as a closed pipe would leave it
   TerminalTraits terminalTraits() override { return traits; }
+  bool writeFailed() const override { return failed; }
   bool isTerminal() override { return terminal; }
   bool isUtf8() override { return utf8; }
   void write(std::string_view bytes) override { output.append(bytes); }

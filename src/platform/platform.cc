@@ -1,6 +1,10 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/database_files.h"
 
 namespace kestramo {
 
@@ -106,5 +110,12 @@ HostPath hostPathFrom(const HostPath& workingDirectory, std::string_view path) {
 }
 
 #endif
+
+// Both hosts' own libraries spell an absolute name as the host does.
+std::string databaseHostPath(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return error ? path : absolute.lexically_normal().string();
+}
 
 }  // namespace kestramo

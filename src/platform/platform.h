@@ -152,6 +152,10 @@ class Screen {
   virtual bool isUtf8() = 0;
   // Bytes to standard output, unbuffered by this interface.
   virtual void write(std::string_view bytes) = 0;
+  // Whether some output was dropped since standard output stopped taking it
+  // (a closed pipe, a full disk), so that a program can end with a failure
+  // rather than claim a report it did not deliver.
+  virtual bool writeFailed() const { return false; }
   // Bytes that put the terminal back in order, sent should the process be
   // ended by a signal before the next call; empty when nothing is needed.
   virtual void prepareReset(std::string_view bytes) { (void)bytes; }

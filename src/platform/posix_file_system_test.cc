@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/posix_signals.h"
+#include "sync_watch.h"
 #include "test_support.h"
 #include "text/failure.h"
 
@@ -337,6 +338,7 @@ TEST(PosixReplacement, SyncsTheFileThenRenamesThenSyncsTheDirectory) {
   PosixFileSystem files(DriveMap(), recorder);
   std::unique_ptr<OutputFile> file;
   HostPath path = componentsOf(root / "doors.bbs");
+  const test_support::SyncWatch watch;
   ASSERT_TRUE(files.openOutput(path, file).ok());
   ASSERT_TRUE(file->write("new bulletin", 12).ok());
   EXPECT_TRUE(recorder.steps.empty());
@@ -346,6 +348,13 @@ TEST(PosixReplacement, SyncsTheFileThenRenamesThenSyncsTheDirectory) {
             (std::vector<std::string>{"sync file of 12 bytes, mode " + std::to_string(0640),
                                       "rename " + std::string(17, '?') + " to doors.bbs",
                                       "sync directory"}));
+  // And each step really asked the kernel: the temporary file under its own
+  // name, then the directory that now holds the new name.
+  std::vector<std::string> syncs = watch.syncs();
+  ASSERT_EQ(syncs.size(), 2u);
+  EXPECT_EQ(syncs[0].substr(0, 16), "file .doors.bbs.");
+  EXPECT_EQ(syncs[0].size(), 5u + 17u);
+  EXPECT_EQ(syncs[1], "directory " + root.filename().string());
 }
 
 // While it is written, a bulletin's temporary file is this user's alone,

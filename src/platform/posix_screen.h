@@ -18,8 +18,7 @@ class PosixScreen final : public Screen {
   bool isUtf8() override { return utf8_; }
   void write(std::string_view bytes) override;
   void prepareReset(std::string_view bytes) override;
-  // Some output was dropped since standard output stopped taking it.
-  bool writeFailed() const { return broken_; }
+  bool writeFailed() const override { return broken_; }
 
  private:
   bool terminal_;

@@ -134,6 +134,13 @@ class PosixStoreDirectory final : public StoreDirectory {
     }
   }
 
+  Status storeMissing() const override {
+    return refuse(below(dir_.where, name_), HostOperation::kInputOpen, ENOENT);
+  }
+  Status storeNotWritable() const override {
+    return refuse(below(dir_.where, name_), HostOperation::kOutputOpen, EACCES);
+  }
+
   Status placeAside(const std::string& aside, bool& placed) override {
     placed = false;
     const int fd = dir_.fd.get();
@@ -238,7 +245,7 @@ Status openStoreDirectory(const std::string& path, bool forWriting,
     cwd.resize(cwd.size() * 2);
   }
   const HostPath host = hostPathFrom(hostPathOf(cwd.data()), path);
-  if (host.empty()) return Status(kPathFileAccessError, path, std::strerror(EISDIR));
+  if (host.empty()) return refuse(path, HostOperation::kOutputOpen, EISDIR);
   constexpr const char* kShared =
       "refusing a database in a shared directory, where its journal could be planted";
   // SQLite opens exactly the name it is given: no other spelling is looked for.

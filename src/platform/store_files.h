@@ -42,6 +42,11 @@ class StoreDirectory {
   // does so for a store whose header says it is in that mode): refused.
   virtual bool walAsked() const = 0;
 
+  // The refusals the store's own code meets, in the host's words: no store
+  // to read, and a store SQLite could open only for reading.
+  virtual Status storeMissing() const = 0;
+  virtual Status storeNotWritable() const = 0;
+
   // Creates an empty file under a name nothing else has, beside the store,
   // readable and writable by this user alone; its entry name in aside.
   virtual Status createAside(std::string& aside) = 0;

@@ -16,6 +16,7 @@
 #include "test_support.h"
 #include "text/cp437.h"
 #include "text/failure.h"
+#include "windows_call_watch.h"
 
 namespace kestramo {
 namespace {
@@ -244,6 +245,21 @@ TEST_F(WindowsFileSystemTest, ReplacementKeepsAttributesAndLeavesNothingElse) {
   out.reset();  // dropped without a commit
   EXPECT_EQ(read("DOORS.ANS"), "new bulletin");
   EXPECT_EQ(list(), (std::vector<std::string>{"DOORS.ANS", "TIMES.ANS"}));
+}
+
+// The new bytes reach the disk before the name moves to them, and the move
+// itself is made to last before the commit returns; else a crash could
+// leave the bulletin's name with nothing behind it, or the old bulletin.
+TEST_F(WindowsFileSystemTest, AReplacementFlushesThenMovesThroughToTheDisk) {
+  write("DOORS.ANS", "old");
+  const test_support::WindowsCallWatch watch;
+  ASSERT_TRUE(replace(files_, "DOORS.ANS", "new bulletin").ok());
+  ASSERT_TRUE(replace(files_, "TIMES.ANS", "a first one").ok());
+  const std::vector<std::string> replaced = {"flush", "move REPLACE_EXISTING|WRITE_THROUGH"};
+  std::vector<std::string> expected = replaced;
+  expected.insert(expected.end(), replaced.begin(), replaced.end());
+  EXPECT_EQ(watch.calls(), expected);
+  EXPECT_EQ(read("DOORS.ANS"), "new bulletin");
 }
 
 TEST_F(WindowsFileSystemTest, OutputRefusals) {

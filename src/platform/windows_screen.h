@@ -25,7 +25,7 @@ class WindowsScreen final : public Screen {
   bool isUtf8() override { return console_; }
   void write(std::string_view bytes) override;
   void prepareReset(std::string_view bytes) override;
-  bool writeFailed() const { return broken_; }
+  bool writeFailed() const override { return broken_; }
 
  private:
   void* output_;

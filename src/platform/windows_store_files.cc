@@ -127,6 +127,13 @@ class WindowsStoreDirectory final : public StoreDirectory {
     }
   }
 
+  Status storeMissing() const override {
+    return refused(prefix_ + name_, HostOperation::kInputOpen, ERROR_FILE_NOT_FOUND);
+  }
+  Status storeNotWritable() const override {
+    return refused(prefix_ + name_, HostOperation::kOutputOpen, ERROR_ACCESS_DENIED);
+  }
+
   Status placeAside(const std::string& aside, bool& placed) override {
     // Without MOVEFILE_REPLACE_EXISTING the move refuses a name that is
     // taken, in the same step that would take it; write-through makes the

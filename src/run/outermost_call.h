@@ -8,8 +8,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <new>
-#include <stdexcept>
+
+#include "text/failure.h"
 
 namespace kestramo {
 
@@ -26,11 +26,13 @@ template <typename Body>
 int outermostCall(const char* line, Body&& body) noexcept {
   if (void* headroom = std::malloc(kThrowHeadroom)) {
     std::free(headroom);
-    try {
-      return body();
-    } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
-    }
+    return handleFailures(std::forward<Body>(body), [&](const Failure& failure) {
+      // Any other failure has a handler of the program's own; one that
+      // came this far is a fault of the program, and ends it as one.
+      if (failure.number() != kOutOfStringSpace || !failure.reason().empty()) throw;
+      std::fputs(line, stderr);
+      return kOutOfMemoryStatus;
+    });
   }
   std::fputs(line, stderr);
   return kOutOfMemoryStatus;

@@ -2,9 +2,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,8 +10,7 @@
 #include "bulletins/bulletin_header.h"
 #include "bulletins/bulletins.h"
 #include "config/configuration.h"
-#include "fast/analysis_threads.h"
-#include "fast/line_analysis.h"
+#include "fast/fast_reader.h"
 #include "io/board_name.h"
 #include "io/console.h"
 #include "io/input.h"
@@ -62,16 +59,10 @@ void showBanner(Console& console) {
 // Returns false when the run must end.
 template <typename Phase, typename Handler>
 bool runPhase(Phase&& phase, Handler&& handler) {
-  try {
-    return phase();
-  } catch (const Failure& failure) {
+  return handleFailures(std::forward<Phase>(phase), [&](const Failure& failure) {
     handler(failure);
-  } catch (const std::bad_alloc&) {
-    handler(Failure(kOutOfStringSpace));
-  } catch (const std::length_error&) {
-    handler(Failure(kOutOfStringSpace));
-  }
-  return false;
+    return false;
+  });
 }
 
 // Where the run stands, so that the diagnostic line can say what failed.
@@ -305,10 +296,8 @@ bool configure(Run& run, float dayCount) {
 // days apart: the bulletins need none, and their run pays nothing for them.
 std::unique_ptr<DayLogReader> makeReader(Run& run, const RunOptions& options) {
   std::unique_ptr<DayLogReader> reader =
-      options.dayLogReader
-          ? options.dayLogReader(run.config, run.state)
-          : std::make_unique<LineAnalyser>(run.config, run.state,
-                                           analysisThreadsFor(run.platform.processors()));
+      options.dayLogReader ? options.dayLogReader(run.config, run.state)
+                           : makeFastReader(run.config, run.state, run.platform.processors());
   reader->wantDates(options.history != nullptr || !options.jsonFile.empty());
   return reader;
 }
@@ -363,24 +352,22 @@ bool writeJsonCounts(Run& run, float dayCount, const std::string& file) {
   Diagnostic d;
   d.whatFailed = "writing the JSON counts";
   d.boardName = file;
-  try {
-    const std::string document = jsonCountsDocument(
-        {run.config, run.state, run.header, dayCount, run.runDate, run.dayCounts});
-    FileSystem& files = run.platform.fileSystem();
-    run.writer.openHostOutput(hostPathFrom(files.workingDirectory(), file), kJsonChannel);
-    run.writer.printText(kJsonChannel, document);
-    run.writer.closeChannel(kJsonChannel);
-    return true;
-  } catch (const Failure& failure) {
-    d.hostPath = failure.hostPath();
-    d.reason = failure.reason().empty() ? failureMeaning(failure.number()) : failure.reason();
-  } catch (const std::bad_alloc&) {
-    d.reason = failureMeaning(kOutOfStringSpace);
-  } catch (const std::length_error&) {
-    d.reason = failureMeaning(kOutOfStringSpace);
-  }
-  run.diagnostic = d;
-  return false;
+  return handleFailures(
+      [&] {
+        const std::string document = jsonCountsDocument(
+            {run.config, run.state, run.header, dayCount, run.runDate, run.dayCounts});
+        FileSystem& files = run.platform.fileSystem();
+        run.writer.openHostOutput(hostPathFrom(files.workingDirectory(), file), kJsonChannel);
+        run.writer.printText(kJsonChannel, document);
+        run.writer.closeChannel(kJsonChannel);
+        return true;
+      },
+      [&](const Failure& failure) {
+        d.hostPath = failure.hostPath();
+        d.reason = failure.reason().empty() ? failureMeaning(failure.number()) : failure.reason();
+        run.diagnostic = d;
+        return false;
+      });
 }
 
 // The board is known to its store by its log directory, named in full as
@@ -426,18 +413,17 @@ bool recordHistory(Run& run, DayRecorder& history) {
   d.whatFailed = "recording the history";
   d.boardName = history.name();
   std::optional<RecordedDates> recorded;
-  try {
-    recorded = history.record(run.dayCounts, run.runDate, recordingBoard(run));
-    const std::string notice = dayDatesNotice(run.dayCounts, dayDates(run.dayCounts, run.runDate));
-    if (!notice.empty()) run.historyNotice = "kestramo: recording the history: " + notice;
-  } catch (const Failure& failure) {
-    d.hostPath = history.hostPath();
-    d.reason = failure.reason().empty() ? failureMeaning(failure.number()) : failure.reason();
-  } catch (const std::bad_alloc&) {
-    d.reason = failureMeaning(kOutOfStringSpace);
-  } catch (const std::length_error&) {
-    d.reason = failureMeaning(kOutOfStringSpace);
-  }
+  handleFailures(
+      [&] {
+        recorded = history.record(run.dayCounts, run.runDate, recordingBoard(run));
+        const std::string notice =
+            dayDatesNotice(run.dayCounts, dayDates(run.dayCounts, run.runDate));
+        if (!notice.empty()) run.historyNotice = "kestramo: recording the history: " + notice;
+      },
+      [&](const Failure& failure) {
+        d.hostPath = history.hostPath();
+        d.reason = failure.reason().empty() ? failureMeaning(failure.number()) : failure.reason();
+      });
   if (recorded) {
     showRecordedDates(run.console, *recorded);
     return true;

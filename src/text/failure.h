@@ -6,6 +6,8 @@
 
 #include <exception>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -61,6 +63,31 @@ class Failure : public std::exception {
   // Shared, so that copying the exception cannot throw.
   std::shared_ptr<const Status> detail_;
 };
+
+// The one ladder of every handler: body's result, or, when it fails, what
+// handler makes of the failure. Memory that runs out (std::bad_alloc, or a
+// std::length_error for a text too long to make) is the board's own
+// failure 14, without a reason, so that every program words it as it words
+// its other failures. Failure(kOutOfStringSpace) itself allocates nothing.
+template <typename Body, typename Handler>
+auto handleFailures(Body&& body, Handler&& handler) -> decltype(body()) {
+  try {
+    return body();
+  } catch (const Failure& failure) {
+    return handler(failure);
+  } catch (const std::bad_alloc&) {
+    return handler(Failure(kOutOfStringSpace));
+  } catch (const std::length_error&) {
+    return handler(Failure(kOutOfStringSpace));
+  }
+}
+
+// body's result, with memory that runs out thrown as failure 14.
+template <typename Body>
+auto outOfMemoryAsFailure(Body&& body) -> decltype(body()) {
+  return handleFailures(std::forward<Body>(body),
+                        [](const Failure& failure) -> decltype(body()) { throw failure; });
+}
 
 }  // namespace kestramo
 

@@ -12,19 +12,11 @@ namespace {
 // Every operation builds its result here first, so running out of memory
 // surfaces as the board's own failure and no operand is touched.
 std::string NewText(std::string_view bytes) {
-  try {
-    return std::string(bytes);
-  } catch (const std::bad_alloc&) {
-    throw Failure(kOutOfStringSpace);
-  }
+  return outOfMemoryAsFailure([&] { return std::string(bytes); });
 }
 
 std::string NewText(std::size_t count, char byte) {
-  try {
-    return std::string(count, byte);
-  } catch (const std::bad_alloc&) {
-    throw Failure(kOutOfStringSpace);
-  }
+  return outOfMemoryAsFailure([&] { return std::string(count, byte); });
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ void readBulletin(std::string_view bytes, BulletinSink& sink) {
   while (i < bytes.size()) {
     const char c = bytes[i];
     if (c == kEndOfFileMark) break;
+    // Only CR LF and LF end a line: a lone CR is shown (see the header).
     if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
       sink.endLine();
       lineOpen = false;

@@ -37,9 +37,15 @@ class BulletinSink {
   virtual void endLine() = 0;
 };
 
-// CR LF or a lone LF ends a line (a lone CR is a glyph); a last line without
-// a line end gets one, unless it holds nothing but codes. A byte 26, the DOS
-// end-of-file mark, ends the text.
+// CR LF or a lone LF ends a line; a lone CR is a glyph (code page 437's
+// note), though a day log's reader takes it as a line end. The logs are read
+// as the board reads them, so that the counts are the board's; a bulletin is
+// shown for what its bytes are. The bulletin writer ends every line with CR
+// LF, so a lone CR is a byte somebody else put there, and a terminal that
+// obeyed it would draw the rest of the line over its start and hide both
+// the text and the fault. A last line without a line end gets one, unless
+// it holds nothing but codes. A byte 26, the DOS end-of-file mark, ends the
+// text.
 void readBulletin(std::string_view bytes, BulletinSink& sink);
 
 // The current colours as codes set them: lines start in light grey on black,

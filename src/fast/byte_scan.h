@@ -3,8 +3,8 @@
 // only inside [begin, end) and gives end when nothing is found. They use the
 // processor's vector instructions where there are any; the results do not
 // depend on it.
-#ifndef KESTRAMO_TEXT_BYTE_SCAN_H_
-#define KESTRAMO_TEXT_BYTE_SCAN_H_
+#ifndef KESTRAMO_FAST_BYTE_SCAN_H_
+#define KESTRAMO_FAST_BYTE_SCAN_H_
 
 #include <bit>
 #include <cstddef>
@@ -77,4 +77,4 @@ void ByteMask128::forEachFrom(std::size_t from, Visit&& visit) const {
 
 }  // namespace kestramo
 
-#endif  // KESTRAMO_TEXT_BYTE_SCAN_H_
+#endif  // KESTRAMO_FAST_BYTE_SCAN_H_

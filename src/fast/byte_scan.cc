@@ -1,4 +1,4 @@
-#include "text/byte_scan.h"
+#include "fast/byte_scan.h"
 
 #include <bit>
 #include <cstdint>
