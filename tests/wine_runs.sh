@@ -303,7 +303,7 @@ if [ -n "$zip" ]; then
     native_status=0
     (cd "$native_board" && "$native" --history HISTORY.DB 6 > KESTRAMO.OUT 2> KESTRAMO.ERR &&
       "$history_native" HISTORY.DB --door-bulletin 'BULLETIN\MONTH.ANS' --days 30 &&
-      "$history_native" HISTORY.DB --html > history.html) < /dev/null || native_status=$?
+      "$history_native" HISTORY.DB --html history.html) < /dev/null || native_status=$?
     nightly
     for side in "$native_board" "$wine_board"; do
       "$history_native" "$side/HISTORY.DB" --csv > "$side.csv" 2>&1 || true

@@ -10,9 +10,9 @@ rem there. Only after a good run, it publishes from the history the door
 rem of the month for the callers, BULLETIN\MONTH.ANS, and the statistics
 rem page PAGE (a name relative to the board's directory, or a full one such
 rem as C:\inetpub\wwwroot\bbs\history.html: a folder your web server serves
-rem and this task's user may write). The page is written under a temporary
-rem name and moved over the old one only when complete, so a failed night
-rem leaves yesterday's page.
+rem and this task's user may write). The page is written as the bulletins
+rem are, under a temporary name and put in place only when complete, so a
+rem failed night leaves yesterday's page.
 rem
 rem A failed night keeps the line that says what failed in KESTRAMO.ERR
 rem and ends with the failed step's exit status, 1, which the Task
@@ -42,12 +42,5 @@ exit /b %ERRORLEVEL%
 if %ERRORLEVEL% neq 0 exit /b %ERRORLEVEL%
 "%~dp0kestramo-history.exe" HISTORY.DB --door-bulletin BULLETIN\MONTH.ANS --days 30 2>>KESTRAMO.ERR
 if %ERRORLEVEL% neq 0 exit /b %ERRORLEVEL%
-"%~dp0kestramo-history.exe" HISTORY.DB --html >"%PAGE%.new" 2>>KESTRAMO.ERR
-if %ERRORLEVEL% neq 0 goto dropPage
-move /y "%PAGE%.new" "%PAGE%" >nul 2>>KESTRAMO.ERR
-if %ERRORLEVEL% neq 0 goto dropPage
-exit /b 0
-
-:dropPage
-del "%PAGE%.new" >nul 2>&1
-exit /b 1
+"%~dp0kestramo-history.exe" HISTORY.DB --html "%PAGE%" 2>>KESTRAMO.ERR
+exit /b %ERRORLEVEL%

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fast/line_analysis.h"
+#include "fast/fast_reader.h"
 #include "logs/reference_analysis.h"
 #include "platform/memory_platform.h"
 
@@ -94,7 +94,7 @@ struct Importing {
         [&]() -> std::unique_ptr<DayLogReader> {
           ++readersMade;
           if (reference) return std::make_unique<ReferenceLineAnalyser>(config, state);
-          return std::make_unique<LineAnalyser>(config, state);
+          return makeFastReader(config, state, MemoryPlatform::kProcessors);
         },
         sources, days);
   }
