@@ -86,6 +86,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 find_program(KESTRAMO_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(KESTRAMO_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The import loads libarchive when it opens an archive, which the
+  # linked libraries dpkg-shlibdeps reads cannot show.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libarchive13")
 else()
   if(KESTRAMO_STATIC_RUNTIME)
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libsqlite3-0, libarchive13")

@@ -7,9 +7,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
+#include "platform/shared_library.h"
 #include "text/failure.h"
 
 namespace kestramo {
@@ -125,25 +128,80 @@ ImportPath importPathOf(std::string_view argument) {
   return {std::string(argument), std::nullopt};
 }
 
+// libarchive's calls, found in the library when the first archive is
+// opened: linked into the program it would be mapped, with the XML and
+// Unicode libraries it brings, into every nightly run that never imports.
+struct ArchiveCalls {
+  decltype(&::archive_read_new) read_new = nullptr;
+  decltype(&::archive_read_support_filter_gzip) read_support_filter_gzip = nullptr;
+  decltype(&::archive_read_support_format_zip) read_support_format_zip = nullptr;
+  decltype(&::archive_read_support_format_tar) read_support_format_tar = nullptr;
+  decltype(&::archive_read_support_format_raw) read_support_format_raw = nullptr;
+  decltype(&::archive_read_open) read_open = nullptr;
+  decltype(&::archive_read_free) read_free = nullptr;
+  decltype(&::archive_read_next_header) read_next_header = nullptr;
+  decltype(&::archive_entry_pathname) entry_pathname = nullptr;
+  decltype(&::archive_format) format = nullptr;
+  decltype(&::archive_entry_filetype) entry_filetype = nullptr;
+  decltype(&::archive_entry_hardlink) entry_hardlink = nullptr;
+  decltype(&::archive_read_data) read_data = nullptr;
+  decltype(&::archive_set_error) set_error = nullptr;
+  decltype(&::archive_error_string) error_string = nullptr;
+};
+
+// Null when the library or any of its calls cannot be had.
+const ArchiveCalls* archiveCalls() {
+  static const std::optional<ArchiveCalls> calls = []() -> std::optional<ArchiveCalls> {
+    ArchiveCalls made;
+    bool all = true;
+    const auto found = [&all](auto& call, const char* name) {
+      void* symbol = sharedLibrarySymbol(KESTRAMO_LIBARCHIVE, name);
+      call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(symbol);
+      all = all && symbol != nullptr;
+    };
+    found(made.read_new, "archive_read_new");
+    found(made.read_support_filter_gzip, "archive_read_support_filter_gzip");
+    found(made.read_support_format_zip, "archive_read_support_format_zip");
+    found(made.read_support_format_tar, "archive_read_support_format_tar");
+    found(made.read_support_format_raw, "archive_read_support_format_raw");
+    found(made.read_open, "archive_read_open");
+    found(made.read_free, "archive_read_free");
+    found(made.read_next_header, "archive_read_next_header");
+    found(made.entry_pathname, "archive_entry_pathname");
+    found(made.format, "archive_format");
+    found(made.entry_filetype, "archive_entry_filetype");
+    found(made.entry_hardlink, "archive_entry_hardlink");
+    found(made.read_data, "archive_read_data");
+    found(made.set_error, "archive_set_error");
+    found(made.error_string, "archive_error_string");
+    if (!all) return std::nullopt;
+    return made;
+  }();
+  return calls ? &*calls : nullptr;
+}
+
 // One archive being read: the host file under libarchive, and the member
 // whose data is being read now.
 class LogSources::Archive {
  public:
   Archive(std::unique_ptr<InputFile> file, std::string shown, std::optional<CalendarDate> date)
-      : file_(std::move(file)),
-        shown_(std::move(shown)),
-        date_(date),
-        archive_(archive_read_new()) {
-    archive_read_support_filter_gzip(archive_);
-    archive_read_support_format_zip(archive_);
-    archive_read_support_format_tar(archive_);
-    archive_read_support_format_raw(archive_);
+      : file_(std::move(file)), shown_(std::move(shown)), date_(date), calls_(archiveCalls()) {
     buffer_.resize(kHeadSize);
+    if (calls_ == nullptr) {
+      hostRefusal_ =
+          std::string("the system's libarchive (") + KESTRAMO_LIBARCHIVE + ") cannot be loaded";
+      return;
+    }
+    archive_ = calls_->read_new();
+    calls_->read_support_filter_gzip(archive_);
+    calls_->read_support_format_zip(archive_);
+    calls_->read_support_format_tar(archive_);
+    calls_->read_support_format_raw(archive_);
     opened_ =
-        archive_read_open(archive_, this, nullptr, &Archive::readBlock, nullptr) == ARCHIVE_OK;
+        calls_->read_open(archive_, this, nullptr, &Archive::readBlock, nullptr) == ARCHIVE_OK;
   }
   ~Archive() {
-    archive_read_free(archive_);
+    if (archive_ != nullptr) calls_->read_free(archive_);
     if (file_) (void)file_->close();
   }
   Archive(const Archive&) = delete;
@@ -154,7 +212,7 @@ class LogSources::Archive {
     while (!ended_) {
       if (!opened_) return refuseRest(log);
       archive_entry* entry = nullptr;
-      const int code = archive_read_next_header(archive_, &entry);
+      const int code = calls_->read_next_header(archive_, &entry);
       if (code == ARCHIVE_EOF) {
         ended_ = true;
         // An archive of no log is most likely the wrong file: said, not
@@ -166,7 +224,7 @@ class LogSources::Archive {
         return true;
       }
       if (code == ARCHIVE_FATAL) return refuseRest(log);
-      const char* name = archive_entry_pathname(entry);
+      const char* name = calls_->entry_pathname(entry);
       const std::string member = name != nullptr ? name : "";
       if (code == ARCHIVE_FAILED) {
         // This member cannot be read, but the archive goes on.
@@ -177,9 +235,9 @@ class LogSources::Archive {
         return true;
       }
       // A gzip file of one log: the member is the data, nameless.
-      const bool single = archive_format(archive_) == ARCHIVE_FORMAT_RAW;
+      const bool single = calls_->format(archive_) == ARCHIVE_FORMAT_RAW;
       if (!single) {
-        if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) != nullptr ||
+        if (calls_->entry_filetype(entry) != AE_IFREG || calls_->entry_hardlink(entry) != nullptr ||
             !endsWithCaseBlind(member, ".LOG")) {
           continue;
         }
@@ -210,7 +268,7 @@ class LogSources::Archive {
     Member(Archive& archive, const std::string& shown) : InputFile(shown), archive_(archive) {}
     Status read(char* buffer, std::size_t size, std::size_t& count) override {
       count = 0;
-      const la_ssize_t got = archive_read_data(archive_.archive_, buffer, size);
+      const la_ssize_t got = archive_.calls_->read_data(archive_.archive_, buffer, size);
       if (got < 0) return Status(kPathFileAccessError, hostPath(), archive_.errorText());
       count = static_cast<std::size_t>(got);
       return Status();
@@ -227,7 +285,7 @@ class LogSources::Archive {
     Status read = self.file_->read(self.buffer_.data(), self.buffer_.size(), count);
     if (!read.ok()) {
       self.hostRefusal_ = read.reason();
-      archive_set_error(archive, EIO, "%s", read.reason().c_str());
+      self.calls_->set_error(archive, EIO, "%s", read.reason().c_str());
       return -1;
     }
     *block = self.buffer_.data();
@@ -236,7 +294,7 @@ class LogSources::Archive {
 
   std::string errorText() const {
     if (!hostRefusal_.empty()) return hostRefusal_;
-    const char* text = archive_error_string(archive_);
+    const char* text = archive_ != nullptr ? calls_->error_string(archive_) : nullptr;
     std::string_view words = text != nullptr ? text : "the archive cannot be read";
     while (!words.empty() && static_cast<unsigned char>(words.back()) <= ' ')
       words.remove_suffix(1);
@@ -255,7 +313,8 @@ class LogSources::Archive {
   std::unique_ptr<InputFile> file_;
   std::string shown_;
   std::optional<CalendarDate> date_;
-  struct archive* archive_;
+  const ArchiveCalls* calls_;
+  struct archive* archive_ = nullptr;
   std::string buffer_;
   std::string hostRefusal_;
   bool opened_ = false;
