@@ -1,0 +1,54 @@
+// The caller's keys from the bytes a terminal sends: letters as they are,
+// and the sequences ANSI terminals send for the arrows and the paging keys.
+// A lone ESC is a key of its own once no more bytes came within a short
+// wait, so the decoder holds an unfinished sequence until told the wait
+// is over. Every byte is the caller's and may be anything. Pure.
+#ifndef KESTRAMO_DOOR_CALLER_KEYS_H_
+#define KESTRAMO_DOOR_CALLER_KEYS_H_
+
+#include <string_view>
+#include <vector>
+
+namespace kestramo {
+
+struct CallerKey {
+  enum class Name {
+    kCharacter,  // character holds a printable ASCII byte, 32 to 126
+    kEnter,
+    kEscape,
+    kBackspace,
+    kUp,
+    kDown,
+    kLeft,
+    kRight,
+    kPageUp,
+    kPageDown,
+    kHome,
+    kEnd,
+  };
+  Name name = Name::kCharacter;
+  char character = 0;
+  bool operator==(const CallerKey&) const = default;
+};
+
+class KeyDecoder {
+ public:
+  // How long an ESC waits for the rest of its sequence.
+  static constexpr int kEscapeWaitMilliseconds = 250;
+
+  // Appends the keys that bytes complete; bytes that make no key are
+  // dropped.
+  void feed(std::string_view bytes, std::vector<CallerKey>& keys);
+  // True while an ESC or a sequence waits for more bytes.
+  bool waiting() const;
+  // No byte came within kEscapeWaitMilliseconds: what waits is given as the
+  // keys it is by itself (a lone ESC is kEscape).
+  void expire(std::vector<CallerKey>& keys);
+
+ private:
+  // The decoder's state is its own to choose.
+};
+
+}  // namespace kestramo
+
+#endif  // KESTRAMO_DOOR_CALLER_KEYS_H_
