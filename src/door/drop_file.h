@@ -31,7 +31,8 @@ struct CallerDrop {
   std::string callerName;
   // Colour and cursor movement (ANSI); false for a plain ASCII caller.
   bool ansi = true;
-  std::int64_t minutesLeft = 0;
+  // The caller's time left: DOOR.SYS gives seconds, the others minutes.
+  std::int64_t secondsLeft = 0;
   std::int64_t node = 0;
   // Rows of the caller's screen: 24 or 25.
   int rows = 24;
