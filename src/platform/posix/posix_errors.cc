@@ -1,0 +1,92 @@
+#include "platform/posix/posix_errors.h"
+
+#include <cerrno>
+
+#include "text/failure.h"
+
+namespace kestramo {
+
+namespace {
+
+bool isTooManyFiles(int error) { return error == EMFILE || error == ENFILE; }
+
+// A lock held by another process: the board's "permission denied".
+bool isLocked(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+int directoryWalkFailure(int error) {
+  if (error == EACCES || error == EPERM) return kPathFileAccessError;
+  if (isTooManyFiles(error)) return kTooManyFiles;
+  return kPathNotFound;
+}
+
+int inputOpenFailure(int error) {
+  switch (error) {
+    case ENOTDIR:
+      return kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case ENXIO:
+      return kPathFileAccessError;
+    default:
+      break;
+  }
+  if (isTooManyFiles(error)) return kTooManyFiles;
+  if (isLocked(error)) return kPermissionDenied;
+  return kFileNotFound;
+}
+
+int outputOpenFailure(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return kPathNotFound;
+    // A write-protected disk, a running program or a directory where the
+    // bulletin should be: the file cannot be replaced.
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+    case ENXIO:
+    case ELOOP:
+      return kPathFileAccessError;
+    default:
+      break;
+  }
+  if (isLocked(error)) return kPermissionDenied;
+  // No handle, and no room for the new file (ENOSPC, EDQUOT) alike: the
+  // board cannot create it.
+  return kTooManyFiles;
+}
+
+int writeFailure(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kDiskFull;
+    default:
+      return kPathFileAccessError;
+  }
+}
+
+}  // namespace
+
+int failureFor(HostOperation operation, int error) {
+  switch (operation) {
+    case HostOperation::kDirectoryWalk:
+      return directoryWalkFailure(error);
+    case HostOperation::kInputOpen:
+      return inputOpenFailure(error);
+    case HostOperation::kOutputOpen:
+      return outputOpenFailure(error);
+    case HostOperation::kWrite:
+      return writeFailure(error);
+    case HostOperation::kRead:
+    case HostOperation::kReplace:
+      break;
+  }
+  return kPathFileAccessError;
+}
+
+}  // namespace kestramo

@@ -1,0 +1,24 @@
+// The viewer's real host: files read with POSIX calls, standard output
+// through PosixScreen, messages written to standard error.
+#ifndef KESTRAMO_PLATFORM_POSIX_VIEW_HOST_H_
+#define KESTRAMO_PLATFORM_POSIX_VIEW_HOST_H_
+
+#include "platform/posix/posix_screen.h"
+#include "platform/view_host.h"
+
+namespace kestramo {
+
+class PosixViewHost final : public ViewHost {
+ public:
+  bool readWholeFile(const std::string& name, std::string& bytes, std::string& reason) override;
+  Screen& screen() override { return screen_; }
+  bool outputFailed() const override { return screen_.writeFailed(); }
+  void complain(std::string_view line) override;
+
+ private:
+  PosixScreen screen_;
+};
+
+}  // namespace kestramo
+
+#endif  // KESTRAMO_PLATFORM_POSIX_VIEW_HOST_H_
