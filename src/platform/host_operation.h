@@ -16,6 +16,36 @@ enum class HostOperation {
   kReplace,        // renaming the finished temporary file over the bulletin
 };
 
+// A host's error map, one function of its codes for each step that tells
+// them apart and one for the rest (reading, replacing), so that both hosts
+// key their codes by the operation in the one way.
+template <typename Code>
+struct OperationFailures {
+  int (*directoryWalk)(Code);
+  int (*inputOpen)(Code);
+  int (*outputOpen)(Code);
+  int (*write)(Code);
+  int (*otherwise)(Code);
+};
+
+template <typename Code>
+int failureForOperation(const OperationFailures<Code>& map, HostOperation operation, Code error) {
+  switch (operation) {
+    case HostOperation::kDirectoryWalk:
+      return map.directoryWalk(error);
+    case HostOperation::kInputOpen:
+      return map.inputOpen(error);
+    case HostOperation::kOutputOpen:
+      return map.outputOpen(error);
+    case HostOperation::kWrite:
+      return map.write(error);
+    case HostOperation::kRead:
+    case HostOperation::kReplace:
+      break;
+  }
+  return map.otherwise(error);
+}
+
 }  // namespace kestramo
 
 #endif  // KESTRAMO_PLATFORM_HOST_OPERATION_H_

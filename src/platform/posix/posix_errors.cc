@@ -70,23 +70,15 @@ int writeFailure(int error) {
   }
 }
 
+int anyOtherFailure(int) { return kPathFileAccessError; }
+
+constexpr OperationFailures<int> kFailures{directoryWalkFailure, inputOpenFailure,
+                                           outputOpenFailure, writeFailure, anyOtherFailure};
+
 }  // namespace
 
 int failureFor(HostOperation operation, int error) {
-  switch (operation) {
-    case HostOperation::kDirectoryWalk:
-      return directoryWalkFailure(error);
-    case HostOperation::kInputOpen:
-      return inputOpenFailure(error);
-    case HostOperation::kOutputOpen:
-      return outputOpenFailure(error);
-    case HostOperation::kWrite:
-      return writeFailure(error);
-    case HostOperation::kRead:
-    case HostOperation::kReplace:
-      break;
-  }
-  return kPathFileAccessError;
+  return failureForOperation(kFailures, operation, error);
 }
 
 }  // namespace kestramo

@@ -69,23 +69,13 @@ int heldOrRefused(unsigned long error) {
   return isWindowsHeldError(error) ? kPermissionDenied : kPathFileAccessError;
 }
 
+constexpr OperationFailures<unsigned long> kFailures{
+    directoryWalkFailure, inputOpenFailure, outputOpenFailure, writeFailure, heldOrRefused};
+
 }  // namespace
 
 int windowsFailureFor(HostOperation operation, unsigned long error) {
-  switch (operation) {
-    case HostOperation::kDirectoryWalk:
-      return directoryWalkFailure(error);
-    case HostOperation::kInputOpen:
-      return inputOpenFailure(error);
-    case HostOperation::kOutputOpen:
-      return outputOpenFailure(error);
-    case HostOperation::kWrite:
-      return writeFailure(error);
-    case HostOperation::kRead:
-    case HostOperation::kReplace:
-      break;
-  }
-  return heldOrRefused(error);
+  return failureForOperation(kFailures, operation, error);
 }
 
 bool isWindowsHeldError(unsigned long error) {
