@@ -4,19 +4,14 @@
 #define KESTRAMO_PLATFORM_POSIX_VIEW_HOST_H_
 
 #include "platform/posix/posix_screen.h"
-#include "platform/view_host.h"
+#include "platform/screen_view_host.h"
 
 namespace kestramo {
 
-class PosixViewHost final : public ViewHost {
+class PosixViewHost final : public ScreenViewHost<PosixScreen> {
  public:
   bool readWholeFile(const std::string& name, std::string& bytes, std::string& reason) override;
-  Screen& screen() override { return screen_; }
-  bool outputFailed() const override { return screen_.writeFailed(); }
   void complain(std::string_view line) override;
-
- private:
-  PosixScreen screen_;
 };
 
 }  // namespace kestramo

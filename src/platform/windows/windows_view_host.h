@@ -3,20 +3,15 @@
 #ifndef KESTRAMO_PLATFORM_WINDOWS_VIEW_HOST_H_
 #define KESTRAMO_PLATFORM_WINDOWS_VIEW_HOST_H_
 
-#include "platform/view_host.h"
+#include "platform/screen_view_host.h"
 #include "platform/windows/windows_screen.h"
 
 namespace kestramo {
 
-class WindowsViewHost final : public ViewHost {
+class WindowsViewHost final : public ScreenViewHost<WindowsScreen> {
  public:
   bool readWholeFile(const std::string& name, std::string& bytes, std::string& reason) override;
-  Screen& screen() override { return screen_; }
-  bool outputFailed() const override { return screen_.writeFailed(); }
   void complain(std::string_view line) override;
-
- private:
-  WindowsScreen screen_;
 };
 
 }  // namespace kestramo
