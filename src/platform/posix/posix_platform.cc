@@ -12,7 +12,6 @@
 #include "platform/drive_map.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_processors.h"
-#include "platform/posix/posix_screen.h"
 #include "platform/posix/posix_signals.h"
 #include "platform/posix/posix_standard_streams.h"
 
@@ -38,17 +37,9 @@ PosixPlatform::PosixPlatform(std::string argumentText)
                     std::make_unique<PosixFileSystem>(driveMapFromEnvironment())) {}
 
 PosixPlatform::PosixPlatform(std::string argumentText, std::unique_ptr<FileSystem> files)
-    : arguments_(std::move(argumentText)),
-      files_(std::move(files)),
-      screen_(std::make_unique<PosixScreen>()) {
+    : HostPlatform(std::move(argumentText), std::move(files)) {
   installSignalHandlers();
 }
-
-PosixPlatform::~PosixPlatform() = default;
-
-FileSystem& PosixPlatform::fileSystem() { return *files_; }
-
-Screen& PosixPlatform::screen() { return *screen_; }
 
 CalendarDate PosixPlatform::today() {
   const time_t now = time(nullptr);

@@ -9,8 +9,7 @@
 namespace kestramo {
 
 WindowsPlatform::WindowsPlatform(std::string argumentText)
-    : arguments_(std::move(argumentText)),
-      files_(std::make_unique<WindowsFileSystem>(systemDrives())) {}
+    : HostPlatform(std::move(argumentText), std::make_unique<WindowsFileSystem>(systemDrives())) {}
 
 CalendarDate WindowsPlatform::today() {
   SYSTEMTIME local{};

@@ -7,26 +7,18 @@
 #include <memory>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/host_platform.h"
 #include "platform/windows/windows_screen.h"
 
 namespace kestramo {
 
-class WindowsPlatform final : public Platform {
+class WindowsPlatform final : public HostPlatform<WindowsScreen> {
  public:
   explicit WindowsPlatform(std::string argumentText);
-  FileSystem& fileSystem() override { return *files_; }
-  Screen& screen() override { return screen_; }
   CalendarDate today() override;
-  std::string argumentText() override { return arguments_; }
   std::uint64_t monotonicMilliseconds() override;
   unsigned processors() override;
   void writeDiagnostic(std::string_view line) override;
-
- private:
-  std::string arguments_;
-  std::unique_ptr<FileSystem> files_;
-  WindowsScreen screen_;
 };
 
 }  // namespace kestramo
