@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/lock_wait.h"
 #include "platform/posix/posix_errors.h"
 #include "platform/posix/posix_path_walk.h"
 #include "platform/posix/posix_signals.h"
@@ -464,8 +465,6 @@ struct LockedDirectory {
   std::string hostPath;
 };
 
-enum class LockTry { kTaken, kBusy, kWithout };
-
 // An existing lock file is used only when the walk's judgement accepts it
 // and it is an ordinary file with no other name: in a shared directory
 // anything else may be another user's plant.
@@ -568,23 +567,19 @@ Status PosixFileSystem::lockOutputs(const std::vector<HostPath>& paths,
                                                         : a.status.st_ino < b.status.st_ino;
             });
   auto locks = std::make_unique<DirectoryLocks>();
-  const auto deadline = std::chrono::steady_clock::now() + lockWait_;
-  for (LockedDirectory& d : directories) {
-    for (;;) {
-      HeldLock held;
-      LockTry outcome = LockTry::kWithout;
-      if (Status refused = tryLock(d, held, outcome); !refused.ok()) return refused;
-      if (outcome == LockTry::kTaken) locks->held.push_back(std::move(held));
-      if (outcome != LockTry::kBusy) break;
-      if (std::chrono::steady_clock::now() >= deadline) {
-        return Status(kPermissionDenied, d.hostPath,
-                      "another run kept writing bulletins in this directory for the whole wait "
-                      "for its lock");
-      }
-      const struct timespec pause = {0, 20'000'000};
-      ::nanosleep(&pause, nullptr);
-    }
-  }
+  const Status taken = takeLocksInTurn(
+      directories, lockWait_,
+      [&](LockedDirectory& d, LockTry& outcome) {
+        HeldLock held;
+        if (Status refused = tryLock(d, held, outcome); !refused.ok()) return refused;
+        if (outcome == LockTry::kTaken) locks->held.push_back(std::move(held));
+        return Status();
+      },
+      [] {
+        const struct timespec pause = {0, 20'000'000};
+        ::nanosleep(&pause, nullptr);
+      });
+  if (!taken.ok()) return taken;
   lock = std::move(locks);
   return Status();
 }

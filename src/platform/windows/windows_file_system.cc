@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/lock_wait.h"
 #include "platform/windows/windows_console_events.h"
 #include "platform/windows/windows_errors.h"
 #include "platform/windows/windows_paths.h"
@@ -531,8 +532,6 @@ struct LockedDirectory {
   std::uint64_t index = 0;
 };
 
-enum class LockTry { kTaken, kBusy, kWithout };
-
 // One try, without waiting. The file is opened as itself (a link at its name
 // is not followed) and never written, so one planted there does nothing its
 // planter could not do anyway. A file that cannot be made (a directory this
@@ -584,21 +583,16 @@ Status WindowsFileSystem::lockOutputs(const std::vector<HostPath>& paths,
     return a.volume != b.volume ? a.volume < b.volume : a.index < b.index;
   });
   auto locks = std::make_unique<DirectoryLocks>();
-  const auto deadline = std::chrono::steady_clock::now() + lockWait_;
-  for (const LockedDirectory& d : directories) {
-    for (;;) {
-      Handle held;
-      const LockTry outcome = tryLock(d, held);
-      if (outcome == LockTry::kTaken) locks->held.push_back(std::move(held));
-      if (outcome != LockTry::kBusy) break;
-      if (std::chrono::steady_clock::now() >= deadline) {
-        return Status(kPermissionDenied, d.hostPath,
-                      "another run kept writing bulletins in this directory for the whole wait "
-                      "for its lock");
-      }
-      Sleep(20);
-    }
-  }
+  const Status taken = takeLocksInTurn(
+      directories, lockWait_,
+      [&](const LockedDirectory& d, LockTry& outcome) {
+        Handle held;
+        outcome = tryLock(d, held);
+        if (outcome == LockTry::kTaken) locks->held.push_back(std::move(held));
+        return Status();
+      },
+      [] { Sleep(20); });
+  if (!taken.ok()) return taken;
   lock = std::move(locks);
   return Status();
 }
