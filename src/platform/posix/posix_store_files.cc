@@ -81,40 +81,27 @@ bool isEntry(const char* name) {
   return name != nullptr && name[0] != '\0' && std::strchr(name, '/') == nullptr;
 }
 
-class PosixStoreDirectory final : public StoreDirectory {
+class PosixStoreDirectory final : public VfsStoreDirectory {
  public:
   PosixStoreDirectory(WalkedDirectory dir, std::string name, bool exists)
-      : dir_(std::move(dir)), name_(std::move(name)), exists_(exists) {
-    static std::atomic<unsigned> opened{0};
-    vfsName_ = "kestramo-store-" + std::to_string(::getpid()) + "-" + std::to_string(++opened);
-  }
-  ~PosixStoreDirectory() override {
-    if (registered_) sqlite3_vfs_unregister(&vfs_);
-  }
+      : VfsStoreDirectory(std::move(name), exists, static_cast<unsigned long>(::getpid())),
+        dir_(std::move(dir)) {}
+  ~PosixStoreDirectory() override { unregisterVfs(); }
 
   // The system's file system under ours; false when there is none.
   bool registerVfs() {
     base_ = sqlite3_vfs_find("unix");
     if (base_ == nullptr) return false;
-    vfs_.iVersion = 2;
     vfs_.szOsFile = static_cast<int>(fileRoom(base_) + kNameRoom);
-    vfs_.mxPathname = base_->mxPathname;
-    vfs_.zName = vfsName_.c_str();
-    vfs_.pAppData = this;
     vfs_.xOpen = &PosixStoreDirectory::open;
     vfs_.xDelete = &PosixStoreDirectory::remove;
     vfs_.xAccess = &PosixStoreDirectory::access;
     vfs_.xFullPathname = &PosixStoreDirectory::fullPathname;
     handOtherCallsOn<&base>(vfs_);
-    registered_ = sqlite3_vfs_register(&vfs_, 0) == SQLITE_OK;
-    return registered_;
+    return registerAs(this);
   }
 
   std::string databaseName(const std::string& name) const override { return name; }
-  const char* vfsName() const override { return vfsName_.c_str(); }
-  const std::string& storeName() const override { return name_; }
-  bool storeExists() const override { return exists_; }
-  bool walAsked() const override { return walAsked_.load(); }
   const struct stat& status() const { return dir_.status; }
   int fd() const { return dir_.fd.get(); }
 
@@ -226,13 +213,6 @@ class PosixStoreDirectory final : public StoreDirectory {
   }
 
   WalkedDirectory dir_;
-  std::string name_;
-  bool exists_;
-  std::string vfsName_;
-  sqlite3_vfs vfs_{};
-  sqlite3_vfs* base_ = nullptr;
-  bool registered_ = false;
-  std::atomic<bool> walAsked_{false};
 };
 
 }  // namespace

@@ -55,27 +55,21 @@ bool isLogName(const char* name) {
   return text.ends_with("-wal") || text.ends_with("-shm");
 }
 
-class WindowsStoreDirectory final : public StoreDirectory {
+class WindowsStoreDirectory final : public VfsStoreDirectory {
  public:
   WindowsStoreDirectory(HANDLE held, std::string prefix, std::string name, bool exists)
-      : held_(held), prefix_(std::move(prefix)), name_(std::move(name)), exists_(exists) {
-    static std::atomic<unsigned> opened{0};
-    vfsName_ =
-        "kestramo-store-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++opened);
-  }
+      : VfsStoreDirectory(std::move(name), exists, GetCurrentProcessId()),
+        held_(held),
+        prefix_(std::move(prefix)) {}
   ~WindowsStoreDirectory() override {
-    if (registered_) sqlite3_vfs_unregister(&vfs_);
+    unregisterVfs();
     CloseHandle(held_);
   }
 
   bool registerVfs() {
     base_ = sqlite3_vfs_find(nullptr);
     if (base_ == nullptr) return false;
-    vfs_.iVersion = 2;
     vfs_.szOsFile = base_->szOsFile;
-    vfs_.mxPathname = base_->mxPathname;
-    vfs_.zName = vfsName_.c_str();
-    vfs_.pAppData = this;
     vfs_.xOpen = [](sqlite3_vfs* v, const char* name, sqlite3_file* file, int flags,
                     int* outFlags) {
       if ((flags & SQLITE_OPEN_WAL) != 0) {
@@ -100,15 +94,10 @@ class WindowsStoreDirectory final : public StoreDirectory {
       return base(v)->xFullPathname(base(v), name, size, out);
     };
     handOtherCallsOn<&base>(vfs_);
-    registered_ = sqlite3_vfs_register(&vfs_, 0) == SQLITE_OK;
-    return registered_;
+    return registerAs(this);
   }
 
   std::string databaseName(const std::string& name) const override { return prefix_ + name; }
-  const char* vfsName() const override { return vfsName_.c_str(); }
-  const std::string& storeName() const override { return name_; }
-  bool storeExists() const override { return exists_; }
-  bool walAsked() const override { return walAsked_.load(); }
 
   Status createAside(std::string& aside) override {
     for (int attempt = 0;; ++attempt) {
@@ -159,13 +148,6 @@ class WindowsStoreDirectory final : public StoreDirectory {
 
   HANDLE held_;
   std::string prefix_;  // the directory as the path names it, with its separator
-  std::string name_;
-  bool exists_;
-  std::string vfsName_;
-  sqlite3_vfs vfs_{};
-  sqlite3_vfs* base_ = nullptr;
-  bool registered_ = false;
-  std::atomic<bool> walAsked_{false};
 };
 
 }  // namespace
