@@ -1,23 +1,30 @@
 // What both real hosts' Platform hold alike: the board's command tail as it
-// was given, the host's file system and the host's own Screen. A host adds
-// its clock, its processor count and its standard error.
+// was given, the host's file system, the host's own Screen, and diagnostic
+// lines to standard error through the host's writer. A host adds its clock
+// and its processor count.
 #ifndef KESTRAMO_PLATFORM_HOST_PLATFORM_H_
 #define KESTRAMO_PLATFORM_HOST_PLATFORM_H_
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/platform.h"
 
 namespace kestramo {
 
-template <typename HostScreen>
+template <typename HostScreen, void (*WriteStandardError)(std::string_view)>
 class HostPlatform : public Platform {
  public:
   FileSystem& fileSystem() override { return *files_; }
   Screen& screen() override { return screen_; }
   std::string argumentText() override { return arguments_; }
+  void writeDiagnostic(std::string_view line) override {
+    std::string text(line);
+    text += '\n';
+    WriteStandardError(text);
+  }
 
  protected:
   // The argument text is the board's command tail (see argumentText).

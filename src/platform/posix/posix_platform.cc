@@ -57,10 +57,4 @@ std::uint64_t PosixPlatform::monotonicMilliseconds() {
 
 unsigned PosixPlatform::processors() { return usableProcessors(); }
 
-void PosixPlatform::writeDiagnostic(std::string_view line) {
-  std::string text(line);
-  text += '\n';
-  writeStandardError(text);
-}
-
 }  // namespace kestramo

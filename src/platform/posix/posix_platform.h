@@ -8,10 +8,11 @@
 
 #include "platform/host_platform.h"
 #include "platform/posix/posix_screen.h"
+#include "platform/posix/posix_standard_streams.h"
 
 namespace kestramo {
 
-class PosixPlatform final : public HostPlatform<PosixScreen> {
+class PosixPlatform final : public HostPlatform<PosixScreen, &writeStandardError> {
  public:
   explicit PosixPlatform(std::string argumentText);
   // With a file system of the caller's, such as one whose replacement steps
@@ -21,7 +22,6 @@ class PosixPlatform final : public HostPlatform<PosixScreen> {
   CalendarDate today() override;
   std::uint64_t monotonicMilliseconds() override;
   unsigned processors() override;
-  void writeDiagnostic(std::string_view line) override;
 };
 
 }  // namespace kestramo

@@ -97,6 +97,4 @@ bool PosixViewHost::readWholeFile(const std::string& name, std::string& bytes,
   }
 }
 
-void PosixViewHost::complain(std::string_view line) { writeStandardError(line); }
-
 }  // namespace kestramo

@@ -4,14 +4,14 @@
 #define KESTRAMO_PLATFORM_POSIX_VIEW_HOST_H_
 
 #include "platform/posix/posix_screen.h"
+#include "platform/posix/posix_standard_streams.h"
 #include "platform/screen_view_host.h"
 
 namespace kestramo {
 
-class PosixViewHost final : public ScreenViewHost<PosixScreen> {
+class PosixViewHost final : public ScreenViewHost<PosixScreen, &writeStandardError> {
  public:
   bool readWholeFile(const std::string& name, std::string& bytes, std::string& reason) override;
-  void complain(std::string_view line) override;
 };
 
 }  // namespace kestramo

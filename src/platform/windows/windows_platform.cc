@@ -21,10 +21,4 @@ std::uint64_t WindowsPlatform::monotonicMilliseconds() { return GetTickCount64()
 
 unsigned WindowsPlatform::processors() { return usableProcessors(); }
 
-void WindowsPlatform::writeDiagnostic(std::string_view line) {
-  std::string text(line);
-  text += '\n';
-  writeStandardError(text);
-}
-
 }  // namespace kestramo

@@ -12,13 +12,12 @@
 
 namespace kestramo {
 
-class WindowsPlatform final : public HostPlatform<WindowsScreen> {
+class WindowsPlatform final : public HostPlatform<WindowsScreen, &writeStandardError> {
  public:
   explicit WindowsPlatform(std::string argumentText);
   CalendarDate today() override;
   std::uint64_t monotonicMilliseconds() override;
   unsigned processors() override;
-  void writeDiagnostic(std::string_view line) override;
 };
 
 }  // namespace kestramo

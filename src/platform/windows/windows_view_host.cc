@@ -34,6 +34,4 @@ bool WindowsViewHost::readWholeFile(const std::string& name, std::string& bytes,
   return !failed;
 }
 
-void WindowsViewHost::complain(std::string_view line) { writeStandardError(line); }
-
 }  // namespace kestramo

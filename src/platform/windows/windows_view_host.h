@@ -8,10 +8,9 @@
 
 namespace kestramo {
 
-class WindowsViewHost final : public ScreenViewHost<WindowsScreen> {
+class WindowsViewHost final : public ScreenViewHost<WindowsScreen, &writeStandardError> {
  public:
   bool readWholeFile(const std::string& name, std::string& bytes, std::string& reason) override;
-  void complain(std::string_view line) override;
 };
 
 }  // namespace kestramo
