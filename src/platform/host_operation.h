@@ -14,6 +14,7 @@ enum class HostOperation {
   kOutputOpen,     // finding, checking or creating a bulletin or its temporary file
   kWrite,          // writing, syncing or closing a bulletin
   kReplace,        // renaming the finished temporary file over the bulletin
+  kNameInspect,    // finding what a history store's name stands for, before it is opened
 };
 
 // A host's error map, one function of its codes for each step that tells
@@ -25,6 +26,7 @@ struct OperationFailures {
   int (*inputOpen)(Code);
   int (*outputOpen)(Code);
   int (*write)(Code);
+  int (*nameInspect)(Code);
   int (*otherwise)(Code);
 };
 
@@ -39,6 +41,8 @@ int failureForOperation(const OperationFailures<Code>& map, HostOperation operat
       return map.outputOpen(error);
     case HostOperation::kWrite:
       return map.write(error);
+    case HostOperation::kNameInspect:
+      return map.nameInspect(error);
     case HostOperation::kRead:
     case HostOperation::kReplace:
       break;

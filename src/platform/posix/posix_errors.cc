@@ -1,6 +1,7 @@
 #include "platform/posix/posix_errors.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "text/failure.h"
 
@@ -70,15 +71,22 @@ int writeFailure(int error) {
   }
 }
 
+// A store's name that is not there is a missing file; any other refusal is
+// a name the store cannot be reached by.
+int nameInspectFailure(int error) { return error == ENOENT ? kFileNotFound : kPathFileAccessError; }
+
 int anyOtherFailure(int) { return kPathFileAccessError; }
 
 constexpr OperationFailures<int> kFailures{directoryWalkFailure, inputOpenFailure,
-                                           outputOpenFailure, writeFailure, anyOtherFailure};
+                                           outputOpenFailure,    writeFailure,
+                                           nameInspectFailure,   anyOtherFailure};
 
 }  // namespace
 
 int failureFor(HostOperation operation, int error) {
   return failureForOperation(kFailures, operation, error);
 }
+
+std::string posixErrorText(int error) { return std::strerror(error); }
 
 }  // namespace kestramo

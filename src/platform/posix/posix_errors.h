@@ -5,12 +5,18 @@
 #ifndef KESTRAMO_PLATFORM_POSIX_ERRORS_H_
 #define KESTRAMO_PLATFORM_POSIX_ERRORS_H_
 
+#include <string>
+
 #include "platform/host_operation.h"
 
 namespace kestramo {
 
 // Never 0: every errno value, known or not, gives a failure number.
 int failureFor(HostOperation operation, int error);
+
+// The system's own words for the code, which travel with the failure
+// number to the diagnostic line.
+std::string posixErrorText(int error);
 
 }  // namespace kestramo
 

@@ -65,6 +65,11 @@ TEST(PosixErrors, EachOperationMapsItsOwnCases) {
 
       {Op::kReplace, EXDEV, kPathFileAccessError},
       {Op::kReplace, ENOSPC, kPathFileAccessError},
+
+      {Op::kNameInspect, ENOENT, kFileNotFound},
+      {Op::kNameInspect, ENOTDIR, kPathFileAccessError},  // not the walk's missing directory
+      {Op::kNameInspect, ELOOP, kPathFileAccessError},
+      {Op::kNameInspect, EACCES, kPathFileAccessError},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -76,7 +81,8 @@ TEST(PosixErrors, EachOperationMapsItsOwnCases) {
 TEST(PosixErrors, AnUnknownErrorIsStillAFailure) {
   for (const HostOperation operation :
        {HostOperation::kDirectoryWalk, HostOperation::kInputOpen, HostOperation::kRead,
-        HostOperation::kOutputOpen, HostOperation::kWrite, HostOperation::kReplace}) {
+        HostOperation::kOutputOpen, HostOperation::kWrite, HostOperation::kReplace,
+        HostOperation::kNameInspect}) {
     EXPECT_NE(failureFor(operation, 0), 0);
     EXPECT_NE(failureFor(operation, 100000), 0);
   }

@@ -183,7 +183,7 @@ class PosixOutputFile final : public OutputFile {
     if (!fd_) return Status();
     if (isDevice()) {
       if (closeDescriptor(fd_)) return Status();
-      return refuse(hostPath(), kPathFileAccessError, std::strerror(errno));
+      return refuse(hostPath(), kPathFileAccessError, posixErrorText(errno));
     }
     Replacement& r = replacement_;
     // Until now nobody else could open the file; from here on it is the
@@ -254,7 +254,7 @@ Status openDevice(const Target& target, ReplacementSteps& steps,
   }
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    return refuse(target.hostPath, kPathFileAccessError, std::strerror(errno));
+    return refuse(target.hostPath, kPathFileAccessError, posixErrorText(errno));
   }
   file = std::make_unique<PosixOutputFile>(std::move(fd), target.hostPath, steps);
   return Status();
@@ -288,7 +288,7 @@ Status openReplacement(Target& target, ReplacementSteps& steps, std::unique_ptr<
     }
     if (temp) r.note = noteTemporaryFile(target.dir.get(), r.temporary);
   }
-  if (!temp) return refuse(target.hostPath, kTooManyFiles, std::strerror(EEXIST));
+  if (!temp) return refuse(target.hostPath, kTooManyFiles, posixErrorText(EEXIST));
   r.mode = newFileMode();
   if (target.entry.exists) {
     // The set-user-ID, set-group-ID and sticky bits are not a bulletin's to
@@ -345,7 +345,7 @@ HostPath PosixFileSystem::workingDirectory() {
 
 Status PosixFileSystem::openInput(const HostPath& path, std::unique_ptr<InputFile>& file) {
   // The root directory itself.
-  if (path.empty()) return refuse("/", kPathFileAccessError, std::strerror(EISDIR));
+  if (path.empty()) return refuse("/", kPathFileAccessError, posixErrorText(EISDIR));
   WalkedDirectory dir;
   if (Status walked = openParent(path, dir); !walked.ok()) return walked;
   std::string name;
@@ -381,7 +381,7 @@ Status PosixFileSystem::openInput(const HostPath& path, std::unique_ptr<InputFil
 }
 
 Status PosixFileSystem::openOutput(const HostPath& path, std::unique_ptr<OutputFile>& file) {
-  if (path.empty()) return refuse("/", kPathFileAccessError, std::strerror(EISDIR));
+  if (path.empty()) return refuse("/", kPathFileAccessError, posixErrorText(EISDIR));
   WalkedDirectory dir;
   if (Status walked = openParent(path, dir); !walked.ok()) return walked;
   std::string name;
@@ -413,7 +413,7 @@ Status PosixFileSystem::openOutput(const HostPath& path, std::unique_ptr<OutputF
     }
     if (!device &&
         ::faccessat(target.dir.get(), target.entry.name.c_str(), W_OK, AT_EACCESS) != 0) {
-      return refuse(target.hostPath, kPathFileAccessError, std::strerror(errno));
+      return refuse(target.hostPath, kPathFileAccessError, posixErrorText(errno));
     }
   }
   return device ? openDevice(target, steps_, file) : openReplacement(target, steps_, file);

@@ -148,7 +148,7 @@ Status enterDirectory(WalkedDirectory& dir, const std::string& name, const std::
 }  // namespace
 
 std::string notRegularReason(mode_t mode) {
-  if (S_ISDIR(mode)) return std::strerror(EISDIR);
+  if (S_ISDIR(mode)) return posixErrorText(EISDIR);
   if (S_ISFIFO(mode)) return "a FIFO, not a regular file";
   if (S_ISCHR(mode)) return "a character device, not a regular file";
   if (S_ISBLK(mode)) return "a block device, not a regular file";
@@ -286,7 +286,7 @@ Status resolveFinal(WalkedDirectory& dir, const std::string& name, const std::st
     entry.exists = true;
     if (!S_ISLNK(entry.status.st_mode)) return Status();
     if (hops == kMaxLinkHops) {
-      return Status(kPathFileAccessError, hostPath, std::strerror(ELOOP));
+      return Status(kPathFileAccessError, hostPath, posixErrorText(ELOOP));
     }
     // The kernel's own links to open files (/proc/self/fd/1, where
     // /dev/stdout leads) name a pipe as "pipe:[4711]", which is no path:

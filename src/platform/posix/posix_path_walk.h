@@ -60,7 +60,7 @@ inline std::string below(const std::string& directory, const std::string& name) 
 
 // The host's refusal as the board's number, with the host's words for it.
 inline Status refuse(std::string hostPath, HostOperation operation, int error) {
-  return Status(failureFor(operation, error), std::move(hostPath), std::strerror(error));
+  return Status(failureFor(operation, error), std::move(hostPath), posixErrorText(error));
 }
 
 // Why a file of this type is not read: "a FIFO, not a regular file".

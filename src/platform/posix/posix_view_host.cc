@@ -30,7 +30,7 @@ int openRetrying(const char* name, int flags) {
 // file; false, with the reason, when the open failed or it is anything else.
 bool ordinaryFile(const Descriptor& fd, struct stat& st, std::string& reason) {
   if (!fd || ::fstat(fd.get(), &st) != 0) {
-    reason = strerror(errno);
+    reason = posixErrorText(errno);
     return false;
   }
   if (!S_ISREG(st.st_mode)) {
@@ -91,7 +91,7 @@ bool PosixViewHost::readWholeFile(const std::string& name, std::string& bytes,
       reason = "a read of the file would wait";
       return false;
     } else if (errno != EINTR) {
-      reason = strerror(errno);
+      reason = posixErrorText(errno);
       return false;
     }
   }

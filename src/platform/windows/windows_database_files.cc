@@ -9,7 +9,16 @@
 
 namespace kestramo {
 
-NamedFile inspectNamedFile(const std::string& path) {
+namespace {
+
+Status refused(const std::string& path, DWORD error) {
+  return Status(windowsFailureFor(HostOperation::kNameInspect, error), path,
+                windowsErrorText(error));
+}
+
+}  // namespace
+
+Status inspectNamedFile(const std::string& path, NamedFile& named) {
   const std::wstring wide = wideOf(path);
   // Opened rather than asked for its attributes, so that a link (a
   // reparse point) is followed to what it stands for.
@@ -22,19 +31,22 @@ NamedFile inspectNamedFile(const std::string& path) {
     const DWORD type = GetFileType(file);
     CloseHandle(file);
     if (known && (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      return {NamedFile::Kind::kDirectory, windowsErrorText(ERROR_DIRECTORY)};
+      named = NamedFile::kDirectory;
+      return Status(kBadFileName, path, windowsErrorText(ERROR_DIRECTORY));
     }
-    return {type == FILE_TYPE_DISK ? NamedFile::Kind::kRegular : NamedFile::Kind::kOther, ""};
+    named = type == FILE_TYPE_DISK ? NamedFile::kRegular : NamedFile::kOther;
+    return Status();
   }
   const DWORD error = GetLastError();
   if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
-    return {NamedFile::Kind::kUnreachable, windowsErrorText(error)};
+    named = NamedFile::kUnreachable;
+    return refused(path, error);
   }
   const DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    return {NamedFile::Kind::kDanglingLink, windowsErrorText(error)};
-  }
-  return {NamedFile::Kind::kMissing, windowsErrorText(error)};
+  named = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
+              ? NamedFile::kDanglingLink
+              : NamedFile::kMissing;
+  return refused(path, error);
 }
 
 std::string databaseHostError(int error) { return windowsErrorText(static_cast<DWORD>(error)); }

@@ -65,12 +65,20 @@ int writeFailure(unsigned long error) {
   return kPathFileAccessError;
 }
 
+// A store's name that is not there is a missing file; any other refusal is
+// a name the store cannot be reached by.
+int nameInspectFailure(unsigned long error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? kFileNotFound
+                                                                        : kPathFileAccessError;
+}
+
 int heldOrRefused(unsigned long error) {
   return isWindowsHeldError(error) ? kPermissionDenied : kPathFileAccessError;
 }
 
-constexpr OperationFailures<unsigned long> kFailures{
-    directoryWalkFailure, inputOpenFailure, outputOpenFailure, writeFailure, heldOrRefused};
+constexpr OperationFailures<unsigned long> kFailures{directoryWalkFailure, inputOpenFailure,
+                                                     outputOpenFailure,    writeFailure,
+                                                     nameInspectFailure,   heldOrRefused};
 
 }  // namespace
 

@@ -56,6 +56,11 @@ TEST(WindowsErrors, EachOperationMapsItsOwnCases) {
       {Op::kReplace, ERROR_ACCESS_DENIED, kPathFileAccessError},
       {Op::kReplace, ERROR_NOT_SAME_DEVICE, kPathFileAccessError},
       {Op::kReplace, ERROR_DISK_FULL, kPathFileAccessError},
+
+      {Op::kNameInspect, ERROR_FILE_NOT_FOUND, kFileNotFound},
+      {Op::kNameInspect, ERROR_PATH_NOT_FOUND, kFileNotFound},
+      {Op::kNameInspect, ERROR_DIRECTORY, kPathFileAccessError},  // not a missing directory
+      {Op::kNameInspect, ERROR_ACCESS_DENIED, kPathFileAccessError},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -67,7 +72,8 @@ TEST(WindowsErrors, EachOperationMapsItsOwnCases) {
 TEST(WindowsErrors, AnUnknownErrorIsStillAFailureWithWords) {
   for (const HostOperation operation :
        {HostOperation::kDirectoryWalk, HostOperation::kInputOpen, HostOperation::kRead,
-        HostOperation::kOutputOpen, HostOperation::kWrite, HostOperation::kReplace}) {
+        HostOperation::kOutputOpen, HostOperation::kWrite, HostOperation::kReplace,
+        HostOperation::kNameInspect}) {
     EXPECT_NE(windowsFailureFor(operation, 0), 0);
     EXPECT_NE(windowsFailureFor(operation, 0x7fff0000ul), 0);
   }
