@@ -330,7 +330,7 @@ PosixFileSystem::PosixFileSystem(DriveMap drives)
 
 PosixFileSystem::PosixFileSystem(DriveMap drives, ReplacementSteps& steps,
                                  std::chrono::milliseconds lockWait)
-    : drives_(std::move(drives)), steps_(steps), lockWait_(lockWait) {}
+    : HostFileSystem(std::move(drives), lockWait), steps_(steps) {}
 
 HostPath PosixFileSystem::workingDirectory() {
   std::vector<char> buffer(256);
@@ -568,7 +568,7 @@ Status PosixFileSystem::lockOutputs(const std::vector<HostPath>& paths,
             });
   auto locks = std::make_unique<DirectoryLocks>();
   const Status taken = takeLocksInTurn(
-      directories, lockWait_,
+      directories, lockWait(),
       [&](LockedDirectory& d, LockTry& outcome) {
         HeldLock held;
         if (Status refused = tryLock(d, held, outcome); !refused.ok()) return refused;

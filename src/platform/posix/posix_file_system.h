@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/host_file_system.h"
 
 namespace kestramo {
 
@@ -29,14 +29,13 @@ class ReplacementSteps {
   virtual int syncDirectory(int dir);
 };
 
-class PosixFileSystem final : public FileSystem {
+class PosixFileSystem final : public HostFileSystem {
  public:
   explicit PosixFileSystem(DriveMap drives = DriveMap());
   // The steps must outlive the file system and every file it opens.
   PosixFileSystem(DriveMap drives, ReplacementSteps& steps,
                   std::chrono::milliseconds lockWait = kOutputLockWait);
   HostPath workingDirectory() override;
-  const DriveMap& driveMap() const override { return drives_; }
   Status openInput(const HostPath& path, std::unique_ptr<InputFile>& file) override;
   Status openOutput(const HostPath& path, std::unique_ptr<OutputFile>& file) override;
   // A write lock on a file .kestramo.lock in each directory, made for this
@@ -49,9 +48,7 @@ class PosixFileSystem final : public FileSystem {
                      std::unique_ptr<OutputLock>& lock) override;
 
  private:
-  DriveMap drives_;
   ReplacementSteps& steps_;
-  std::chrono::milliseconds lockWait_;
 };
 
 }  // namespace kestramo

@@ -396,7 +396,7 @@ DriveMap systemDrives() { return windowsDrives(GetLogicalDrives() | (1ul << ('C'
 
 WindowsFileSystem::WindowsFileSystem(DriveMap drives, HeldFilePatience patience,
                                      std::chrono::milliseconds lockWait)
-    : drives_(std::move(drives)), patience_(patience), lockWait_(lockWait) {}
+    : HostFileSystem(std::move(drives), lockWait), patience_(patience) {}
 
 HostPath WindowsFileSystem::workingDirectory() {
   std::wstring buffer(MAX_PATH, L'\0');
@@ -584,7 +584,7 @@ Status WindowsFileSystem::lockOutputs(const std::vector<HostPath>& paths,
   });
   auto locks = std::make_unique<DirectoryLocks>();
   const Status taken = takeLocksInTurn(
-      directories, lockWait_,
+      directories, lockWait(),
       [&](const LockedDirectory& d, LockTry& outcome) {
         Handle held;
         outcome = tryLock(d, held);

@@ -9,7 +9,7 @@
 #ifndef KESTRAMO_PLATFORM_WINDOWS_FILE_SYSTEM_H_
 #define KESTRAMO_PLATFORM_WINDOWS_FILE_SYSTEM_H_
 
-#include "platform/platform.h"
+#include "platform/host_file_system.h"
 
 namespace kestramo {
 
@@ -23,12 +23,11 @@ struct HeldFilePatience {
 // The name of the file that stands for a bulletin directory's lock.
 inline constexpr char kOutputLockFileName[] = ".kestramo.lock";
 
-class WindowsFileSystem final : public FileSystem {
+class WindowsFileSystem final : public HostFileSystem {
  public:
   explicit WindowsFileSystem(DriveMap drives, HeldFilePatience patience = HeldFilePatience(),
                              std::chrono::milliseconds lockWait = kOutputLockWait);
   HostPath workingDirectory() override;
-  const DriveMap& driveMap() const override { return drives_; }
   Status openInput(const HostPath& path, std::unique_ptr<InputFile>& file) override;
   Status openOutput(const HostPath& path, std::unique_ptr<OutputFile>& file) override;
   // The file kOutputLockFileName in each directory, created and held
@@ -41,9 +40,7 @@ class WindowsFileSystem final : public FileSystem {
                      std::unique_ptr<OutputLock>& lock) override;
 
  private:
-  DriveMap drives_;
   HeldFilePatience patience_;
-  std::chrono::milliseconds lockWait_;
 };
 
 // The system's drives, C: always among them (a name on a C: that does not
