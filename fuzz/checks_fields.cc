@@ -7,7 +7,7 @@
 #include "config/configuration.h"
 #include "io/console.h"
 #include "io/input.h"
-#include "platform/memory_platform.h"
+#include "platform/memory/memory_platform.h"
 #include "text/failure.h"
 #include "text/numbers.h"
 #include "text/text_ops.h"

@@ -9,7 +9,7 @@
 #include "checks_support.h"
 #include "import/log_sources.h"
 #include "logs/reference_analysis.h"
-#include "platform/memory_platform.h"
+#include "platform/memory/memory_platform.h"
 #include "run/log_import.h"
 
 namespace kestramo::fuzz {

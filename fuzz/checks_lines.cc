@@ -15,7 +15,7 @@
 #include "logs/line_dates.h"
 #include "logs/log_state.h"
 #include "logs/reference_analysis.h"
-#include "platform/memory_platform.h"
+#include "platform/memory/memory_platform.h"
 #include "text/failure.h"
 #include "text/text_ops.h"
 

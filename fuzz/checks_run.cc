@@ -8,7 +8,7 @@
 #include "config/configuration.h"
 #include "io/board_name.h"
 #include "io/input.h"
-#include "platform/memory_platform.h"
+#include "platform/memory/memory_platform.h"
 #include "run/run_statistics.h"
 #include "text/failure.h"
 #include "text/text_ops.h"

@@ -17,7 +17,7 @@
 #include "history/history_store.h"
 #include "history/history_tables.h"
 #include "history/stored_values.h"
-#include "platform/memory_platform.h"
+#include "platform/memory/memory_platform.h"
 #include "text/failure.h"
 
 namespace kestramo::fuzz {

@@ -16,7 +16,7 @@
 #include "history/history_recorder.h"
 #include "history/history_schema.h"
 #include "history_rows.h"
-#include "platform/memory_platform.h"
+#include "platform/memory/memory_platform.h"
 #include "run/run_statistics.h"
 #include "test_support.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/memory_platform.h"
+#include "platform/memory/memory_platform.h"
 #include "run/run_statistics.h"
 #include "test_support.h"
 #include "text/failure.h"

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_file_system.h"
-#include "platform/posix_platform.h"
-#include "platform/posix_signals.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/posix_platform.h"
+#include "platform/posix/posix_signals.h"
 #include "run/command_line.h"
 #include "run/run_statistics.h"
 

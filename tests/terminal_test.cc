@@ -8,7 +8,7 @@
 #include <string>
 
 #include "io/console.h"
-#include "platform/memory_platform.h"
+#include "platform/memory/memory_platform.h"
 #include "test_support.h"
 #include "text/cp437.h"
 #include "tmux_session.h"

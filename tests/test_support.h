@@ -11,7 +11,7 @@
 
 #include "fast/analysis_threads.h"
 #include "io/console.h"
-#include "platform/memory_platform.h"
+#include "platform/memory/memory_platform.h"
 #include "run/run_statistics.h"
 #include "text/failure.h"
 

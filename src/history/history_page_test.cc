@@ -15,7 +15,7 @@
 #include "history/history_page_queries.h"
 #include "history/history_schema.h"
 #include "history/history_tables.h"
-#include "platform/memory_platform.h"
+#include "platform/memory/memory_platform.h"
 #include "test_support.h"
 
 namespace kestramo {

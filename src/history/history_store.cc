@@ -192,23 +192,24 @@ HistoryStore::HistoryStore(const std::string& path, Access access, int waitMilli
     : access_(access), wait_(waitMilliseconds) {
   // SQLite's own words for a missing file are "unable to open database
   // file"; the host's say which of the usual causes it is.
-  const NamedFile named = inspectNamedFile(path);
+  NamedFile named = NamedFile::kMissing;
+  const Status inspected = inspectNamedFile(path, named);
   const bool reading = access == Access::kRead;
-  switch (named.kind) {
-    case NamedFile::Kind::kRegular:
+  switch (named) {
+    case NamedFile::kRegular:
       break;
-    case NamedFile::Kind::kMissing:
-      if (reading) fail(kFileNotFound, named.reason);
+    case NamedFile::kMissing:
+      if (reading) fail(inspected.failure(), inspected.reason());
       break;
-    case NamedFile::Kind::kDanglingLink:
-      if (reading) fail(kFileNotFound, named.reason);
+    case NamedFile::kDanglingLink:
+      if (reading) fail(inspected.failure(), inspected.reason());
       fail(kPathFileAccessError, "a link to a file that does not exist");
-    case NamedFile::Kind::kUnreachable:
-      fail(kPathFileAccessError, named.reason);
-    case NamedFile::Kind::kDirectory:
-      if (reading) fail(kBadFileName, named.reason);
+    case NamedFile::kUnreachable:
+      fail(inspected.failure(), inspected.reason());
+    case NamedFile::kDirectory:
+      if (reading) fail(inspected.failure(), inspected.reason());
       fail(kPathFileAccessError, "not a regular file");
-    case NamedFile::Kind::kOther:
+    case NamedFile::kOther:
       fail(reading ? kBadFileName : kPathFileAccessError, "not a regular file");
   }
   if (Status opened = openStoreDirectory(path, !reading, directory_); !opened.ok()) {

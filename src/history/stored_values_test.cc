@@ -15,7 +15,7 @@
 #include "checks_store.h"
 #include "history/history_command.h"
 #include "history/history_schema.h"
-#include "platform/memory_platform.h"
+#include "platform/memory/memory_platform.h"
 #include "test_support.h"
 
 namespace kestramo {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_platform.h"
+#include "platform/memory/memory_platform.h"
 #include "text/failure.h"
 
 namespace kestramo {

@@ -6,23 +6,24 @@
 
 #include <string>
 
+#include "text/status.h"
+
 namespace kestramo {
 
-struct NamedFile {
-  enum class Kind { kRegular, kDirectory, kOther, kMissing, kDanglingLink, kUnreachable };
-  Kind kind = Kind::kMissing;
-  // The host's words for why it is missing (a link to nothing included)
-  // or unreachable, or for a directory where a file was wanted.
-  std::string reason;
-};
+enum class NamedFile { kRegular, kDirectory, kOther, kMissing, kDanglingLink, kUnreachable };
 
 // The database's name from the host's root, as the host spells it (the
 // working directory before a relative one, "." and ".." taken away), for
 // the messages; the name as it is when the host cannot tell.
 std::string databaseHostPath(const std::string& path);
 
-// What the name stands for, links followed.
-NamedFile inspectNamedFile(const std::string& path);
+// What the name stands for, links followed, into named. A name no store
+// could be read from answers with what a read of it would meet: not there (a
+// link to nothing included) or unreachable, from the host's error map
+// (HostOperation::kNameInspect), or a directory where a file was wanted (64);
+// with the host's words for it. A regular file or another kind of entry
+// answers ok.
+Status inspectNamedFile(const std::string& path, NamedFile& named);
 
 // The host's words for an error code SQLite reports from the host
 // (sqlite3_system_errno), and whether it means the disk is full.

@@ -9,7 +9,7 @@
 
 #include "fast/fast_reader.h"
 #include "logs/reference_analysis.h"
-#include "platform/memory_platform.h"
+#include "platform/memory/memory_platform.h"
 
 namespace kestramo {
 namespace {

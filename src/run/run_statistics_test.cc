@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/memory_platform.h"
+#include "platform/memory/memory_platform.h"
 #include "text/failure.h"
 
 namespace kestramo {
