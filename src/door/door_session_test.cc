@@ -16,6 +16,7 @@
 #include "history/history_command.h"
 #include "history/stored_values.h"
 #include "view/bulletin_ansi.h"
+#include "view/bulletin_cells.h"
 #include "view/bulletin_reader.h"
 
 namespace kestramo {
@@ -28,19 +29,21 @@ using door_test::TestStore;
 using Name = CallerKey::Name;
 
 constexpr int kColumns = 80;
+using Cells = std::vector<ScreenCell>;
 
 // What the caller's terminal shows: a grid of glyphs, and for each row the
 // bytes written into it since the cursor last came to it. Whatever a
 // screen must never do fails the test where it happens: a column past 80,
-// the last cell of the last row, a scroll, a sequence other than cursor
-// position, erase and colour, an escape or a byte above 127 for a plain
-// terminal.
+// the last cell of the last row, a scroll of an ANSI screen, a sequence
+// other than cursor position, erase and colour, an escape or a byte above
+// 127 for a plain terminal. The plain terminal is the least obliging kind:
+// a form feed only moves it down a line.
 class CallerScreen {
  public:
   explicit CallerScreen(DoorTerminal terminal)
       : ansi_(terminal.ansi),
         rows_(terminal.rows),
-        grid_(static_cast<std::size_t>(rows_), std::string(kColumns, ' ')),
+        grid_(static_cast<std::size_t>(rows_), Cells(kColumns)),
         written_(static_cast<std::size_t>(rows_)) {}
 
   void take(const std::string& bytes) {
@@ -57,27 +60,32 @@ class CallerScreen {
       if (byte == '\r') {
         column_ = 0;
         written_[row()].clear();
-      } else if (byte == '\n') {
-        ASSERT_LT(row_ + 1, rows_) << "the screen scrolled";
-        ++row_;
-        written_[row()].clear();
-      } else if (byte == '\f') {
-        ASSERT_FALSE(ansi_) << "a form feed for an ANSI terminal";
-        clear();
+      } else if (byte == '\n' || byte == '\f') {
+        // A plain terminal here takes a form feed as a line feed, as many
+        // do, and scrolls; the board's own terminals clear the screen.
+        ASSERT_TRUE(!ansi_ || byte == '\n') << "a form feed for an ANSI terminal";
+        lineFeed();
       } else {
         ASSERT_GE(byte, 0x20) << "control byte " << int(byte);
         ASSERT_LT(column_, kColumns) << "past column 80 on row " << row_ + 1;
         ASSERT_FALSE(row_ == rows_ - 1 && column_ == kColumns - 1)
             << "the last cell of the screen written";
-        grid_[row()][static_cast<std::size_t>(column_++)] = static_cast<char>(byte);
+        grid_[row()][static_cast<std::size_t>(column_++)] = {byte, colour_.foreground,
+                                                             colour_.background};
         written_[row()] += static_cast<char>(byte);
       }
     }
   }
 
+  // A row's cells, colours and all.
+  const Cells& cells(int row) const { return grid_[static_cast<std::size_t>(row)]; }
+
   // The glyphs of a row, without trailing blanks.
   std::string text(int row) const {
-    std::string line = grid_[static_cast<std::size_t>(row)];
+    std::string line;
+    for (const ScreenCell& cell : grid_[static_cast<std::size_t>(row)]) {
+      line += static_cast<char>(cell.character);
+    }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     return line;
   }
@@ -91,8 +99,45 @@ class CallerScreen {
  private:
   std::size_t row() const { return static_cast<std::size_t>(row_); }
 
+  // The PC colours of the sequences ansiColourSequence makes: reset, bold
+  // for the bright foregrounds, then 30-37 and 40-47 in ANSI's order.
+  void setColours(const std::string& parameters) {
+    static constexpr std::uint8_t kPcOfAnsi[] = {0, 4, 2, 6, 1, 5, 3, 7};
+    std::size_t at = 0;
+    while (at <= parameters.size()) {
+      const std::size_t end = std::min(parameters.find(';', at), parameters.size());
+      const int value = end == at ? 0 : std::stoi(parameters.substr(at, end - at));
+      if (value == 0) {
+        colour_ = ScreenCell();
+      } else if (value == 1) {
+        colour_.foreground |= 8;
+      } else if (value >= 30 && value <= 37) {
+        colour_.foreground =
+            static_cast<std::uint8_t>((colour_.foreground & 8) | kPcOfAnsi[value - 30]);
+      } else if (value >= 40 && value <= 47) {
+        colour_.background = kPcOfAnsi[value - 40];
+      } else {
+        ADD_FAILURE() << "colour parameter " << value;
+      }
+      at = end + 1;
+    }
+  }
+
+  void lineFeed() {
+    ASSERT_TRUE(!ansi_ || row_ + 1 < rows_) << "the screen scrolled";
+    if (row_ + 1 < rows_) {
+      ++row_;
+    } else {
+      grid_.erase(grid_.begin());
+      grid_.emplace_back(kColumns);
+      written_.erase(written_.begin());
+      written_.emplace_back();
+    }
+    written_[row()].clear();
+  }
+
   void clear() {
-    for (std::string& line : grid_) line.assign(kColumns, ' ');
+    for (Cells& line : grid_) line.assign(kColumns, ScreenCell());
     for (std::string& line : written_) line.clear();
     row_ = 0;
     column_ = 0;
@@ -108,6 +153,7 @@ class CallerScreen {
     switch (bytes[end]) {
       case 'm':
         written_[row()] += bytes.substr(at, end - at + 1);
+        setColours(parameters);
         break;
       case 'H': {
         int r = 1, c = 1;
@@ -126,8 +172,7 @@ class CallerScreen {
         break;
       case 'K':
         EXPECT_EQ(parameters, "");
-        grid_[row()].replace(static_cast<std::size_t>(column_), std::string::npos,
-                             static_cast<std::size_t>(kColumns - column_), ' ');
+        std::fill(grid_[row()].begin() + column_, grid_[row()].end(), ScreenCell());
         break;
       default:
         ADD_FAILURE() << "sequence ending in " << bytes[end];
@@ -137,7 +182,8 @@ class CallerScreen {
 
   bool ansi_;
   int rows_;
-  std::vector<std::string> grid_;
+  std::vector<Cells> grid_;
+  ScreenCell colour_;
   std::vector<std::string> written_;
   int row_ = 0;
   int column_ = 0;
@@ -232,6 +278,8 @@ TEST(DoorSession, TheSixBulletinsAreKestramoHistorysBytes) {
         EXPECT_EQ(door ? board.figures->doorBulletins[p] : board.figures->timeBulletins[p],
                   bulletin);
         const std::vector<std::string> lines = expectedLines(bulletin, terminal.ansi);
+        const std::vector<BulletinRow> cells = bulletinCells(bulletin);
+        ASSERT_EQ(cells.size(), lines.size());
         Caller caller(board, terminal);
         caller.press(door ? 'd' : 't');
         caller.press(static_cast<char>('1' + p));
@@ -243,6 +291,12 @@ TEST(DoorSession, TheSixBulletinsAreKestramoHistorysBytes) {
             const std::string& want = lines[first + static_cast<std::size_t>(r)];
             if (terminal.ansi) {
               EXPECT_NE(caller.screen.written(r).find(want + "\x1b[0m"), std::string::npos)
+                  << "row " << r + 1 << " at line " << first + 1;
+              // Drawn alone, each line still has the colours it has in the
+              // whole bulletin, down to the blanks.
+              Cells wantCells = cells[first + static_cast<std::size_t>(r)];
+              wantCells.resize(kColumns);
+              EXPECT_EQ(caller.screen.cells(r), wantCells)
                   << "row " << r + 1 << " at line " << first + 1;
             } else {
               EXPECT_EQ(caller.screen.text(r), want) << "row " << r + 1 << " at line " << first + 1;
