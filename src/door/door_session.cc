@@ -19,6 +19,10 @@ enum class View { kMenu, kBulletin, kList, kDoor };
 enum class Bulletin { kDoor, kTime };
 
 constexpr int kNumberDigits = 3;
+// The bar over the chosen door: white on blue, whatever the board's colours,
+// so that it shows on any of them.
+constexpr int kBarForeground = 15;
+constexpr int kBarBackground = 1;
 constexpr std::array<const char*, 3> kPeriodWords = {"the last 7 days", "the last 30 days",
                                                      "the last 365 days"};
 
@@ -184,9 +188,11 @@ struct DoorSession::State {
       const DoorUse& door = figures->doors[static_cast<std::size_t>(index)];
       unlisted = unlisted || !door.listed;
       const bool chosen = index == selected;
-      const int background = chosen && painter.ansi() ? 1 : 0;
-      const int labels = chosen && painter.ansi() ? 15 : palette[4];
-      const int counts = chosen && painter.ansi() ? 15 : palette[6];
+      // A plain terminal has a marker for the bar.
+      const bool bar = chosen && painter.ansi();
+      const int background = bar ? kBarBackground : 0;
+      const int labels = bar ? kBarForeground : palette[4];
+      const int counts = bar ? kBarForeground : palette[6];
       DoorRow row = painter.row(3 + r);
       row.colour(labels, background).text(chosen && !painter.ansi() ? ">" : " ");
       row.text(rightAligned(std::to_string(index + 1), 3)).text(door.listed ? "  " : " *");
@@ -194,7 +200,7 @@ struct DoorSession::State {
       for (const std::int64_t launches : door.launches) {
         row.text(rightAligned(std::to_string(launches), 9));
       }
-      if (chosen && painter.ansi()) row.padTo(kDoorColumns - 1);
+      if (bar) row.padTo(kDoorColumns - 1);
       rows[static_cast<std::size_t>(3 + r)] = row.take();
     }
     DoorRow status = painter.row(painter.rows() - 2);
@@ -236,18 +242,16 @@ struct DoorSession::State {
 
   // -- the keys ------------------------------------------------------------
 
-  // The period keys, on every screen that has periods.
-  bool choosePeriod(int key) {
+  // The period keys, on the menu and the bulletins.
+  void choosePeriod(int key) {
     static constexpr std::array<std::pair<char, char>, 3> kKeys = {
         std::pair{'1', 'w'}, std::pair{'2', 'm'}, std::pair{'3', 'y'}};
     for (std::size_t p = 0; p < kKeys.size(); ++p) {
       if (key == kKeys[p].first || key == kKeys[p].second) {
         period = p;
         top = 0;
-        return true;
       }
     }
-    return false;
   }
 
   void openBulletin(Bulletin which) {
@@ -275,7 +279,7 @@ struct DoorSession::State {
     using Name = CallerKey::Name;
     const int c = lowerCase(key);
     const int body = bulletinBody();
-    const int last = std::max(0, static_cast<int>(lines().size()) - body);
+    const auto last = [&] { return std::max(0, static_cast<int>(lines().size()) - body); };
     switch (key.name) {
       case Name::kUp:
         --top;
@@ -293,7 +297,7 @@ struct DoorSession::State {
         top = 0;
         break;
       case Name::kEnd:
-        top = last;
+        top = last();
         break;
       case Name::kEscape:
         view = View::kMenu;
@@ -307,7 +311,8 @@ struct DoorSession::State {
     if (c == 'l') openList();
     if (c == 'q') view = View::kMenu;
     choosePeriod(c);
-    top = std::clamp(top, 0, std::max(0, static_cast<int>(lines().size()) - body));
+    // The kind or the period may have changed the lines.
+    top = std::clamp(top, 0, last());
   }
 
   void openDoor(int index) {
