@@ -16,7 +16,7 @@
 #include "history/history_schema.h"
 #include "history_rows.h"
 #include "io/input.h"
-#include "platform/memory_platform.h"
+#include "platform/memory/memory_platform.h"
 #include "test_support.h"
 
 namespace kestramo::door_test {
