@@ -51,9 +51,10 @@ struct CallerLine {
 // The host's connection of that kind. A console is put in the mode a door
 // needs (each key as it is pressed, nothing echoed, the door's bytes drawn
 // in code page 437) and put back when the connection is destroyed or a
-// signal ends the process. Refused, with the reason in words: a socket
-// handle that is not an open socket ("handle 7 is not an open socket"), a
-// console that is not one.
+// signal ends the process; a door asked for the console without one (its
+// streams redirected) reads and writes its standard streams instead.
+// Refused, with the reason in words: a socket handle that is not an open
+// socket ("handle 7 is not an open socket").
 Status makeCallerConnection(const CallerLine& line, std::unique_ptr<CallerConnection>& connection);
 
 }  // namespace kestramo
