@@ -189,7 +189,7 @@ TEST(DoorTelnetTest, AHandleThatIsNoOpenSocketIsRefused) {
   board.dir.write("plain.txt", "x");
   const int plain = ::open((board.dir.path() + "/plain.txt").c_str(), O_RDONLY);
   ASSERT_GE(plain, 0);
-  for (const std::string handle : {std::to_string(plain), std::string("1000")}) {
+  for (const std::string& handle : {std::to_string(plain), std::string("1000")}) {
     SCOPED_TRACE(handle);
     board.dropFile(handle);
     ChildEnd end =

@@ -68,6 +68,7 @@ MemoryPlatform boardWith(const std::string& dropFile) {
   MemoryPlatform platform;
   platform.files.addDirectory("/board");
   platform.files.setWorkingDirectory("/board");
+  platform.files.addDirectory("/board/node1");
   platform.files.addFile("/board/KESTRAMO.DAT", boardConfiguration() + doorRecords(2));
   if (!dropFile.empty()) platform.files.addFile("/board/node1/DOOR32.SYS", dropFile);
   return platform;
@@ -89,7 +90,7 @@ TEST(DoorCommandTest, ACommandLineNotUnderstoodIsStatusTwo) {
       {{"--history", "h.db", "--idle=1e3", "a"},
        "--idle takes a whole number of seconds from 10 to 3600, not '1e3'"},
       {{"--history", "h.db", "--history", "i.db", "a"}, "option '--history' given twice"},
-      {{"--history"}, "option '--history' needs a value"},
+      {{"--history"}, "option '--history' needs a file name"},
       {{"--board-moved", "a"}, "unknown option '--board-moved'"},
   };
   for (const auto& row : cases) {
@@ -144,7 +145,7 @@ TEST(DoorCommandTest, WhatFailsBeforeTheCallIsToldAndTheCallerSentNothing) {
   } cases[] = {
       {"no drop file", "", true, missing,
        "kestramo-door: reading the drop file: node1/DOOR32.SYS (/board/node1/DOOR32.SYS): "
-       "no such file (Critical Error 53)\n",
+       "No such file or directory (Critical Error 53)\n",
        false},
       {"a malformed drop file", crlfLines({"2", "seven"}), true, missing,
        "kestramo-door: " + malformedProblem + "\n", false},
@@ -155,8 +156,8 @@ TEST(DoorCommandTest, WhatFailsBeforeTheCallIsToldAndTheCallerSentNothing) {
       {"a socket handle that is not one", door32(kRefusedHandle), true, missing,
        "kestramo-door: DOOR32.SYS: line 2: handle 9 is not an open socket\n", true},
       {"no KESTRAMO.DAT", door32(7), false, missing,
-       "kestramo-door: reading the configuration: KESTRAMO.DAT (/board/KESTRAMO.DAT): no such "
-       "file (Critical Error 53)\n",
+       "kestramo-door: reading the configuration: KESTRAMO.DAT (/board/KESTRAMO.DAT): No such "
+       "file or directory (Critical Error 53)\n",
        true},
       {"no store", door32(7), true, missing, "kestramo-door: " + historyWords(missing), true},
       {"a store that is not one", door32(7), true, junk, "kestramo-door: " + historyWords(junk),
