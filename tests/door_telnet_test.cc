@@ -72,14 +72,16 @@ class TelnetCall {
     EXPECT_EQ(::send(client_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(bytes.size()));
   }
-  // What the door sends until it has been quiet for quietMilliseconds or
-  // the door closed its end (bounded by 10 seconds in all).
-  std::string read(int quietMilliseconds) {
+  // What the door sends until it has been quiet for quietMilliseconds
+  // (firstMilliseconds before its first byte) or the door closed its end,
+  // bounded by 10 seconds in all.
+  std::string read(int quietMilliseconds, int firstMilliseconds = 0) {
     std::string got;
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < limit) {
       pollfd ready{client_, POLLIN, 0};
-      if (::poll(&ready, 1, quietMilliseconds) <= 0) break;
+      const int wait = got.empty() && firstMilliseconds > 0 ? firstMilliseconds : quietMilliseconds;
+      if (::poll(&ready, 1, wait) <= 0) break;
       char buffer[4096];
       const ssize_t n = ::recv(client_, buffer, sizeof buffer, 0);
       if (n <= 0) {
@@ -209,7 +211,7 @@ TEST(DoorTelnetTest, AStoreBeingWrittenIsShownAsBeingUpdated) {
   ASSERT_TRUE(holder.rows("BEGIN EXCLUSIVE").empty());
   TelnetCall call(board);
   // The door waits for the store, then tells the caller; a key ends it.
-  const std::string shown = call.read(5000);
+  const std::string shown = call.read(1000, 8000);
   EXPECT_NE(shown.find("being updated"), std::string::npos) << quoted(shown);
   call.send("x");
   call.read(1000);
