@@ -105,6 +105,55 @@ TEST(DoorCommandTest, ACommandLineNotUnderstoodIsStatusTwo) {
   }
 }
 
+// DOOR.SYS with the comm port on line 1; the rest as a board writes it.
+std::string doorSys(const std::string& port) {
+  std::vector<std::string> lines = {port,  "2400", "8",        "2",    "19200", "Y",   "Y",
+                                    "Y",   "Y",    "Dora",     "Town", "555",   "555", "X",
+                                    "110", "1456", "03/14/88", "7560", "126",   "GR",  "25"};
+  while (lines.size() < 52) lines.push_back("0");
+  return crlfLines(lines);
+}
+
+TEST(DoorCommandTest, TheDropFileChoosesTheConnection) {
+  using Kind = CallerLine::Kind;
+  const struct {
+    const char* name;
+    const char* file;
+    std::string bytes;
+    Kind kind;
+    std::int64_t handle;
+  } cases[] = {
+      {"a telnet socket", "DOOR32.SYS", door32(7), Kind::kSocket, 7},
+      {"telnet without a handle", "DOOR32.SYS", door32(-1), Kind::kStandardStreams, -1},
+      {"a modem line", "DOOR32.SYS",
+       crlfLines({"1", "0", "2400", "B", "1", "J", "J", "10", "30", "1", "1"}),
+       Kind::kStandardStreams, -1},
+      {"the sysop at the console", "DOOR32.SYS",
+       crlfLines({"0", "0", "0", "B", "1", "J", "J", "10", "30", "1", "1"}), Kind::kConsole, -1},
+      {"DOOR.SYS on COM0:", "DOOR.SYS", doorSys("COM0:"), Kind::kConsole, -1},
+      {"DOOR.SYS on a port", "DOOR.SYS", doorSys("COM1:"), Kind::kStandardStreams, -1},
+      {"DORINFO1.DEF on a port", "DORINFO1.DEF",
+       crlfLines({"Board", "Sy", "Sop", "COM2", "9600 BAUD,N,8,1", "0", "Dori", "Info", "Town", "1",
+                  "10", "30", "-1"}),
+       Kind::kStandardStreams, -1},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    MemoryPlatform platform = boardWith("");
+    platform.files.addFile(std::string("/board/node1/") + row.file, row.bytes);
+    // The store is missing: the call ends there, after the connection.
+    const DoorRun run = runDoor(
+        platform, {"--history", "/nonexistent/history.db", std::string("node1/") + row.file});
+    EXPECT_EQ(run.status, 1);
+    ASSERT_EQ(run.connections.size(), 1u) << run.diagnostics;
+    EXPECT_EQ(run.connections[0].kind, row.kind);
+    if (row.kind == Kind::kSocket) {
+      EXPECT_EQ(run.connections[0].handle, row.handle);
+    }
+    EXPECT_EQ(run.sent, "");
+  }
+}
+
 TEST(DoorCommandTest, HelpAndVersionGoToStandardOutput) {
   MemoryPlatform platform = boardWith("");
   EXPECT_EQ(runDoor(platform, {"--version", "--help"}).status, 0);
