@@ -34,7 +34,9 @@ constexpr char kUnknownOption = 99;
 class DoorBoard {
  public:
   DoorBoard() {
-    dir.write("KESTRAMO.DAT", boardConfiguration("LOGS") + "A,Alpha\r\nB,Beta\r\n");
+    // Beta's name holds byte 255 (a no-break space in code page 437), which
+    // telnet must send doubled.
+    dir.write("KESTRAMO.DAT", boardConfiguration("LOGS") + "A,Alpha\r\nB,Be\xffta\r\n");
     dir.write("LOGS/SYSOP.LOG",
               crlfLines({"   Opened door A.BAT at 09:00", "   Opened door B.BAT at 10:00",
                          "   Opened door A.BAT at 21:00"}));
@@ -151,9 +153,20 @@ TEST(DoorTelnetTest, NegotiationKeysAndByte255OnAnInheritedSocket) {
       << quoted(answers);
   expectTelnetForm(answers);
 
-  // Q leaves: the farewell, then the door closes its end and ends well.
+  // The door bulletin names Beta, its 255 doubled.
+  call.send("D");
+  const std::string bulletin = call.read(1000);
+  EXPECT_NE(bulletin.find("Be\xff\xffta"), std::string::npos) << quoted(bulletin);
+  expectTelnetForm(bulletin);
+
+  // Q goes back to the menu, where Q leaves: the farewell, then the door
+  // closes its end and ends well.
+  call.send("Q");
+  expectTelnetForm(call.read(1000));
+  EXPECT_FALSE(call.closedByDoor());
   call.send("Q");
   const std::string last = call.read(1000);
+  EXPECT_FALSE(last.empty()) << "no farewell";
   expectTelnetForm(last);
   call.read(1000);
   EXPECT_TRUE(call.closedByDoor());
