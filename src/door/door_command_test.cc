@@ -10,7 +10,7 @@
 
 #include "door/drop_file.h"
 #include "history/history_command.h"
-#include "platform/memory_platform.h"
+#include "platform/memory/memory_platform.h"
 #include "test_support.h"
 
 namespace kestramo::test_support {

@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "platform/caller_connection.h"
+#include "platform/posix/posix_errors.h"
 #include "text/cp437.h"
 
 namespace kestramo {
@@ -238,7 +239,7 @@ Status makeCallerConnection(const CallerLine& line, std::unique_ptr<CallerConnec
                   "handle " + std::to_string(line.handle) + " is not an open socket");
   }
   if (!prepareSignals()) {
-    return Status(kRefusedConnection, "", std::string("no pipe for signals: ") + strerror(errno));
+    return Status(kRefusedConnection, "", "no pipe for signals: " + posixErrorText(errno));
   }
   switch (line.kind) {
     case CallerLine::Kind::kSocket: {
