@@ -1,0 +1,76 @@
+#!/usr/bin/env python3
+"""The door at a real terminal: kestramo-door in local mode (DOOR.SYS with
+COM0:, DOOR32.SYS with comm type 0, DORINFO1.DEF with COM0) in a tmux pane
+of the caller's size, 80x24 and 80x25, ANSI and ASCII, driven key by key
+through every screen: the menu, the door and time bulletins over 7, 30 and
+365 days (their lines, page by page, those kestramo-history writes for the
+same store, as the terminal shows them), the door list and door pages (the
+counts of kestramo-history's CSV of the store). Q leaves with status 0, the
+farewell on the screen and the terminal's settings as they were.
+
+    tests/door_terminal_test.py KESTRAMO-HISTORY KESTRAMO-DOOR
+"""
+
+import shutil
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from door_fixture import FAREWELL, Board, Pane, Reports, Tour  # noqa: E402
+from sample_page import Checks  # noqa: E402
+
+check = Checks("door_terminal_test")
+
+# label, drop file layout, its fields, the caller's rows, an ASCII caller
+CALLERS = [
+    ("DOOR.SYS 80x24 ANSI", "DOOR.SYS", {"graphics": "GR", "rows": 24}, 24, False),
+    ("DOOR.SYS 80x25 ANSI", "DOOR.SYS", {"graphics": "GR", "rows": 25}, 25, False),
+    ("DOOR.SYS 80x25 ASCII", "DOOR.SYS", {"graphics": "NG", "rows": 25}, 25, True),
+    ("DOOR32.SYS 80x24 ANSI", "DOOR32.SYS", {"comm": 0, "emulation": 1}, 24, False),
+    ("DOOR32.SYS 80x24 ASCII", "DOOR32.SYS", {"comm": 0, "emulation": 0}, 24, True),
+    ("DORINFO1.DEF 80x24 ANSI", "DORINFO1.DEF", {"graphics": 1}, 24, False),
+]
+
+
+def main():
+    history_program, door_program = sys.argv[1], sys.argv[2]
+    if shutil.which("tmux") is None:
+        print("skipped: tmux is not installed")
+        sys.exit(77)
+    if not Path(door_program).exists():
+        print(f"skipped: the door is not built ({door_program})")
+        sys.exit(77)
+    board = Board(history_program, door_program)
+    reports = Reports(board)
+    try:
+        for label, layout, fields, rows, ascii_only in CALLERS:
+            drop = board.drop_file(layout, **fields)
+            settings = drop.parent / "stty"
+            pane = Pane(80, rows)
+            try:
+                # The terminal's settings before and after: the door puts it
+                # in raw mode and must give it back as it found it.
+                pane.start(f"cd {board.directory} && stty -g > {settings}.before && "
+                           f"{board.door_command(drop)}; status=$?; "
+                           f"stty -g > {settings}.after; exit $status")
+                tour = Tour(pane, board, reports, check, label, ascii_only, rows)
+                if tour.walk():
+                    pane.keys("q")
+                    check(pane.wait_for_end(30), f"{label}: Q on the menu did not end the door")
+                    check(pane.status() == 0, f"{label}: exit status {pane.status()}")
+                    screen = pane.screen()
+                    check(any(row.strip() == FAREWELL for row in screen),
+                          f"{label}: no farewell: {screen[-3:]}")
+                    before = Path(f"{settings}.before").read_text()
+                    after = Path(f"{settings}.after").read_text()
+                    check(before == after, f"{label}: the terminal was left as {after.strip()}, "
+                          f"not {before.strip()}")
+            finally:
+                pane.close()
+    finally:
+        board.close()
+    check.finish()
+
+
+if __name__ == "__main__":
+    main()
