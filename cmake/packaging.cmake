@@ -2,8 +2,9 @@
 #
 # Included at the end of the top-level CMakeLists.txt, after the targets are
 # defined; every install rule is here. Installs:
-#   bin/kestramo, bin/kestramo-view, bin/kestramo-history
-#   share/man/man1/kestramo.1.gz, kestramo-view.1.gz, kestramo-history.1.gz
+#   bin/kestramo, bin/kestramo-view, bin/kestramo-history, bin/kestramo-door
+#   share/man/man1/kestramo.1.gz, kestramo-view.1.gz, kestramo-history.1.gz,
+#     kestramo-door.1.gz
 #   share/doc/kestramo/KESTRAMO.DOC, README.md, HISTORY.md, LICENSE,
 #     copyright, changelog.gz, kestramo-run.schema.json,
 #     kestramo-run.example.json, kestramo-history.schema.json
@@ -15,14 +16,18 @@ include(GNUInstallDirs)
 
 set(KESTRAMO_DOC_DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kestramo)
 
-install(TARGETS kestramo kestramo-view kestramo-history RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS kestramo kestramo-view kestramo-history kestramo-door RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages and the changelog are installed compressed, as Debian's
 # policy asks; -n keeps the name and time out, so the bytes do not depend on
 # the build.
 find_program(KESTRAMO_GZIP gzip REQUIRED)
 set(KESTRAMO_COMPRESSED)
-foreach(source man/kestramo.1 man/kestramo-view.1 man/kestramo-history.1 packaging/changelog)
+set(KESTRAMO_MANUAL_PAGES man/kestramo.1 man/kestramo-view.1 man/kestramo-history.1)
+if(EXISTS ${PROJECT_SOURCE_DIR}/man/kestramo-door.1)
+  list(APPEND KESTRAMO_MANUAL_PAGES man/kestramo-door.1)
+endif()
+foreach(source ${KESTRAMO_MANUAL_PAGES} packaging/changelog)
   get_filename_component(name ${source} NAME)
   set(compressed ${PROJECT_BINARY_DIR}/compressed/${name}.gz)
   add_custom_command(
@@ -34,10 +39,10 @@ foreach(source man/kestramo.1 man/kestramo-view.1 man/kestramo-history.1 packagi
   list(APPEND KESTRAMO_COMPRESSED ${compressed})
 endforeach()
 add_custom_target(kestramo_compressed_docs ALL DEPENDS ${KESTRAMO_COMPRESSED})
-install(FILES ${PROJECT_BINARY_DIR}/compressed/kestramo.1.gz
-              ${PROJECT_BINARY_DIR}/compressed/kestramo-view.1.gz
-              ${PROJECT_BINARY_DIR}/compressed/kestramo-history.1.gz
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+foreach(source ${KESTRAMO_MANUAL_PAGES})
+  get_filename_component(name ${source} NAME)
+  install(FILES ${PROJECT_BINARY_DIR}/compressed/${name}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
 
 install(FILES ${PROJECT_SOURCE_DIR}/KESTRAMO.DOC ${PROJECT_SOURCE_DIR}/README.md
               ${PROJECT_SOURCE_DIR}/docs/HISTORY.md ${PROJECT_SOURCE_DIR}/LICENSE
@@ -73,8 +78,9 @@ and writes two code page 437 bulletins with pipe colour codes for the board's\n\
 callers: a time usage bulletin and a door usage bulletin. Settings come from\n\
 KESTRAMO.DAT in the current directory. Each night's counts can be kept in an\n\
 SQLite history, from which kestramo-history writes the same bulletins over\n\
-30 or 365 days, the days as CSV or JSON, and a statistics web page. A sample\n\
-board and the sysop's manual KESTRAMO.DOC are included.")
+30 or 365 days, the days as CSV or JSON, and a statistics web page; with\n\
+kestramo-door, a door of its own, the board's callers browse it themselves.\n\
+A sample board and the sysop's manual KESTRAMO.DOC are included.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 

@@ -1,9 +1,13 @@
 # The zip for Windows (cpack -G ZIP in the Windows build): both programs
-# (and kestramo-history, in a build with SQLite), KESTRAMO.DOC, the licence, nightly.cmd for the Task Scheduler and the
+# (and kestramo-history and kestramo-door, in a build with SQLite),
+# KESTRAMO.DOC, the licence, nightly.cmd for the Task Scheduler and the
 # sample board, unpacked as they are into one folder (C:\KESTRAMO).
 install(TARGETS kestramo kestramo-view RUNTIME DESTINATION .)
 if(TARGET kestramo-history)
   install(TARGETS kestramo-history RUNTIME DESTINATION .)
+endif()
+if(TARGET kestramo-door)
+  install(TARGETS kestramo-door RUNTIME DESTINATION .)
 endif()
 install(FILES KESTRAMO.DOC LICENSE packaging/windows/nightly.cmd DESTINATION .)
 install(DIRECTORY examples/board/ DESTINATION SAMPLE)

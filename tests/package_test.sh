@@ -56,6 +56,7 @@ dpkg-deb -x "$deb" "$root"
 doc=$root/usr/share/doc/kestramo
 for file in usr/bin/kestramo usr/share/man/man1/kestramo.1.gz \
             usr/bin/kestramo-history usr/share/man/man1/kestramo-history.1.gz \
+            usr/bin/kestramo-door usr/share/man/man1/kestramo-door.1.gz \
             usr/share/doc/kestramo/kestramo-history.schema.json \
             usr/share/doc/kestramo/KESTRAMO.DOC usr/share/doc/kestramo/README.md \
             usr/share/doc/kestramo/HISTORY.md \
@@ -153,6 +154,17 @@ if command -v python3 >/dev/null 2>&1; then
     fail "the installed kestramo-history's bulletin lacks its period line"
   grep -q "<svg" "$scratch/years/history.html" || fail "the installed kestramo-history's page has no chart"
   echo "package_test: the installed kestramo-history wrote a bulletin and the page"
+  # The installed door over the same history, for the sysop at the console
+  # (DOOR32.SYS comm type 0) who presses Q at once.
+  door=$root/usr/bin/kestramo-door
+  "$door" --version | grep -q "^kestramo-door $(field Version)\$" ||
+    fail "kestramo-door --version does not give $(field Version)"
+  printf '0\r\n0\r\n0\r\nBoard\r\n1\r\nSysop\r\nSysop\r\n100\r\n30\r\n1\r\n1\r\n' \
+    > "$scratch/years/DOOR32.SYS"
+  (cd "$scratch/years" && printf Q | "$door" --history history.db DOOR32.SYS > door.out) ||
+    fail "the installed kestramo-door failed"
+  [ -s "$scratch/years/door.out" ] || fail "the installed kestramo-door showed nothing"
+  echo "package_test: the installed kestramo-door showed its menu and left on Q"
 fi
 
 # The nightly examples' own command lines, run on the copy of the board with

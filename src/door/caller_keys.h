@@ -6,6 +6,8 @@
 #ifndef KESTRAMO_DOOR_CALLER_KEYS_H_
 #define KESTRAMO_DOOR_CALLER_KEYS_H_
 
+#include <array>
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -46,7 +48,22 @@ class KeyDecoder {
   void expire(std::vector<CallerKey>& keys);
 
  private:
-  // The decoder's state is its own to choose.
+  // An unfinished sequence is held in a fixed buffer: a sequence longer
+  // than it is dropped whole (the rest of it skipped up to its final byte),
+  // so that no caller can make the decoder grow.
+  static constexpr std::size_t kLongestSequence = 16;
+
+  void take(char byte, std::vector<CallerKey>& keys);
+  void takeInSequence(char byte, std::vector<CallerKey>& keys);
+  void finishSequence(char final, std::vector<CallerKey>& keys);
+
+  std::array<char, kLongestSequence> held_{};
+  std::size_t heldLength_ = 0;
+  // The sequence outgrew held_; its bytes are dropped up to its final one.
+  bool skipping_ = false;
+  // The last byte was a CR, which gave its Enter already: an LF or a NUL
+  // right after it belongs to the same key.
+  bool afterCr_ = false;
 };
 
 }  // namespace kestramo

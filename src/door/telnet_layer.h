@@ -5,6 +5,7 @@
 #ifndef KESTRAMO_DOOR_TELNET_LAYER_H_
 #define KESTRAMO_DOOR_TELNET_LAYER_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -27,7 +28,26 @@ class TelnetLayer {
   std::string send(std::string_view bytes);
 
  private:
-  // The layer's state is its own to choose.
+  // Where the last byte left the protocol: data, after an IAC, after a
+  // verb waiting for its option, or inside a subnegotiation.
+  enum class Reading { kData, kCommand, kOption, kSub, kSubCommand };
+  // An option's state on one side, kAsked while the door waits for the
+  // answer to what it asked in opening(): that answer is taken, never
+  // answered, so that no two ends keep agreeing with each other.
+  enum class Option { kOff, kAsked, kOn };
+
+  void takeCommand(unsigned char byte);
+  void takeOption(unsigned char option, std::string& replies);
+
+  Reading reading_ = Reading::kData;
+  unsigned char verb_ = 0;
+  // Bytes of the subnegotiation so far, up to its cap.
+  std::size_t subLength_ = 0;
+  // The last data byte was a CR: a NUL after it is the CR's own.
+  bool afterCr_ = false;
+  Option echo_ = Option::kAsked;           // the door echoes
+  Option goAhead_ = Option::kAsked;        // the door suppresses go-ahead
+  Option callerGoAhead_ = Option::kAsked;  // the client suppresses go-ahead
 };
 
 }  // namespace kestramo

@@ -12,7 +12,7 @@ protocol's bytes: the door's opening offers, CR only as CR LF or CR NUL,
 and that negotiation, a doubled 255 and CR NUL from the client are taken
 without harm.
 
-    tests/door_telnet_test.py KESTRAMO-HISTORY KESTRAMO-DOOR
+    tests/door_network_test.py KESTRAMO-HISTORY KESTRAMO-DOOR
 """
 
 import shutil
@@ -26,7 +26,7 @@ from door_fixture import (BULLETIN_KEYS, FAREWELL, MENU_KEYS, Board, HandleListe
                           Pane, Reports, SocatListener, Tour, processes_with, wait_until)
 from sample_page import Checks  # noqa: E402
 
-check = Checks("door_telnet_test")
+check = Checks("door_network_test")
 IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
 ECHO, SGA, NAWS, TTYPE = 1, 3, 31, 24
 
