@@ -18,6 +18,7 @@ skipped for a missing tool (each named).
 
 import os
 import random
+import re
 import select
 import shutil
 import signal
@@ -99,8 +100,11 @@ def left_behind(board, marker):
 
 def timed_endings(board):
     """The time left and the idle time, each the door's own ending."""
-    for label, fields, options in (("time left", {"seconds": 5}, ()),
-                                   ("idle time", {"seconds": 3600}, ("--idle", "10"))):
+    for label, fields, options, notice, farewell in (
+            ("time left", {"seconds": 5}, (), "Your time is nearly up",
+             "Your time is up: the door has closed."),
+            ("idle time", {"seconds": 3600}, ("--idle", "10"), "You have been idle",
+             "No key for a while: the door has closed.")):
         drop = board.drop_file("DOOR.SYS", port="COM1:", baud=115200, **fields)
         started = time.monotonic()
         door, output = start_on_pipes(board, drop, *options)
@@ -115,7 +119,10 @@ def timed_endings(board):
         check(door.returncode == 0, f"{label}: exit status {door.returncode} ({stderr!r})")
         check(stderr == b"", f"{label}: standard error {stderr!r}")
         # The warning and the farewell come after the first screen.
-        check(len(output.data) > first, f"{label}: nothing written after the first screen")
+        later = re.sub(rb"\x1b\[[0-9;]*[A-Za-z]", b"", bytes(output.data[first:]))
+        check(notice.encode() in later, f"{label}: no warning: {later[-300:]!r}")
+        check(later.rfind(farewell.encode()) > later.find(notice.encode()) >= 0,
+              f"{label}: no farewell after the warning: {later[-300:]!r}")
         check(not left_behind(board, str(drop)), f"{label}: a door process is left")
         print(f"door_endings_test: {label}: ended {taken:.1f} s after its start")
 
@@ -139,14 +146,15 @@ def hang_up_on_pipes(board, rng, way):
     elif way == "reader gone":
         output.stop()
         output = None
-        # The door finds out when it next writes: a key makes it.
+        # The door finds out when it next writes. From any screen L and Q
+        # draw another (the list, then the menu) and neither leaves.
         started = time.monotonic()
-        door.stdin.write(b"\x1b[B")
+        door.stdin.write(b"lq")
         door.stdin.flush()
     else:
         started = time.monotonic()
         door.send_signal(signal.SIGHUP)
-    finished = wait_until(lambda: door.poll() is not None, DEADLINE)
+    finished = wait_until(lambda: door.poll() is not None, DEADLINE, step=0.001)
     taken = time.monotonic() - started
     if not finished:
         door.kill()
@@ -190,7 +198,7 @@ def hang_up_socket(board, rng, way):
         started = time.monotonic()
         client.shutdown(socket.SHUT_RDWR)
         client.close()
-        finished = wait_until(lambda: door.poll() is not None, DEADLINE)
+        finished = wait_until(lambda: door.poll() is not None, DEADLINE, step=0.001)
         taken = time.monotonic() - started
         if not finished:
             door.kill()
@@ -218,7 +226,7 @@ def hang_up_telnet(board, rng, way):
         press_randomly(rng, lambda key: pane.keys(key), TMUX_KEYS)
         started = time.monotonic()
         os.kill(client, signal.SIGKILL)
-        finished = wait_until(lambda: not left_behind(board, str(drop)), DEADLINE)
+        finished = wait_until(lambda: not left_behind(board, str(drop)), DEADLINE, step=0.001)
         taken = time.monotonic() - started
         check(finished, f"{way}: the door was still running {DEADLINE} s after the cause")
         for pid in left_behind(board, str(drop)):

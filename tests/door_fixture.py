@@ -237,7 +237,7 @@ class Pane:
                               text=True).stdout
 
     def start(self, command, environment="LC_ALL=C.UTF-8 TERM=xterm"):
-        script = (f"export {environment}\n{command}\nstatus=$?\n"
+        script = (f"export {environment}\n(\n{command}\n)\nstatus=$?\n"
                   f"printf '\\033]2;{self.DONE}%d\\033\\\\' \"$status\"\nexec sleep 3600\n")
         self.tmux("start-server", ";", "set-option", "-g", "status", "off", ";",
                   "new-session", "-d", "-x", str(self.columns), "-y", str(self.rows),

@@ -15,6 +15,8 @@ without harm.
     tests/door_network_test.py KESTRAMO-HISTORY KESTRAMO-DOOR
 """
 
+import re
+import shlex
 import shutil
 import socket
 import sys
@@ -35,13 +37,24 @@ def door_left(board, marker):
     return processes_with(marker, board.door_program)
 
 
+def telnet_client(port):
+    """The telnet client, in a code page 437 terminal as a caller's is."""
+    relay = Path(__file__).resolve().parent / "cp437_terminal.py"
+    return f"{shlex.quote(sys.executable)} {shlex.quote(str(relay))} telnet 127.0.0.1 {port}"
+
+
+def text_of(data):
+    """The door's data without its colour and cursor sequences."""
+    return re.sub(rb"\x1b\[[0-9;]*[A-Za-z]", b"", data)
+
+
 def through_socat(board, reports):
     label = "socat, DORINFO1.DEF"
     drop = board.drop_file("DORINFO1.DEF", port="COM1", baud=115200, graphics=1)
     listener = SocatListener(board, drop)
     pane = Pane(80, 24)
     try:
-        pane.start(f"telnet 127.0.0.1 {listener.port}")
+        pane.start(telnet_client(listener.port))
         tour = Tour(pane, board, reports, check, label, False, 24)
         if tour.walk(full=False):
             pane.keys("q")
@@ -50,10 +63,11 @@ def through_socat(board, reports):
             check(any(FAREWELL in row for row in screen), f"{label}: no farewell: {screen[-4:]}")
             check(any("Connection closed by foreign host" in row for row in screen),
                   f"{label}: the client did not see the connection closed: {screen[-4:]}")
-        check(wait_until(lambda: not door_left(board, str(drop)), 20),
-              f"{label}: a door process is left")
     finally:
         pane.close()
+        # With the client gone the door ends, whatever happened before.
+        check(wait_until(lambda: not door_left(board, str(drop)), 20),
+              f"{label}: a door process is left")
         listener.close()
 
 
@@ -62,7 +76,7 @@ def on_handed_socket(board, reports, emulation):
     listener = HandleListener(board, emulation=emulation)
     pane = Pane(80, 24)
     try:
-        pane.start(f"telnet 127.0.0.1 {listener.port}")
+        pane.start(telnet_client(listener.port))
         door = listener.wait_for_door()
         tour = Tour(pane, board, reports, check, label, emulation == 0, 24)
         if tour.walk(full=False):
@@ -78,10 +92,11 @@ def on_handed_socket(board, reports, emulation):
                   f"standard output, {err[:200]!r} on its standard error")
             screen = pane.screen()
             check(any(FAREWELL in row for row in screen), f"{label}: no farewell: {screen[-4:]}")
-        check(wait_until(lambda: not door_left(board, str(listener.drop)), 20),
-              f"{label}: a door process is left")
     finally:
         pane.close()
+        check(listener.drop is None or
+              wait_until(lambda: not door_left(board, str(listener.drop)), 20),
+              f"{label}: a door process is left")
         listener.close()
 
 
@@ -129,7 +144,7 @@ def scripted_client(board):
 
     try:
         door = listener.wait_for_door()
-        check(read_until(lambda r: MENU_KEYS.encode() in telnet_data(r)[0]),
+        check(read_until(lambda r: MENU_KEYS.encode() in text_of(telnet_data(r)[0])),
               f"{label}: no menu came")
         _, commands = telnet_data(bytes(raw))
         check((WILL, ECHO) in commands and (WILL, SGA) in commands,
@@ -140,13 +155,13 @@ def scripted_client(board):
         client.sendall(bytes([IAC, DO, ECHO, IAC, DO, SGA, IAC, WILL, NAWS, IAC, SB, NAWS, 0, 80,
                               0, 24, IAC, SE, IAC, WILL, TTYPE, IAC, IAC, 13, 0]))
         client.sendall(b"d")
-        check(read_until(lambda r: BULLETIN_KEYS.encode() in telnet_data(r)[0]),
+        check(read_until(lambda r: BULLETIN_KEYS.encode() in text_of(telnet_data(r)[0])),
               f"{label}: D gave no bulletin after the negotiation")
         client.sendall(b"\x1b[")
         time.sleep(0.05)
         client.sendall(b"6~q")
         client.sendall(b"q")
-        check(read_until(lambda r: FAREWELL.encode() in telnet_data(r)[0]),
+        check(read_until(lambda r: FAREWELL.encode() in text_of(telnet_data(r)[0])),
               f"{label}: no farewell after Q")
         read_until(lambda r: False, 20)  # to the end of the connection
         try:
