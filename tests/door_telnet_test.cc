@@ -34,7 +34,9 @@ constexpr char kUnknownOption = 99;
 class DoorBoard {
  public:
   DoorBoard() {
-    dir.write("KESTRAMO.DAT", boardConfiguration("LOGS") + "A,Alpha\r\nB,Beta\r\n");
+    // Beta's name holds byte 255 (a no-break space in code page 437), which
+    // telnet must send doubled.
+    dir.write("KESTRAMO.DAT", boardConfiguration("LOGS") + "A,Alpha\r\nB,Be\xffta\r\n");
     dir.write("LOGS/SYSOP.LOG",
               crlfLines({"   Opened door A.BAT at 09:00", "   Opened door B.BAT at 10:00",
                          "   Opened door A.BAT at 21:00"}));
@@ -72,14 +74,16 @@ class TelnetCall {
     EXPECT_EQ(::send(client_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(bytes.size()));
   }
-  // What the door sends until it has been quiet for quietMilliseconds or
-  // the door closed its end (bounded by 10 seconds in all).
-  std::string read(int quietMilliseconds) {
+  // What the door sends until it has been quiet for quietMilliseconds
+  // (firstMilliseconds before its first byte) or the door closed its end,
+  // bounded by 10 seconds in all.
+  std::string read(int quietMilliseconds, int firstMilliseconds = 0) {
     std::string got;
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < limit) {
       pollfd ready{client_, POLLIN, 0};
-      if (::poll(&ready, 1, quietMilliseconds) <= 0) break;
+      const int wait = got.empty() && firstMilliseconds > 0 ? firstMilliseconds : quietMilliseconds;
+      if (::poll(&ready, 1, wait) <= 0) break;
       char buffer[4096];
       const ssize_t n = ::recv(client_, buffer, sizeof buffer, 0);
       if (n <= 0) {
@@ -149,9 +153,20 @@ TEST(DoorTelnetTest, NegotiationKeysAndByte255OnAnInheritedSocket) {
       << quoted(answers);
   expectTelnetForm(answers);
 
-  // Q leaves: the farewell, then the door closes its end and ends well.
+  // The door bulletin names Beta, its 255 doubled.
+  call.send("D");
+  const std::string bulletin = call.read(1000);
+  EXPECT_NE(bulletin.find("Be\xff\xffta"), std::string::npos) << quoted(bulletin);
+  expectTelnetForm(bulletin);
+
+  // Q goes back to the menu, where Q leaves: the farewell, then the door
+  // closes its end and ends well.
+  call.send("Q");
+  expectTelnetForm(call.read(1000));
+  EXPECT_FALSE(call.closedByDoor());
   call.send("Q");
   const std::string last = call.read(1000);
+  EXPECT_FALSE(last.empty()) << "no farewell";
   expectTelnetForm(last);
   call.read(1000);
   EXPECT_TRUE(call.closedByDoor());
@@ -189,7 +204,7 @@ TEST(DoorTelnetTest, AHandleThatIsNoOpenSocketIsRefused) {
   board.dir.write("plain.txt", "x");
   const int plain = ::open((board.dir.path() + "/plain.txt").c_str(), O_RDONLY);
   ASSERT_GE(plain, 0);
-  for (const std::string handle : {std::to_string(plain), std::string("1000")}) {
+  for (const std::string& handle : {std::to_string(plain), std::string("1000")}) {
     SCOPED_TRACE(handle);
     board.dropFile(handle);
     ChildEnd end =
@@ -209,7 +224,7 @@ TEST(DoorTelnetTest, AStoreBeingWrittenIsShownAsBeingUpdated) {
   ASSERT_TRUE(holder.rows("BEGIN EXCLUSIVE").empty());
   TelnetCall call(board);
   // The door waits for the store, then tells the caller; a key ends it.
-  const std::string shown = call.read(5000);
+  const std::string shown = call.read(1000, 8000);
   EXPECT_NE(shown.find("being updated"), std::string::npos) << quoted(shown);
   call.send("x");
   call.read(1000);

@@ -44,7 +44,9 @@ class KeyDecoder {
   // True while an ESC or a sequence waits for more bytes.
   bool waiting() const;
   // No byte came within kEscapeWaitMilliseconds: what waits is given as the
-  // keys it is by itself (a lone ESC is kEscape).
+  // keys it is by itself (a lone ESC is kEscape; ESC [ and ESC O are kEscape
+  // and the letter; a sequence with more in it is dropped). ESC ESC needs no
+  // wait: the first is kEscape at once, the second waits in its turn.
   void expire(std::vector<CallerKey>& keys);
 
  private:

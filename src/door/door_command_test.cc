@@ -68,6 +68,7 @@ MemoryPlatform boardWith(const std::string& dropFile) {
   MemoryPlatform platform;
   platform.files.addDirectory("/board");
   platform.files.setWorkingDirectory("/board");
+  platform.files.addDirectory("/board/node1");
   platform.files.addFile("/board/KESTRAMO.DAT", boardConfiguration() + doorRecords(2));
   if (!dropFile.empty()) platform.files.addFile("/board/node1/DOOR32.SYS", dropFile);
   return platform;
@@ -89,7 +90,7 @@ TEST(DoorCommandTest, ACommandLineNotUnderstoodIsStatusTwo) {
       {{"--history", "h.db", "--idle=1e3", "a"},
        "--idle takes a whole number of seconds from 10 to 3600, not '1e3'"},
       {{"--history", "h.db", "--history", "i.db", "a"}, "option '--history' given twice"},
-      {{"--history"}, "option '--history' needs a value"},
+      {{"--history"}, "option '--history' needs a file name"},
       {{"--board-moved", "a"}, "unknown option '--board-moved'"},
   };
   for (const auto& row : cases) {
@@ -101,6 +102,55 @@ TEST(DoorCommandTest, ACommandLineNotUnderstoodIsStatusTwo) {
               std::string("kestramo-door: ") + row.problem + " (try 'kestramo-door --help')\n");
     EXPECT_TRUE(run.connections.empty());
     EXPECT_EQ(platform.screenOutput.output, "");
+  }
+}
+
+// DOOR.SYS with the comm port on line 1; the rest as a board writes it.
+std::string doorSys(const std::string& port) {
+  std::vector<std::string> lines = {port,  "2400", "8",        "2",    "19200", "Y",   "Y",
+                                    "Y",   "Y",    "Dora",     "Town", "555",   "555", "X",
+                                    "110", "1456", "03/14/88", "7560", "126",   "GR",  "25"};
+  while (lines.size() < 52) lines.push_back("0");
+  return crlfLines(lines);
+}
+
+TEST(DoorCommandTest, TheDropFileChoosesTheConnection) {
+  using Kind = CallerLine::Kind;
+  const struct {
+    const char* name;
+    const char* file;
+    std::string bytes;
+    Kind kind;
+    std::int64_t handle;
+  } cases[] = {
+      {"a telnet socket", "DOOR32.SYS", door32(7), Kind::kSocket, 7},
+      {"telnet without a handle", "DOOR32.SYS", door32(-1), Kind::kStandardStreams, -1},
+      {"a modem line", "DOOR32.SYS",
+       crlfLines({"1", "0", "2400", "B", "1", "J", "J", "10", "30", "1", "1"}),
+       Kind::kStandardStreams, -1},
+      {"the sysop at the console", "DOOR32.SYS",
+       crlfLines({"0", "0", "0", "B", "1", "J", "J", "10", "30", "1", "1"}), Kind::kConsole, -1},
+      {"DOOR.SYS on COM0:", "DOOR.SYS", doorSys("COM0:"), Kind::kConsole, -1},
+      {"DOOR.SYS on a port", "DOOR.SYS", doorSys("COM1:"), Kind::kStandardStreams, -1},
+      {"DORINFO1.DEF on a port", "DORINFO1.DEF",
+       crlfLines({"Board", "Sy", "Sop", "COM2", "9600 BAUD,N,8,1", "0", "Dori", "Info", "Town", "1",
+                  "10", "30", "-1"}),
+       Kind::kStandardStreams, -1},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    MemoryPlatform platform = boardWith("");
+    platform.files.addFile(std::string("/board/node1/") + row.file, row.bytes);
+    // The store is missing: the call ends there, after the connection.
+    const DoorRun run = runDoor(
+        platform, {"--history", "/nonexistent/history.db", std::string("node1/") + row.file});
+    EXPECT_EQ(run.status, 1);
+    ASSERT_EQ(run.connections.size(), 1u) << run.diagnostics;
+    EXPECT_EQ(run.connections[0].kind, row.kind);
+    if (row.kind == Kind::kSocket) {
+      EXPECT_EQ(run.connections[0].handle, row.handle);
+    }
+    EXPECT_EQ(run.sent, "");
   }
 }
 
@@ -144,7 +194,7 @@ TEST(DoorCommandTest, WhatFailsBeforeTheCallIsToldAndTheCallerSentNothing) {
   } cases[] = {
       {"no drop file", "", true, missing,
        "kestramo-door: reading the drop file: node1/DOOR32.SYS (/board/node1/DOOR32.SYS): "
-       "no such file (Critical Error 53)\n",
+       "No such file or directory (Critical Error 53)\n",
        false},
       {"a malformed drop file", crlfLines({"2", "seven"}), true, missing,
        "kestramo-door: " + malformedProblem + "\n", false},
@@ -155,8 +205,8 @@ TEST(DoorCommandTest, WhatFailsBeforeTheCallIsToldAndTheCallerSentNothing) {
       {"a socket handle that is not one", door32(kRefusedHandle), true, missing,
        "kestramo-door: DOOR32.SYS: line 2: handle 9 is not an open socket\n", true},
       {"no KESTRAMO.DAT", door32(7), false, missing,
-       "kestramo-door: reading the configuration: KESTRAMO.DAT (/board/KESTRAMO.DAT): no such "
-       "file (Critical Error 53)\n",
+       "kestramo-door: reading the configuration: KESTRAMO.DAT (/board/KESTRAMO.DAT): No such "
+       "file or directory (Critical Error 53)\n",
        true},
       {"no store", door32(7), true, missing, "kestramo-door: " + historyWords(missing), true},
       {"a store that is not one", door32(7), true, junk, "kestramo-door: " + historyWords(junk),

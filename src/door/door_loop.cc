@@ -1,7 +1,6 @@
 #include "door/door_loop.h"
 
 #include <algorithm>
-#include <limits>
 #include <vector>
 
 #include "door/telnet_layer.h"
@@ -9,8 +8,6 @@
 namespace kestramo {
 
 namespace {
-
-constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 
 // A drop file's time left is checked by its reader; this only keeps the
 // arithmetic on it within the clock's range (a year is more than any call).

@@ -43,8 +43,8 @@ class DropLines {
     return text;
   }
 
-  // A count from 0 to kLargest: its digits only. A file that gives more
-  // than that gives nothing the door could use.
+  // A count of nine digits at most, digits only: a file that gives more
+  // gives nothing the door could use.
   std::optional<std::int64_t> count(int number, std::string_view field) {
     const std::optional<std::string_view> text = line(number, field);
     if (!text) return std::nullopt;
@@ -64,8 +64,6 @@ class DropLines {
   }
 
   const std::string& problem() const { return problem_; }
-
-  static constexpr std::int64_t kLargest = 999999999;
 
   static std::optional<std::int64_t> digits(std::string_view text) {
     if (text.empty() || text.size() > 9) return std::nullopt;

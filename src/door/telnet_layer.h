@@ -20,11 +20,15 @@ class TelnetLayer {
 
   // Bytes as they came from the socket: the caller's data is appended to
   // data (a doubled 255 as one 255, CR NUL as CR), the door's answers to
-  // the client's negotiation to replies.
+  // the client's negotiation to replies. The layer takes it that opening()
+  // was sent first: the client's agreement to it is taken without an
+  // answer. A read may end anywhere, even inside a command; what it began
+  // the next one finishes.
   void receive(std::string_view raw, std::string& data, std::string& replies);
 
   // The door's bytes as telnet sends them: 255 doubled and a CR that no LF
-  // follows sent as CR NUL.
+  // follows sent as CR NUL, a CR that ends bytes included (nothing is held
+  // back for the next call).
   std::string send(std::string_view bytes);
 
  private:

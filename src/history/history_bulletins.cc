@@ -12,19 +12,19 @@ namespace kestramo {
 
 namespace {
 
-// The database holds names as UTF-8 and KESTRAMO.DAT as code page 437;
-// both are compared in UTF-8 with a to z upper-cased, as the board matches.
-std::string matchKey(std::string_view utf8) { return UpperCase(utf8); }
-
-std::string utf8Of(std::string_view cp437) {
-  std::string out;
-  for (const unsigned char byte : cp437) out += cp437ToUtf8(byte);
-  return out;
-}
-
 float countOf(std::int64_t launches) { return ToSingle(static_cast<long double>(launches)); }
 
 }  // namespace
+
+// The database holds names as UTF-8 and KESTRAMO.DAT as code page 437;
+// both are compared in UTF-8 with a to z upper-cased, as the board matches.
+std::string storedProgramKey(std::string_view utf8) { return UpperCase(utf8); }
+
+std::string listedProgramKey(std::string_view cp437) {
+  std::string utf8;
+  for (const unsigned char byte : cp437) utf8 += cp437ToUtf8(byte);
+  return UpperCase(utf8);
+}
 
 LogState historyCounts(const HistoryStore& db, const HistoryPeriod& period, StatsConfig& config) {
   LogState state;
@@ -36,12 +36,12 @@ LogState historyCounts(const HistoryStore& db, const HistoryPeriod& period, Stat
   // their sum.
   std::map<std::string, std::int64_t> launches;
   for (const auto& [program, sum] : totals.doors) {
-    std::int64_t& count = launches[matchKey(program)];
+    std::int64_t& count = launches[storedProgramKey(program)];
     count = std::max(count, sum);
   }
   for (int k = 1; k <= static_cast<int>(config.doorCount); ++k) {
     DoorRecord& door = config.doorTable[k];
-    const auto found = launches.find(matchKey(utf8Of(door.programFileName)));
+    const auto found = launches.find(listedProgramKey(door.programFileName));
     door.usageCount = found == launches.end() ? 0 : countOf(found->second);
     // Strictly greater, in the file's order: the first of tied doors keeps
     // the title, as the first door of one line does in a run.

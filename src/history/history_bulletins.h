@@ -7,6 +7,7 @@
 #define KESTRAMO_HISTORY_HISTORY_BULLETINS_H_
 
 #include <string>
+#include <string_view>
 
 #include "config/stats_config.h"
 #include "history/history_store.h"
@@ -22,6 +23,12 @@ namespace kestramo {
 // launches the first in KESTRAMO.DAT is named: a day's counts no longer
 // tell which door reached the count first.
 LogState historyCounts(const HistoryStore& db, const HistoryPeriod& period, StatsConfig& config);
+
+// The key a stored program (UTF-8) and a door of KESTRAMO.DAT (code page
+// 437) are matched by: the name in UTF-8 with a to z upper-cased, as the
+// board compares them.
+std::string storedProgramKey(std::string_view utf8);
+std::string listedProgramKey(std::string_view cp437);
 
 // YYYY-MM-DD as the date of the bulletins' period line. Throws a Failure
 // for any other text.

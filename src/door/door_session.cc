@@ -1,0 +1,724 @@
+#include "door/door_session.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "door/door_figures.h"
+#include "door/door_rows.h"
+#include "history/history_bulletins.h"
+#include "text/text_ops.h"
+#include "view/bulletin_ansi.h"
+#include "view/bulletin_reader.h"
+
+namespace kestramo {
+
+namespace {
+
+enum class View { kMenu, kBulletin, kList, kDoor };
+enum class Bulletin { kDoor, kTime };
+
+constexpr unsigned char kRuleByte = 196;
+constexpr unsigned char kFullBlock = 219;
+constexpr unsigned char kLowerHalfBlock = 220;
+constexpr int kBarBlocks = 24;
+constexpr int kNumberDigits = 3;
+constexpr char kNothingYet[] =
+    "Nothing is recorded yet: the statistics begin with the board's next night.";
+constexpr std::array<const char*, 3> kPeriodWords = {"the last 7 days", "the last 30 days",
+                                                     "the last 365 days"};
+constexpr std::array<const char*, 12> kMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr std::array<const char*, 7> kWeekdayNames = {"Sun", "Mon", "Tue", "Wed",
+                                                      "Thu", "Fri", "Sat"};
+constexpr std::array<const char*, 7> kWeekdayWords = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                      "Thursday", "Friday", "Saturday"};
+
+// The board's seven colours of KESTRAMO.DAT: 1 and 2 the title lines, 3
+// the period line, 4 the labels, 5 the brackets, 6 the counts, 7 the bars.
+struct Palette {
+  std::array<int, 8> colours = {7, 11, 10, 15, 9, 8, 15, 12};
+  int operator[](std::size_t entry) const { return colours[entry]; }
+};
+
+Palette paletteOf(const StatsConfig& config) {
+  Palette palette;
+  for (std::size_t entry = 1; entry < palette.colours.size(); ++entry) {
+    const std::optional<PipeCode> code = readPipeCode(config.colourCodes[entry]);
+    if (code && code->code <= kLastForegroundCode) palette.colours[entry] = code->code;
+  }
+  return palette;
+}
+
+// A screen's rows, each already made for the caller's terminal.
+using Rows = std::vector<std::string>;
+
+int rowsOf(DoorTerminal terminal) { return terminal.rows >= 25 ? 25 : 24; }
+
+int lowerCase(const CallerKey& key) {
+  if (key.name != CallerKey::Name::kCharacter) return 0;
+  const char c = key.character;
+  return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+}
+
+std::string dateShown(const std::string& date) { return DateText(calendarDateOf(date)); }
+
+std::string rightAligned(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+// What the caller's terminal gets to go from one screen to the next.
+class Painter {
+ public:
+  explicit Painter(DoorTerminal terminal) : ansi_(terminal.ansi), rows_(rowsOf(terminal)) {}
+
+  bool ansi() const { return ansi_; }
+  int rows() const { return rows_; }
+
+  // A row of the screen: the last stops a column short, so that drawing it
+  // never scrolls the caller's screen.
+  DoorRow row(int index) const {
+    return DoorRow(ansi_, index == rows_ - 1 ? kDoorColumns - 1 : kDoorColumns);
+  }
+
+  // A new screen clears the old one; on the same screen an ANSI terminal
+  // gets only the rows that changed, and a plain one its bottom row again
+  // when nothing else changed.
+  std::string paint(const Rows& rows, bool newScreen) {
+    std::string out;
+    if (ansi_) {
+      if (newScreen || shown_.empty()) {
+        out = "\x1b[0m\x1b[H\x1b[2J";
+        for (int r = 0; r < rows_; ++r) {
+          if (!rows[r].empty()) out += position(r) + rows[r];
+        }
+      } else {
+        for (int r = 0; r < rows_; ++r) {
+          if (rows[r] != shown_[r]) out += position(r) + "\x1b[0m\x1b[K" + rows[r];
+        }
+      }
+    } else if (!newScreen && !shown_.empty() && rows == shown_) {
+      // Nothing to draw.
+    } else if (!newScreen && !shown_.empty() &&
+               std::equal(rows.begin(), rows.end() - 1, shown_.begin())) {
+      // A plain terminal's cursor waits at the end of the bottom row.
+      out = "\r" + rows.back();
+      const std::size_t covered = shown_.back().size();
+      if (covered > rows.back().size()) out.append(covered - rows.back().size(), ' ');
+    } else {
+      // A form feed clears a plain terminal on a board; one that takes it
+      // as a line feed moves on a line, and the screen of rows lines that
+      // follows fills its window all the same. The carriage return first
+      // brings the cursor back from the end of the bottom row, where a
+      // line feed would keep it.
+      out = "\r\f";
+      for (int r = 0; r < rows_; ++r) {
+        out += rows[r];
+        if (r + 1 < rows_) out += "\r\n";
+      }
+    }
+    shown_ = rows;
+    return out;
+  }
+
+  const Rows& shown() const { return shown_; }
+
+ private:
+  static std::string position(int row) { return "\x1b[" + std::to_string(row + 1) + ";1H"; }
+
+  bool ansi_;
+  int rows_;
+  Rows shown_;
+};
+
+// "[K] words", the key in the count colour between brackets.
+void hotKey(DoorRow& row, const Palette& palette, std::string_view key, std::string_view words) {
+  row.colour(palette[5]).text("[").colour(palette[6]).text(key).colour(palette[5]).text("]");
+  row.colour(palette[4]).text(words);
+}
+
+struct KeyHelp {
+  std::string_view key;  // empty for words alone
+  std::string_view words;
+};
+
+std::string keyLine(const Painter& painter, const Palette& palette,
+                    std::initializer_list<KeyHelp> keys, const std::string& tail = {}) {
+  DoorRow row = painter.row(painter.rows() - 1);
+  bool first = true;
+  for (const KeyHelp& help : keys) {
+    if (!first) row.text(" ");
+    first = false;
+    if (help.key.empty()) {
+      row.colour(palette[4]).text(help.words);
+    } else {
+      hotKey(row, palette, help.key, help.words);
+    }
+  }
+  if (!tail.empty()) {
+    row.text("  ");
+    row.padTo(kDoorColumns - 1 - static_cast<int>(tail.size()));
+    row.colour(palette[3]).text(tail);
+  }
+  return row.take();
+}
+
+std::string centred(const Painter& painter, int index, int colour, std::string_view text) {
+  DoorRow row = painter.row(index);
+  row.padTo(std::max(0, (kDoorColumns - static_cast<int>(text.size())) / 2));
+  return row.colour(colour).text(text).take();
+}
+
+std::string rule(const Painter& painter, int index, int colour) {
+  DoorRow row = painter.row(index);
+  return row.text(" ")
+      .colour(colour)
+      .text(std::string(kDoorColumns - 2, static_cast<char>(kRuleByte)))
+      .take();
+}
+
+// Blocks of a horizontal bar: none for none, at least one for any.
+int barLength(std::int64_t count, std::int64_t top, int full) {
+  if (count <= 0 || top <= 0) return 0;
+  return static_cast<int>(std::clamp<std::int64_t>((count * full + top / 2) / top, 1, full));
+}
+
+template <std::size_t N>
+std::int64_t largest(const std::array<std::int64_t, N>& counts) {
+  return *std::max_element(counts.begin(), counts.end());
+}
+
+void bar(DoorRow& row, const Palette& palette, std::int64_t count, std::int64_t top) {
+  const int blocks = barLength(count, top, kBarBlocks);
+  row.colour(palette[7])
+      .text(std::string(static_cast<std::size_t>(blocks), static_cast<char>(kFullBlock)));
+  row.text(" ").colour(palette[6]).text(std::to_string(count));
+}
+
+}  // namespace
+
+struct DoorSession::State {
+  State(std::shared_ptr<const DoorFigures> figuresIn, const StatsConfig& config,
+        DoorTerminal terminal)
+      : figures(std::move(figuresIn)),
+        title1(config.headerLine1),
+        title2(config.headerLine2),
+        palette(paletteOf(config)),
+        painter(terminal) {
+    for (std::size_t p = 0; p < kDoorPeriodDays.size(); ++p) {
+      doorLines[p] = bulletinLines(figures->doorBulletins[p], terminal.ansi, kDoorColumns);
+      timeLines[p] = bulletinLines(figures->timeBulletins[p], terminal.ansi, kDoorColumns);
+    }
+  }
+
+  std::shared_ptr<const DoorFigures> figures;
+  std::string title1;
+  std::string title2;
+  Palette palette;
+  Painter painter;
+  std::array<std::vector<ShownLine>, kDoorPeriodDays.size()> doorLines;
+  std::array<std::vector<ShownLine>, kDoorPeriodDays.size()> timeLines;
+
+  View view = View::kMenu;
+  View shownView = View::kMenu;
+  Bulletin bulletin = Bulletin::kDoor;
+  std::size_t period = 0;
+  int top = 0;        // the bulletin's first line shown
+  int selected = 0;   // in the door list
+  std::string typed;  // a door's number being typed
+  std::string note;   // the door list's answer to a number
+  int door = 0;       // the door whose page is shown
+  bool over = false;
+
+  int rows() const { return painter.rows(); }
+  bool nothingYet() const { return figures->newest.empty(); }
+  int doorCount() const { return static_cast<int>(figures->doors.size()); }
+  const std::vector<ShownLine>& lines() const {
+    return bulletin == Bulletin::kDoor ? doorLines[period] : timeLines[period];
+  }
+  int bulletinBody() const { return rows() - 1; }
+  int listBody() const { return rows() - 5; }
+
+  // -- the screens ---------------------------------------------------------
+
+  Rows screen() const {
+    switch (view) {
+      case View::kMenu:
+        return menu();
+      case View::kBulletin:
+        return bulletinScreen();
+      case View::kList:
+        return list();
+      case View::kDoor:
+        return doorPage();
+    }
+    return menu();
+  }
+
+  Rows blank() const { return Rows(static_cast<std::size_t>(rows())); }
+
+  Rows menu() const {
+    Rows rows = blank();
+    rows[0] = centred(painter, 0, palette[1], title1);
+    rows[1] = centred(painter, 1, palette[2], title2);
+    rows[2] = centred(painter, 2, palette[3],
+                      nothingYet() ? std::string(kNothingYet)
+                                   : "Statistics recorded from " + dateShown(figures->oldest) +
+                                         " to " + dateShown(figures->newest));
+    rows[3] = rule(painter, 3, palette[5]);
+    const auto item = [&](int index, std::string_view key, std::string_view words) {
+      DoorRow row = painter.row(index);
+      row.padTo(10);
+      hotKey(row, palette, key, std::string("  ") + std::string(words));
+      rows[static_cast<std::size_t>(index)] = row.take();
+    };
+    item(5, "D", "Door usage: how often each door was opened");
+    item(6, "T", "Time usage: the board's busy hours");
+    item(7, "L", "The door list, and each door's own page");
+    item(9, "1", "Over the last 7 days");
+    item(10, "2", "Over the last 30 days");
+    item(11, "3", "Over the last 365 days");
+    {
+      DoorRow row = painter.row(13);
+      row.padTo(15);
+      row.colour(palette[4]).text("The bulletins show ");
+      row.colour(palette[6]).text(kPeriodWords[period]).colour(palette[4]).text(".");
+      rows[13] = row.take();
+    }
+    item(15, "Q", "Leave, back to the board");
+    rows.back() = keyLine(painter, palette,
+                          {{"D", "oors"},
+                           {"T", "imes"},
+                           {"1", " 7"},
+                           {"2", " 30"},
+                           {"3", " 365 days"},
+                           {"L", "ist"},
+                           {"Q", "uit"}});
+    return rows;
+  }
+
+  Rows bulletinScreen() const {
+    Rows rows = blank();
+    const std::vector<ShownLine>& shown = lines();
+    if (shown.empty()) {
+      rows[1] = centred(painter, 1, palette[3], kNothingYet);
+    }
+    for (int r = 0; r < bulletinBody(); ++r) {
+      const std::size_t line = static_cast<std::size_t>(top + r);
+      if (line >= shown.size()) break;
+      DoorRow row = painter.row(r);
+      rows[static_cast<std::size_t>(r)] =
+          row.prepared(shown[line].bytes, shown[line].glyphs).take();
+    }
+    std::string where;
+    if (static_cast<int>(shown.size()) > bulletinBody()) {
+      const int last = std::min(top + bulletinBody(), static_cast<int>(shown.size()));
+      where =
+          std::to_string(top + 1) + "-" + std::to_string(last) + "/" + std::to_string(shown.size());
+    }
+    rows.back() = keyLine(painter, palette,
+                          {{"1", "7"},
+                           {"2", "30"},
+                           {"3", "365 days"},
+                           {"D", "oors"},
+                           {"T", "imes"},
+                           {"L", "ist"},
+                           {"Q", " menu"},
+                           {"", " PgUp/PgDn"}},
+                          where);
+    return rows;
+  }
+
+  int listTop() const { return selected / listBody() * listBody(); }
+
+  Rows list() const {
+    Rows rows = blank();
+    rows[0] =
+        centred(painter, 0, palette[1], "The doors: launches over the last 7, 30 and 365 days");
+    {
+      DoorRow row = painter.row(1);
+      row.colour(palette[4]).text("   #  Door").padTo(47);
+      row.text("   7 days  30 days 365 days");
+      rows[1] = row.take();
+    }
+    rows[2] = rule(painter, 2, palette[5]);
+    bool unlisted = false;
+    for (int r = 0; r < listBody(); ++r) {
+      const int index = listTop() + r;
+      if (index >= doorCount()) break;
+      const DoorUse& door = figures->doors[static_cast<std::size_t>(index)];
+      unlisted = unlisted || !door.listed;
+      const bool chosen = index == selected;
+      const int background = chosen && painter.ansi() ? 1 : 0;
+      const int labels = chosen && painter.ansi() ? 15 : palette[4];
+      const int counts = chosen && painter.ansi() ? 15 : palette[6];
+      DoorRow row = painter.row(3 + r);
+      row.colour(labels, background).text(chosen && !painter.ansi() ? ">" : " ");
+      row.text(rightAligned(std::to_string(index + 1), 3)).text(door.listed ? "  " : " *");
+      row.text(LeftPart(door.name, 40)).padTo(47).colour(counts, background);
+      for (const std::int64_t launches : door.launches) {
+        row.text(rightAligned(std::to_string(launches), 9));
+      }
+      if (chosen && painter.ansi()) row.padTo(kDoorColumns - 1);
+      rows[static_cast<std::size_t>(3 + r)] = row.take();
+    }
+    DoorRow status = painter.row(painter.rows() - 2);
+    if (doorCount() == 0) {
+      status.colour(palette[3]).text(nothingYet() ? kNothingYet : "KESTRAMO.DAT lists no door.");
+    } else {
+      const int pages = (doorCount() + listBody() - 1) / listBody();
+      status.colour(palette[3])
+          .text(" Page " + std::to_string(listTop() / listBody() + 1) + " of " +
+                std::to_string(pages));
+      if (!typed.empty()) {
+        status.text("   Door number: ").colour(palette[6]).text(typed + "_");
+      } else if (!note.empty()) {
+        status.text("   ").colour(palette[6]).text(note);
+      } else if (nothingYet()) {
+        status.text("   Nothing is recorded yet.");
+      } else if (unlisted) {
+        status.text("   * no longer in the board's door list");
+      }
+    }
+    rows[rows.size() - 2] = status.take();
+    rows.back() = keyLine(painter, palette,
+                          {{"", "Up/Down choose"},
+                           {"Enter", " open"},
+                           {"0-9", " number"},
+                           {"", "PgUp/PgDn page"},
+                           {"Q", " menu"}});
+    return rows;
+  }
+
+  Rows doorPage() const {
+    Rows rows = blank();
+    const DoorUse& use = figures->doors[static_cast<std::size_t>(door)];
+    rows[0] = centred(painter, 0, palette[1],
+                      LeftPart(use.name, 56) + (use.listed ? "" : " (no longer listed)"));
+    rows[1] = centred(painter, 1, palette[3],
+                      nothingYet() ? std::string(kNothingYet)
+                                   : "Launches: 7 days " + std::to_string(use.launches[0]) +
+                                         ", 30 days " + std::to_string(use.launches[1]) +
+                                         ", 365 days " + std::to_string(use.launches[2]) +
+                                         "; opened on " + std::to_string(use.daysOpened) + " days");
+    rows.back() =
+        keyLine(painter, palette, {{"", "Left/Right other doors"}, {"L", "ist"}, {"Q", " menu"}},
+                "Door " + std::to_string(door + 1) + " of " + std::to_string(doorCount()));
+    if (nothingYet()) return rows;
+    constexpr int kRight = 43;
+    {
+      DoorRow row = painter.row(3);
+      row.colour(palette[2]).text("Launches by month").padTo(kRight);
+      row.text("Launches by weekday, last 365 days");
+      rows[3] = row.take();
+    }
+    const std::int64_t topMonth = largest(use.months);
+    const std::int64_t topWeekday = largest(use.weekdays);
+    for (int m = 0; m < kDoorMonths; ++m) {
+      DoorRow row = painter.row(4 + m);
+      const auto [year, month] = figures->months[static_cast<std::size_t>(m)];
+      row.colour(palette[4])
+          .text(std::string(kMonthNames[static_cast<std::size_t>(month - 1)]) + " " +
+                std::to_string(year) + " ");
+      bar(row, palette, use.months[static_cast<std::size_t>(m)], topMonth);
+      if (m < 7) {
+        row.padTo(kRight);
+        row.colour(palette[4]).text(std::string(kWeekdayNames[static_cast<std::size_t>(m)]) + " ");
+        bar(row, palette, use.weekdays[static_cast<std::size_t>(m)], topWeekday);
+      } else if (m == 8 && topWeekday > 0) {
+        const auto busiest = std::max_element(use.weekdays.begin(), use.weekdays.end());
+        row.padTo(kRight).colour(palette[4]).text("Busiest: ");
+        row.colour(palette[6])
+            .text(kWeekdayWords[static_cast<std::size_t>(busiest - use.weekdays.begin())]);
+      }
+      rows[static_cast<std::size_t>(4 + m)] = row.take();
+    }
+    const int height = painter.rows() - 20;
+    {
+      DoorRow row = painter.row(17);
+      row.colour(palette[2])
+          .text("Board's busy hours on the days it was opened, the last 365 days");
+      rows[17] = row.take();
+    }
+    const std::int64_t topHour = largest(use.hours);
+    for (int level = 0; level < height; ++level) {
+      // Half blocks: two steps a row.
+      const int below = 2 * (height - 1 - level);
+      DoorRow row = painter.row(18 + level);
+      row.padTo(4).colour(palette[7]);
+      for (std::size_t hour = 0; hour < use.hours.size(); ++hour) {
+        const int steps = barLength(use.hours[hour], topHour, 2 * height);
+        const char cell = steps >= below + 2   ? static_cast<char>(kFullBlock)
+                          : steps == below + 1 ? static_cast<char>(kLowerHalfBlock)
+                                               : ' ';
+        row.text(std::string(2, cell)).text(" ");
+      }
+      rows[static_cast<std::size_t>(18 + level)] = row.take();
+    }
+    {
+      DoorRow row = painter.row(18 + height);
+      row.padTo(4).colour(palette[4]);
+      for (int hour = 0; hour < 24; ++hour) {
+        row.text(std::string(hour < 10 ? "0" : "") + std::to_string(hour) + " ");
+      }
+      rows[static_cast<std::size_t>(18 + height)] = row.take();
+    }
+    return rows;
+  }
+
+  // -- the keys ------------------------------------------------------------
+
+  // The period keys, on every screen that has periods.
+  bool choosePeriod(int key) {
+    static constexpr std::array<std::pair<char, char>, 3> kKeys = {
+        std::pair{'1', 'w'}, std::pair{'2', 'm'}, std::pair{'3', 'y'}};
+    for (std::size_t p = 0; p < kKeys.size(); ++p) {
+      if (key == kKeys[p].first || key == kKeys[p].second) {
+        period = p;
+        top = 0;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void openBulletin(Bulletin which) {
+    bulletin = which;
+    top = 0;
+    view = View::kBulletin;
+  }
+
+  void openList() {
+    typed.clear();
+    note.clear();
+    view = View::kList;
+  }
+
+  void pressMenu(const CallerKey& key) {
+    const int c = lowerCase(key);
+    if (c == 'd') openBulletin(Bulletin::kDoor);
+    if (c == 't') openBulletin(Bulletin::kTime);
+    if (c == 'l') openList();
+    if (c == 'q') over = true;
+    choosePeriod(c);
+  }
+
+  void pressBulletin(const CallerKey& key) {
+    using Name = CallerKey::Name;
+    const int c = lowerCase(key);
+    const int body = bulletinBody();
+    const int last = std::max(0, static_cast<int>(lines().size()) - body);
+    switch (key.name) {
+      case Name::kUp:
+        --top;
+        break;
+      case Name::kDown:
+        ++top;
+        break;
+      case Name::kPageUp:
+        top -= body;
+        break;
+      case Name::kPageDown:
+        top += body;
+        break;
+      case Name::kHome:
+        top = 0;
+        break;
+      case Name::kEnd:
+        top = last;
+        break;
+      case Name::kEscape:
+        view = View::kMenu;
+        break;
+      default:
+        break;
+    }
+    if (c == ' ') top += body;
+    if (c == 'd') openBulletin(Bulletin::kDoor);
+    if (c == 't') openBulletin(Bulletin::kTime);
+    if (c == 'l') openList();
+    if (c == 'q') view = View::kMenu;
+    choosePeriod(c);
+    top = std::clamp(top, 0, std::max(0, static_cast<int>(lines().size()) - body));
+  }
+
+  void openDoor(int index) {
+    door = index;
+    selected = index;
+    view = View::kDoor;
+  }
+
+  void pressList(const CallerKey& key) {
+    using Name = CallerKey::Name;
+    const int c = lowerCase(key);
+    const int body = listBody();
+    const int before = selected;
+    note.clear();
+    switch (key.name) {
+      case Name::kUp:
+        --selected;
+        break;
+      case Name::kDown:
+        ++selected;
+        break;
+      case Name::kPageUp:
+        selected -= body;
+        break;
+      case Name::kPageDown:
+        selected += body;
+        break;
+      case Name::kHome:
+        selected = 0;
+        break;
+      case Name::kEnd:
+        selected = doorCount() - 1;
+        break;
+      case Name::kBackspace:
+        if (!typed.empty()) typed.pop_back();
+        break;
+      case Name::kEscape:
+        if (typed.empty()) view = View::kMenu;
+        typed.clear();
+        break;
+      case Name::kEnter:
+        enterInList();
+        break;
+      default:
+        break;
+    }
+    if (c == ' ') selected += body;
+    if (c >= '0' && c <= '9' && typed.size() < kNumberDigits) typed += static_cast<char>(c);
+    if (c == 'q') view = View::kMenu;
+    selected = std::clamp(selected, 0, std::max(0, doorCount() - 1));
+    if (selected != before) typed.clear();
+  }
+
+  void enterInList() {
+    if (typed.empty()) {
+      if (doorCount() > 0) openDoor(selected);
+      return;
+    }
+    const int number = std::stoi(typed);
+    if (number >= 1 && number <= doorCount()) {
+      openDoor(number - 1);
+    } else {
+      note = "There is no door " + typed + ".";
+    }
+    typed.clear();
+  }
+
+  void pressDoor(const CallerKey& key) {
+    using Name = CallerKey::Name;
+    const int c = lowerCase(key);
+    switch (key.name) {
+      case Name::kLeft:
+      case Name::kUp:
+      case Name::kPageUp:
+        door = std::max(0, door - 1);
+        break;
+      case Name::kRight:
+      case Name::kDown:
+      case Name::kPageDown:
+        door = std::min(doorCount() - 1, door + 1);
+        break;
+      case Name::kHome:
+        door = 0;
+        break;
+      case Name::kEnd:
+        door = doorCount() - 1;
+        break;
+      case Name::kEnter:
+      case Name::kBackspace:
+        openList();
+        break;
+      case Name::kEscape:
+        view = View::kMenu;
+        break;
+      default:
+        break;
+    }
+    if (c == ' ') door = std::min(doorCount() - 1, door + 1);
+    if (c == 'l') openList();
+    if (c == 'q') view = View::kMenu;
+    selected = door;
+  }
+
+  std::string show() {
+    const bool newScreen = view != shownView;
+    shownView = view;
+    return painter.paint(screen(), newScreen);
+  }
+};
+
+DoorSession::DoorSession(std::shared_ptr<const DoorFigures> figures, const StatsConfig& config,
+                         DoorTerminal terminal)
+    : state_(std::make_unique<State>(std::move(figures), config, terminal)) {}
+
+DoorSession::~DoorSession() = default;
+
+std::string DoorSession::open() {
+  state_->view = View::kMenu;
+  state_->shownView = View::kMenu;
+  return state_->painter.paint(state_->screen(), true);
+}
+
+std::string DoorSession::press(const CallerKey& key) {
+  State& s = *state_;
+  if (s.over) return std::string();
+  switch (s.view) {
+    case View::kMenu:
+      s.pressMenu(key);
+      break;
+    case View::kBulletin:
+      s.pressBulletin(key);
+      break;
+    case View::kList:
+      s.pressList(key);
+      break;
+    case View::kDoor:
+      s.pressDoor(key);
+      break;
+  }
+  if (s.over) return std::string();
+  return s.show();
+}
+
+bool DoorSession::over() const { return state_->over; }
+
+std::string DoorSession::notice(Notice which) {
+  State& s = *state_;
+  Rows rows = s.painter.shown().empty() ? s.screen() : s.painter.shown();
+  DoorRow row = s.painter.row(s.rows() - 1);
+  row.colour(15, 4).text(which == Notice::kIdleSoon
+                             ? " You have been idle: the door closes in a minute. "
+                             : " Your time is nearly up: the door closes in a minute. ");
+  rows.back() = row.take();
+  return s.painter.paint(rows, s.painter.shown().empty());
+}
+
+std::string DoorSession::farewell(Ending why) {
+  State& s = *state_;
+  s.over = true;
+  const char* words = why == Ending::kLeft ? "Thank you for looking in. Back to the board..."
+                      : why == Ending::kIdle
+                          ? "No key for a while: the door has closed. Back to the board..."
+                          : "Your time is up: the door has closed. Back to the board...";
+  DoorRow row = s.painter.row(s.rows() - 1);
+  row.colour(s.palette[3]).text(words);
+  if (!s.painter.ansi()) return "\r\n" + row.take() + "\r\n";
+  return "\x1b[" + std::to_string(s.rows()) + ";1H\x1b[0m\x1b[K" + row.take() + "\r\n";
+}
+
+std::string DoorSession::updating(const StatsConfig& config, DoorTerminal terminal) {
+  const Palette palette = paletteOf(config);
+  Painter painter(terminal);
+  Rows rows(static_cast<std::size_t>(painter.rows()));
+  rows[0] = centred(painter, 0, palette[1], config.headerLine1);
+  rows[1] = centred(painter, 1, palette[2], config.headerLine2);
+  rows[3] = centred(painter, 3, palette[6], "Sorry, the statistics are being updated just now.");
+  rows[4] = centred(painter, 4, palette[3], "Please look in again in a few minutes.");
+  rows.back() = keyLine(painter, palette, {{"", "Press any key to go back to the board."}});
+  return painter.paint(rows, true);
+}
+
+}  // namespace kestramo
