@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "door/door_figures.h"
+#include "door/door_page.h"
+#include "door/door_painter.h"
 #include "door/door_rows.h"
 #include "history/history_bulletins.h"
 #include "text/text_ops.h"
-#include "view/bulletin_ansi.h"
-#include "view/bulletin_reader.h"
 
 namespace kestramo {
 
@@ -18,42 +18,13 @@ namespace {
 enum class View { kMenu, kBulletin, kList, kDoor };
 enum class Bulletin { kDoor, kTime };
 
-constexpr unsigned char kRuleByte = 196;
-constexpr unsigned char kFullBlock = 219;
-constexpr unsigned char kLowerHalfBlock = 220;
-constexpr int kBarBlocks = 24;
 constexpr int kNumberDigits = 3;
-constexpr char kNothingYet[] =
-    "Nothing is recorded yet: the statistics begin with the board's next night.";
+// The bar over the chosen door: white on blue, whatever the board's colours,
+// so that it shows on any of them.
+constexpr int kBarForeground = 15;
+constexpr int kBarBackground = 1;
 constexpr std::array<const char*, 3> kPeriodWords = {"the last 7 days", "the last 30 days",
                                                      "the last 365 days"};
-constexpr std::array<const char*, 12> kMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr std::array<const char*, 7> kWeekdayNames = {"Sun", "Mon", "Tue", "Wed",
-                                                      "Thu", "Fri", "Sat"};
-constexpr std::array<const char*, 7> kWeekdayWords = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                                      "Thursday", "Friday", "Saturday"};
-
-// The board's seven colours of KESTRAMO.DAT: 1 and 2 the title lines, 3
-// the period line, 4 the labels, 5 the brackets, 6 the counts, 7 the bars.
-struct Palette {
-  std::array<int, 8> colours = {7, 11, 10, 15, 9, 8, 15, 12};
-  int operator[](std::size_t entry) const { return colours[entry]; }
-};
-
-Palette paletteOf(const StatsConfig& config) {
-  Palette palette;
-  for (std::size_t entry = 1; entry < palette.colours.size(); ++entry) {
-    const std::optional<PipeCode> code = readPipeCode(config.colourCodes[entry]);
-    if (code && code->code <= kLastForegroundCode) palette.colours[entry] = code->code;
-  }
-  return palette;
-}
-
-// A screen's rows, each already made for the caller's terminal.
-using Rows = std::vector<std::string>;
-
-int rowsOf(DoorTerminal terminal) { return terminal.rows >= 25 ? 25 : 24; }
 
 int lowerCase(const CallerKey& key) {
   if (key.name != CallerKey::Name::kCharacter) return 0;
@@ -62,138 +33,6 @@ int lowerCase(const CallerKey& key) {
 }
 
 std::string dateShown(const std::string& date) { return DateText(calendarDateOf(date)); }
-
-std::string rightAligned(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
-
-// What the caller's terminal gets to go from one screen to the next.
-class Painter {
- public:
-  explicit Painter(DoorTerminal terminal) : ansi_(terminal.ansi), rows_(rowsOf(terminal)) {}
-
-  bool ansi() const { return ansi_; }
-  int rows() const { return rows_; }
-
-  // A row of the screen: the last stops a column short, so that drawing it
-  // never scrolls the caller's screen.
-  DoorRow row(int index) const {
-    return DoorRow(ansi_, index == rows_ - 1 ? kDoorColumns - 1 : kDoorColumns);
-  }
-
-  // A new screen clears the old one; on the same screen an ANSI terminal
-  // gets only the rows that changed, and a plain one its bottom row again
-  // when nothing else changed.
-  std::string paint(const Rows& rows, bool newScreen) {
-    std::string out;
-    if (ansi_) {
-      if (newScreen || shown_.empty()) {
-        out = "\x1b[0m\x1b[H\x1b[2J";
-        for (int r = 0; r < rows_; ++r) {
-          if (!rows[r].empty()) out += position(r) + rows[r];
-        }
-      } else {
-        for (int r = 0; r < rows_; ++r) {
-          if (rows[r] != shown_[r]) out += position(r) + "\x1b[0m\x1b[K" + rows[r];
-        }
-      }
-    } else if (!newScreen && !shown_.empty() && rows == shown_) {
-      // Nothing to draw.
-    } else if (!newScreen && !shown_.empty() &&
-               std::equal(rows.begin(), rows.end() - 1, shown_.begin())) {
-      // A plain terminal's cursor waits at the end of the bottom row.
-      out = "\r" + rows.back();
-      const std::size_t covered = shown_.back().size();
-      if (covered > rows.back().size()) out.append(covered - rows.back().size(), ' ');
-    } else {
-      // A form feed clears a plain terminal on a board; one that takes it
-      // as a line feed moves on a line, and the screen of rows lines that
-      // follows fills its window all the same. The carriage return first
-      // brings the cursor back from the end of the bottom row, where a
-      // line feed would keep it.
-      out = "\r\f";
-      for (int r = 0; r < rows_; ++r) {
-        out += rows[r];
-        if (r + 1 < rows_) out += "\r\n";
-      }
-    }
-    shown_ = rows;
-    return out;
-  }
-
-  const Rows& shown() const { return shown_; }
-
- private:
-  static std::string position(int row) { return "\x1b[" + std::to_string(row + 1) + ";1H"; }
-
-  bool ansi_;
-  int rows_;
-  Rows shown_;
-};
-
-// "[K] words", the key in the count colour between brackets.
-void hotKey(DoorRow& row, const Palette& palette, std::string_view key, std::string_view words) {
-  row.colour(palette[5]).text("[").colour(palette[6]).text(key).colour(palette[5]).text("]");
-  row.colour(palette[4]).text(words);
-}
-
-struct KeyHelp {
-  std::string_view key;  // empty for words alone
-  std::string_view words;
-};
-
-std::string keyLine(const Painter& painter, const Palette& palette,
-                    std::initializer_list<KeyHelp> keys, const std::string& tail = {}) {
-  DoorRow row = painter.row(painter.rows() - 1);
-  bool first = true;
-  for (const KeyHelp& help : keys) {
-    if (!first) row.text(" ");
-    first = false;
-    if (help.key.empty()) {
-      row.colour(palette[4]).text(help.words);
-    } else {
-      hotKey(row, palette, help.key, help.words);
-    }
-  }
-  if (!tail.empty()) {
-    row.text("  ");
-    row.padTo(kDoorColumns - 1 - static_cast<int>(tail.size()));
-    row.colour(palette[3]).text(tail);
-  }
-  return row.take();
-}
-
-std::string centred(const Painter& painter, int index, int colour, std::string_view text) {
-  DoorRow row = painter.row(index);
-  row.padTo(std::max(0, (kDoorColumns - static_cast<int>(text.size())) / 2));
-  return row.colour(colour).text(text).take();
-}
-
-std::string rule(const Painter& painter, int index, int colour) {
-  DoorRow row = painter.row(index);
-  return row.text(" ")
-      .colour(colour)
-      .text(std::string(kDoorColumns - 2, static_cast<char>(kRuleByte)))
-      .take();
-}
-
-// Blocks of a horizontal bar: none for none, at least one for any.
-int barLength(std::int64_t count, std::int64_t top, int full) {
-  if (count <= 0 || top <= 0) return 0;
-  return static_cast<int>(std::clamp<std::int64_t>((count * full + top / 2) / top, 1, full));
-}
-
-template <std::size_t N>
-std::int64_t largest(const std::array<std::int64_t, N>& counts) {
-  return *std::max_element(counts.begin(), counts.end());
-}
-
-void bar(DoorRow& row, const Palette& palette, std::int64_t count, std::int64_t top) {
-  const int blocks = barLength(count, top, kBarBlocks);
-  row.colour(palette[7])
-      .text(std::string(static_cast<std::size_t>(blocks), static_cast<char>(kFullBlock)));
-  row.text(" ").colour(palette[6]).text(std::to_string(count));
-}
 
 }  // namespace
 
@@ -262,7 +101,7 @@ struct DoorSession::State {
     rows[0] = centred(painter, 0, palette[1], title1);
     rows[1] = centred(painter, 1, palette[2], title2);
     rows[2] = centred(painter, 2, palette[3],
-                      nothingYet() ? std::string(kNothingYet)
+                      nothingYet() ? std::string(kNothingRecorded)
                                    : "Statistics recorded from " + dateShown(figures->oldest) +
                                          " to " + dateShown(figures->newest));
     rows[3] = rule(painter, 3, palette[5]);
@@ -301,7 +140,7 @@ struct DoorSession::State {
     Rows rows = blank();
     const std::vector<ShownLine>& shown = lines();
     if (shown.empty()) {
-      rows[1] = centred(painter, 1, palette[3], kNothingYet);
+      rows[1] = centred(painter, 1, palette[3], kNothingRecorded);
     }
     for (int r = 0; r < bulletinBody(); ++r) {
       const std::size_t line = static_cast<std::size_t>(top + r);
@@ -349,9 +188,11 @@ struct DoorSession::State {
       const DoorUse& door = figures->doors[static_cast<std::size_t>(index)];
       unlisted = unlisted || !door.listed;
       const bool chosen = index == selected;
-      const int background = chosen && painter.ansi() ? 1 : 0;
-      const int labels = chosen && painter.ansi() ? 15 : palette[4];
-      const int counts = chosen && painter.ansi() ? 15 : palette[6];
+      // A plain terminal has a marker for the bar.
+      const bool bar = chosen && painter.ansi();
+      const int background = bar ? kBarBackground : 0;
+      const int labels = bar ? kBarForeground : palette[4];
+      const int counts = bar ? kBarForeground : palette[6];
       DoorRow row = painter.row(3 + r);
       row.colour(labels, background).text(chosen && !painter.ansi() ? ">" : " ");
       row.text(rightAligned(std::to_string(index + 1), 3)).text(door.listed ? "  " : " *");
@@ -359,12 +200,13 @@ struct DoorSession::State {
       for (const std::int64_t launches : door.launches) {
         row.text(rightAligned(std::to_string(launches), 9));
       }
-      if (chosen && painter.ansi()) row.padTo(kDoorColumns - 1);
+      if (bar) row.padTo(kDoorColumns - 1);
       rows[static_cast<std::size_t>(3 + r)] = row.take();
     }
     DoorRow status = painter.row(painter.rows() - 2);
     if (doorCount() == 0) {
-      status.colour(palette[3]).text(nothingYet() ? kNothingYet : "KESTRAMO.DAT lists no door.");
+      status.colour(palette[3])
+          .text(nothingYet() ? kNothingRecorded : "KESTRAMO.DAT lists no door.");
     } else {
       const int pages = (doorCount() + listBody() - 1) / listBody();
       status.colour(palette[3])
@@ -391,95 +233,25 @@ struct DoorSession::State {
   }
 
   Rows doorPage() const {
-    Rows rows = blank();
-    const DoorUse& use = figures->doors[static_cast<std::size_t>(door)];
-    rows[0] = centred(painter, 0, palette[1],
-                      LeftPart(use.name, 56) + (use.listed ? "" : " (no longer listed)"));
-    rows[1] = centred(painter, 1, palette[3],
-                      nothingYet() ? std::string(kNothingYet)
-                                   : "Launches: 7 days " + std::to_string(use.launches[0]) +
-                                         ", 30 days " + std::to_string(use.launches[1]) +
-                                         ", 365 days " + std::to_string(use.launches[2]) +
-                                         "; opened on " + std::to_string(use.daysOpened) + " days");
+    Rows rows = doorPageRows(painter, palette, *figures, door);
     rows.back() =
         keyLine(painter, palette, {{"", "Left/Right other doors"}, {"L", "ist"}, {"Q", " menu"}},
                 "Door " + std::to_string(door + 1) + " of " + std::to_string(doorCount()));
-    if (nothingYet()) return rows;
-    constexpr int kRight = 43;
-    {
-      DoorRow row = painter.row(3);
-      row.colour(palette[2]).text("Launches by month").padTo(kRight);
-      row.text("Launches by weekday, last 365 days");
-      rows[3] = row.take();
-    }
-    const std::int64_t topMonth = largest(use.months);
-    const std::int64_t topWeekday = largest(use.weekdays);
-    for (int m = 0; m < kDoorMonths; ++m) {
-      DoorRow row = painter.row(4 + m);
-      const auto [year, month] = figures->months[static_cast<std::size_t>(m)];
-      row.colour(palette[4])
-          .text(std::string(kMonthNames[static_cast<std::size_t>(month - 1)]) + " " +
-                std::to_string(year) + " ");
-      bar(row, palette, use.months[static_cast<std::size_t>(m)], topMonth);
-      if (m < 7) {
-        row.padTo(kRight);
-        row.colour(palette[4]).text(std::string(kWeekdayNames[static_cast<std::size_t>(m)]) + " ");
-        bar(row, palette, use.weekdays[static_cast<std::size_t>(m)], topWeekday);
-      } else if (m == 8 && topWeekday > 0) {
-        const auto busiest = std::max_element(use.weekdays.begin(), use.weekdays.end());
-        row.padTo(kRight).colour(palette[4]).text("Busiest: ");
-        row.colour(palette[6])
-            .text(kWeekdayWords[static_cast<std::size_t>(busiest - use.weekdays.begin())]);
-      }
-      rows[static_cast<std::size_t>(4 + m)] = row.take();
-    }
-    const int height = painter.rows() - 20;
-    {
-      DoorRow row = painter.row(17);
-      row.colour(palette[2])
-          .text("Board's busy hours on the days it was opened, the last 365 days");
-      rows[17] = row.take();
-    }
-    const std::int64_t topHour = largest(use.hours);
-    for (int level = 0; level < height; ++level) {
-      // Half blocks: two steps a row.
-      const int below = 2 * (height - 1 - level);
-      DoorRow row = painter.row(18 + level);
-      row.padTo(4).colour(palette[7]);
-      for (std::size_t hour = 0; hour < use.hours.size(); ++hour) {
-        const int steps = barLength(use.hours[hour], topHour, 2 * height);
-        const char cell = steps >= below + 2   ? static_cast<char>(kFullBlock)
-                          : steps == below + 1 ? static_cast<char>(kLowerHalfBlock)
-                                               : ' ';
-        row.text(std::string(2, cell)).text(" ");
-      }
-      rows[static_cast<std::size_t>(18 + level)] = row.take();
-    }
-    {
-      DoorRow row = painter.row(18 + height);
-      row.padTo(4).colour(palette[4]);
-      for (int hour = 0; hour < 24; ++hour) {
-        row.text(std::string(hour < 10 ? "0" : "") + std::to_string(hour) + " ");
-      }
-      rows[static_cast<std::size_t>(18 + height)] = row.take();
-    }
     return rows;
   }
 
   // -- the keys ------------------------------------------------------------
 
-  // The period keys, on every screen that has periods.
-  bool choosePeriod(int key) {
+  // The period keys, on the menu and the bulletins.
+  void choosePeriod(int key) {
     static constexpr std::array<std::pair<char, char>, 3> kKeys = {
         std::pair{'1', 'w'}, std::pair{'2', 'm'}, std::pair{'3', 'y'}};
     for (std::size_t p = 0; p < kKeys.size(); ++p) {
       if (key == kKeys[p].first || key == kKeys[p].second) {
         period = p;
         top = 0;
-        return true;
       }
     }
-    return false;
   }
 
   void openBulletin(Bulletin which) {
@@ -507,7 +279,7 @@ struct DoorSession::State {
     using Name = CallerKey::Name;
     const int c = lowerCase(key);
     const int body = bulletinBody();
-    const int last = std::max(0, static_cast<int>(lines().size()) - body);
+    const auto last = [&] { return std::max(0, static_cast<int>(lines().size()) - body); };
     switch (key.name) {
       case Name::kUp:
         --top;
@@ -525,7 +297,7 @@ struct DoorSession::State {
         top = 0;
         break;
       case Name::kEnd:
-        top = last;
+        top = last();
         break;
       case Name::kEscape:
         view = View::kMenu;
@@ -539,7 +311,8 @@ struct DoorSession::State {
     if (c == 'l') openList();
     if (c == 'q') view = View::kMenu;
     choosePeriod(c);
-    top = std::clamp(top, 0, std::max(0, static_cast<int>(lines().size()) - body));
+    // The kind or the period may have changed the lines.
+    top = std::clamp(top, 0, last());
   }
 
   void openDoor(int index) {

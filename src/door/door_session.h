@@ -3,6 +3,25 @@
 // page through the door list and one door's own page. The session only
 // turns keys into the bytes for the caller's screen; the program carries
 // them to and from the connection and keeps the time. Pure.
+//
+// The keys (letters in either case; each screen's bottom row names them):
+//   menu       D door bulletin, T time bulletin, L door list, 1/W 2/M 3/Y
+//              the period of 7, 30 or 365 days, Q leave (over() is true)
+//   bulletins  Up/Down a line, PgUp/PgDn/Space a page, Home/End, 1 2 3 the
+//              period, D/T the other bulletin, L the list, Q or ESC the menu
+//   door list  Up/Down/PgUp/PgDn/Space/Home/End move the bar, Enter opens
+//              the door under it, digits and Enter a door by its number
+//              (Backspace takes a digit back, ESC drops them), Q or ESC the
+//              menu
+//   door page  Left/Right (Up/Down, PgUp/PgDn, Space) the door before or
+//              after, Home/End the first or last, L/Enter/Backspace the
+//              list, Q or ESC the menu
+// Any other key changes nothing. An ANSI screen gets cursor home and clear
+// for a new screen and only its changed rows otherwise; a plain one gets
+// CR and a form feed, then every row, each but the bottom one (where the
+// cursor waits) ending in CR LF, all in 7-bit bytes: no escape, code page
+// 437's boxes and bars as - | + # and its other bytes as their nearest
+// ASCII.
 #ifndef KESTRAMO_DOOR_DOOR_SESSION_H_
 #define KESTRAMO_DOOR_DOOR_SESSION_H_
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "door/door_figures.h"
+#include "door/door_painter.h"
 #include "door/door_rows.h"
 #include "door/door_test_board.h"
 #include "history/history_command.h"
@@ -199,14 +200,17 @@ std::string terminalName(DoorTerminal terminal) {
 }
 
 struct Board {
-  explicit Board(const std::vector<door_test::StoredDay>& days) : store(days) {
+  explicit Board(const std::vector<door_test::StoredDay>& days,
+                 const std::string& configuration = boardFile())
+      : store(days), file(configuration), config(boardConfig(configuration)) {
     const HistoryStore history(store.path(), HistoryStore::Access::kRead, 0);
     checkStoredValues(history);
     StatsConfig reading = config;
     figures = readDoorFigures(history, reading);
   }
   TestStore store;
-  StatsConfig config = boardConfig();
+  std::string file;  // KESTRAMO.DAT
+  StatsConfig config;
   std::shared_ptr<const DoorFigures> figures;
 };
 
@@ -225,11 +229,11 @@ struct Caller {
 };
 
 // What kestramo-history writes for the same store and days.
-std::string historyBulletin(const TestStore& store, bool door, int days) {
+std::string historyBulletin(const Board& board, bool door, int days) {
   MemoryPlatform platform;
-  platform.files.addFile("/board/KESTRAMO.DAT", boardFile());
+  platform.files.addFile("/board/KESTRAMO.DAT", board.file);
   platform.files.setWorkingDirectory("/board");
-  const std::vector<std::string> arguments = {store.path(),
+  const std::vector<std::string> arguments = {board.store.path(),
                                               door ? "--door-bulletin" : "--time-bulletin",
                                               "OUT.ANS", "--days", std::to_string(days)};
   EXPECT_EQ(runHistoryReports(arguments, platform), 0) << platform.diagnostics;
@@ -268,46 +272,51 @@ std::vector<std::string> expectedLines(const std::string& bulletin, bool ansi) {
 }
 
 TEST(DoorSession, TheSixBulletinsAreKestramoHistorysBytes) {
-  const Board board(boardYear());
-  for (const DoorTerminal terminal : kTerminals) {
-    SCOPED_TRACE(terminalName(terminal));
-    for (const bool door : {true, false}) {
-      for (std::size_t p = 0; p < kDoorPeriodDays.size(); ++p) {
-        SCOPED_TRACE(std::string(door ? "door " : "time ") + std::to_string(kDoorPeriodDays[p]));
-        const std::string bulletin = historyBulletin(board.store, door, kDoorPeriodDays[p]);
-        EXPECT_EQ(door ? board.figures->doorBulletins[p] : board.figures->timeBulletins[p],
-                  bulletin);
-        const std::vector<std::string> lines = expectedLines(bulletin, terminal.ansi);
-        const std::vector<BulletinRow> cells = bulletinCells(bulletin);
-        ASSERT_EQ(cells.size(), lines.size());
-        Caller caller(board, terminal);
-        caller.press(door ? 'd' : 't');
-        caller.press(static_cast<char>('1' + p));
-        // Line by line down to the end: each line comes to the bottom row
-        // of the bulletin once.
-        const int body = terminal.rows - 1;
-        for (std::size_t first = 0;; ++first) {
-          for (int r = 0; r < body && first + r < lines.size(); ++r) {
-            const std::string& want = lines[first + static_cast<std::size_t>(r)];
-            if (terminal.ansi) {
-              EXPECT_NE(caller.screen.written(r).find(want + "\x1b[0m"), std::string::npos)
-                  << "row " << r + 1 << " at line " << first + 1;
-              // Drawn alone, each line still has the colours it has in the
-              // whole bulletin, down to the blanks.
-              Cells wantCells = cells[first + static_cast<std::size_t>(r)];
-              wantCells.resize(kColumns);
-              EXPECT_EQ(caller.screen.cells(r), wantCells)
-                  << "row " << r + 1 << " at line " << first + 1;
-            } else {
-              EXPECT_EQ(caller.screen.text(r), want) << "row " << r + 1 << " at line " << first + 1;
+  const Board small(boardYear());
+  const Board many(door_test::manyDoorsDays(), door_test::manyDoorsFile());
+  for (const auto& [board, what] : {std::pair{&small, "small board"}, {&many, "45 doors"}}) {
+    for (const DoorTerminal terminal : kTerminals) {
+      SCOPED_TRACE(terminalName(terminal) + ", " + what);
+      for (const bool door : {true, false}) {
+        for (std::size_t p = 0; p < kDoorPeriodDays.size(); ++p) {
+          SCOPED_TRACE(std::string(door ? "door " : "time ") + std::to_string(kDoorPeriodDays[p]));
+          const std::string bulletin = historyBulletin(*board, door, kDoorPeriodDays[p]);
+          EXPECT_EQ(door ? board->figures->doorBulletins[p] : board->figures->timeBulletins[p],
+                    bulletin);
+          const std::vector<std::string> lines = expectedLines(bulletin, terminal.ansi);
+          const std::vector<BulletinRow> cells = bulletinCells(bulletin);
+          ASSERT_EQ(cells.size(), lines.size());
+          Caller caller(*board, terminal);
+          caller.press(door ? 'd' : 't');
+          caller.press(static_cast<char>('1' + p));
+          // Line by line down to the end: each line comes to the bottom row
+          // of the bulletin once.
+          const int body = terminal.rows - 1;
+          for (std::size_t first = 0;; ++first) {
+            for (int r = 0; r < body && first + r < lines.size(); ++r) {
+              const std::string& want = lines[first + static_cast<std::size_t>(r)];
+              if (terminal.ansi) {
+                EXPECT_NE(caller.screen.written(r).find(want + "\x1b[0m"), std::string::npos)
+                    << "row " << r + 1 << " at line " << first + 1;
+                // Drawn alone, each line still has the colours it has in the
+                // whole bulletin, down to the blanks.
+                Cells wantCells = cells[first + static_cast<std::size_t>(r)];
+                wantCells.resize(kColumns);
+                EXPECT_EQ(caller.screen.cells(r), wantCells)
+                    << "row " << r + 1 << " at line " << first + 1;
+              } else {
+                EXPECT_EQ(caller.screen.text(r), want)
+                    << "row " << r + 1 << " at line " << first + 1;
+              }
             }
+            if (first + body >= lines.size()) break;
+            caller.press(named(Name::kDown));
           }
-          if (first + body >= lines.size()) break;
-          caller.press(named(Name::kDown));
-        }
-        if (lines.size() > static_cast<std::size_t>(body)) {
-          EXPECT_NE(caller.screen.text(terminal.rows - 1).find("/" + std::to_string(lines.size())),
-                    std::string::npos);
+          if (lines.size() > static_cast<std::size_t>(body)) {
+            EXPECT_NE(
+                caller.screen.text(terminal.rows - 1).find("/" + std::to_string(lines.size())),
+                std::string::npos);
+          }
         }
       }
     }
@@ -443,6 +452,55 @@ TEST(DoorSession, ADoorsPageDrawsItsFigures) {
   EXPECT_EQ(row(22).substr(0, 10), "    00 01 ");
 }
 
+// 45 doors are three pages of 19 at 24 rows, 20 at 25: the paging keys
+// move the bar by a page, the page follows the bar, and a number of two
+// digits opens its door and leaves the bar on it.
+TEST(DoorSession, TheDoorListPagesWithTheBar) {
+  const Board board(door_test::manyDoorsDays(), door_test::manyDoorsFile());
+  for (const DoorTerminal terminal : kTerminals) {
+    SCOPED_TRACE(terminalName(terminal));
+    const int page = terminal.rows - 5;
+    Caller caller(board, terminal);
+    const auto bar = [&](int number) {
+      // The bar's row: the first row of the list is row 4.
+      const int r = 3 + (number - 1) % page;
+      const std::string want =
+          (terminal.ansi ? " " : ">") + rightAligned(std::to_string(number), 3);
+      EXPECT_EQ(caller.screen.text(r).substr(0, 4), want) << caller.shown();
+      if (terminal.ansi) {
+        EXPECT_EQ(caller.screen.cells(r)[10].background, 1) << "the bar on row " << r + 1;
+        EXPECT_EQ(caller.screen.cells(r == 3 ? 4 : 3)[10].background, 0);
+      }
+    };
+    caller.press('l');
+    bar(1);
+    caller.press(named(Name::kPageDown));
+    bar(1 + page);
+    EXPECT_NE(caller.shown().find("Page 2 of 3"), std::string::npos);
+    caller.press(' ');
+    caller.press(named(Name::kDown));
+    bar(2 + 2 * page);
+    caller.press(named(Name::kEnd));
+    bar(45);
+    caller.press(named(Name::kPageDown));
+    bar(45);
+    caller.press(named(Name::kPageUp));
+    bar(45 - page);
+    caller.press(named(Name::kHome));
+    caller.press(named(Name::kUp));
+    bar(1);
+    caller.press('3');
+    caller.press('3');
+    caller.press(named(Name::kEnter));
+    EXPECT_EQ(caller.screen.text(0).find("Door 33"), 36u) << caller.shown();
+    caller.press(named(Name::kRight));
+    EXPECT_NE(caller.shown().find("Door 34 of 45"), std::string::npos);
+    caller.press(named(Name::kBackspace));
+    bar(34);
+    EXPECT_NE(caller.shown().find("Page 2 of 3"), std::string::npos);
+  }
+}
+
 TEST(DoorSession, AStoreWithNothingRecordedSaysSoOnEveryScreen) {
   const Board board({});
   for (const DoorTerminal terminal : kTerminals) {
@@ -498,6 +556,7 @@ TEST(DoorSession, TheUpdatingScreenAndTheFarewells) {
 TEST(DoorSession, RandomKeysNeverMisdraw) {
   const Board board(boardYear());
   const Board empty({});
+  const Board many(door_test::manyDoorsDays(), door_test::manyDoorsFile());
   std::mt19937 random(20260331);
   std::vector<CallerKey> keys;
   for (int name = static_cast<int>(Name::kEnter); name <= static_cast<int>(Name::kEnd); ++name) {
@@ -505,7 +564,7 @@ TEST(DoorSession, RandomKeysNeverMisdraw) {
   }
   for (char c = 32; c < 127; ++c) keys.push_back(character(c));
   for (const char c : std::string("dDtTlL123wmyWMY\r ")) keys.push_back(character(c));
-  for (const Board* figures : {&board, &empty}) {
+  for (const Board* figures : {&board, &empty, &many}) {
     for (const DoorTerminal terminal : kTerminals) {
       SCOPED_TRACE(terminalName(terminal));
       auto caller = std::make_unique<Caller>(*figures, terminal);

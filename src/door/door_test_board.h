@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,13 +21,13 @@
 namespace kestramo::door_test {
 
 struct StoredDoor {
-  const char* program;
-  const char* name;  // UTF-8
+  std::string program;
+  std::string name;  // UTF-8
   long long launches;
 };
 
 struct StoredDay {
-  const char* date;
+  std::string date;
   std::vector<StoredDoor> doors;
   std::vector<std::pair<int, long long>> hours;  // (hour, launches); the others 0
 };
@@ -56,19 +57,17 @@ class TestStore {
     EXPECT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
     std::string sql = historySchema() + "PRAGMA user_version = 2; BEGIN;";
     for (const StoredDay& day : days) {
-      sql += std::string("INSERT INTO day VALUES ('") + day.date + "', 'SYSOP.LOG', 10, 0, '" +
-             day.date + "');";
+      sql += "INSERT INTO day VALUES ('" + day.date + "', 'SYSOP.LOG', 10, 0, '" + day.date + "');";
       for (const StoredDoor& door : day.doors) {
-        sql += std::string("INSERT INTO door_day VALUES ('") + day.date + "', '" + door.program +
-               "', '" + door.name + "', " + std::to_string(door.launches) + ");";
+        sql += "INSERT INTO door_day VALUES ('" + day.date + "', '" + door.program + "', '" +
+               door.name + "', " + std::to_string(door.launches) + ");";
       }
       std::array<long long, 24> hours{};
       for (const auto& [hour, launches] : day.hours)
         hours[static_cast<std::size_t>(hour)] = launches;
       for (int hour = 0; hour < 24; ++hour) {
-        sql += std::string("INSERT INTO hour_day VALUES ('") + day.date + "', " +
-               std::to_string(hour) + ", " + std::to_string(hours[static_cast<std::size_t>(hour)]) +
-               ");";
+        sql += "INSERT INTO hour_day VALUES ('" + day.date + "', " + std::to_string(hour) + ", " +
+               std::to_string(hours[static_cast<std::size_t>(hour)]) + ");";
       }
     }
     sql += "COMMIT;";
@@ -107,6 +106,30 @@ inline const std::vector<StoredDay>& boardYear() {
       {"2026-03-31", {{"STARMRCH.BAT", "Star Merchant", 3}}, {{21, 5}, {0, 1}}},
   };
   return kDays;
+}
+
+// A board of 45 doors D1 to D45 (test_support::doorRecords), so that the
+// door bulletin and the door list take more than one screen, and forty
+// days of launches of each.
+inline std::string manyDoorsFile() {
+  return test_support::boardConfiguration() + test_support::doorRecords(45);
+}
+
+inline std::vector<StoredDay> manyDoorsDays() {
+  std::vector<StoredDay> days;
+  for (int day = 1; day <= 40; ++day) {
+    StoredDay stored;
+    char date[32];
+    std::snprintf(date, sizeof date, "2026-%02d-%02d", 1 + (day - 1) / 28, 1 + (day - 1) % 28);
+    stored.date = date;
+    for (int door = 1; door <= 45; ++door) {
+      const std::string number = std::to_string(door);
+      stored.doors.push_back({"D" + number + ".BAT", "Door " + number, (door * day) % 7});
+    }
+    stored.hours = {{day % 24, day}, {(day * 5) % 24, 3}};
+    days.push_back(std::move(stored));
+  }
+  return days;
 }
 
 }  // namespace kestramo::door_test
