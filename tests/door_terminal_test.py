@@ -6,12 +6,17 @@ through every screen: the menu, the door and time bulletins over 7, 30 and
 365 days (their lines, page by page, those kestramo-history writes for the
 same store, as the terminal shows them), the door list and door pages (the
 counts of kestramo-history's CSV of the store). Q leaves with status 0, the
-farewell on the screen and the terminal's settings as they were.
+farewell on the screen and the terminal's settings as they were. A store
+held by a writer past the door's wait gives the one screen that says the
+statistics are being updated, and a key ends it. Nothing is written: the
+board's directory and the store are the same bytes after every call.
 
     tests/door_terminal_test.py KESTRAMO-HISTORY KESTRAMO-DOOR
 """
 
+import hashlib
 import shutil
+import sqlite3
 import sys
 from pathlib import Path
 
@@ -32,6 +37,37 @@ CALLERS = [
 ]
 
 
+def board_files(board):
+    """Every file of the board but the node directories the test makes, with
+    a digest of its bytes."""
+    return {str(path.relative_to(board.directory)): hashlib.sha256(path.read_bytes()).hexdigest()
+            for path in board.directory.rglob("*")
+            if path.is_file() and not path.relative_to(board.directory).parts[0].startswith("node")}
+
+
+def store_being_written(board):
+    label = "store being written"
+    drop = board.drop_file("DOOR.SYS", graphics="GR", rows=24)
+    writer = sqlite3.connect(board.store, isolation_level=None)
+    writer.execute("BEGIN EXCLUSIVE")
+    pane = Pane(80, 24)
+    try:
+        pane.start(f"cd {board.directory} && {board.door_command(drop)} 2> {drop}.errors")
+        screen = pane.wait_for(lambda rows: any("the statistics are being updated" in row
+                                                for row in rows), 60)
+        check(screen is not None, f"{label}: no screen said so: {pane.screen()[:6]}")
+        pane.keys("x")
+        check(pane.wait_for_end(30), f"{label}: a key did not end the door")
+        check(pane.status() == 1, f"{label}: exit status {pane.status()}")
+        errors = Path(f"{drop}.errors").read_text()
+        check(errors.startswith("kestramo-door: ") and errors.count("\n") == 1,
+              f"{label}: standard error {errors!r}")
+    finally:
+        pane.close()
+        writer.execute("ROLLBACK")
+        writer.close()
+
+
 def main():
     history_program, door_program = sys.argv[1], sys.argv[2]
     if shutil.which("tmux") is None:
@@ -42,7 +78,12 @@ def main():
         sys.exit(77)
     board = Board(history_program, door_program)
     reports = Reports(board)
+    for kind in ("door", "time"):
+        for days in (7, 30, 365):
+            board.bulletin(kind, days)
+    files = board_files(board)
     try:
+        store_being_written(board)
         for label, layout, fields, rows, ascii_only in CALLERS:
             drop = board.drop_file(layout, **fields)
             settings = drop.parent / "stty"
@@ -67,6 +108,8 @@ def main():
                           f"not {before.strip()}")
             finally:
                 pane.close()
+        check(board_files(board) == files, "the door changed or left files in the board: "
+              f"{sorted(set(board_files(board).items()) ^ set(files.items()))}")
     finally:
         board.close()
     check.finish()
