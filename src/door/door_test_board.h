@@ -14,6 +14,7 @@
 
 #include "config/configuration.h"
 #include "history/history_schema.h"
+#include "history_rows.h"
 #include "io/input.h"
 #include "platform/memory_platform.h"
 #include "test_support.h"
@@ -52,7 +53,7 @@ inline StatsConfig boardConfig(const std::string& file = boardFile()) {
 
 class TestStore {
  public:
-  explicit TestStore(const std::vector<StoredDay>& days) : path_(scratch_.path() + "/history.db") {
+  explicit TestStore(const std::vector<StoredDay>& days) : path_(directory_.file("history.db")) {
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
     std::string sql = historySchema() + "PRAGMA user_version = 2; BEGIN;";
@@ -80,7 +81,7 @@ class TestStore {
   const std::string& path() const { return path_; }
 
  private:
-  test_support::ScratchDirectory scratch_;
+  test_support::DatabaseDirectory directory_;
   std::string path_;
 };
 

@@ -48,8 +48,10 @@ int signalPipe[2] = {-1, -1};
 struct termios savedTerminal;
 std::atomic<bool> terminalSaved{false};
 
+// At once, without waiting for the output to drain: a terminal that
+// stopped taking output must not hold the door, or its signal handler.
 void restoreTerminal() {
-  if (terminalSaved.load()) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
+  if (terminalSaved.load()) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
 }
 
 void onStopSignal(int) {
