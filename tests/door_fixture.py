@@ -298,14 +298,11 @@ def listening(port):
     """Whether something listens on 127.0.0.1:port (read from /proc, so that
     no probe connection starts a door)."""
     wanted = f"0100007F:{port:04X}"
-    for table in ("/proc/net/tcp",):
-        try:
-            rows = Path(table).read_text().splitlines()[1:]
-        except OSError:
-            return False
-        if any(row.split()[1] == wanted and row.split()[3] == "0A" for row in rows):
-            return True
-    return False
+    try:
+        rows = Path("/proc/net/tcp").read_text().splitlines()[1:]
+    except OSError:
+        return False
+    return any(row.split()[1] == wanted and row.split()[3] == "0A" for row in rows)
 
 
 class SocatListener:
@@ -588,7 +585,7 @@ class Tour:
             self.press("Home", lambda rows: "Page 1 of" in rows[-2], "first page of the list")
         return screen
 
-    def door_page(self, number, key, condition=None):
+    def door_page(self, number, key):
         name, listed, figures = self.reports.doors[number - 1]
         title = name[:56] + ("" if listed else " (no longer listed)")
         tail = f"Door {number} of {len(self.reports.doors)}"
