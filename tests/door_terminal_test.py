@@ -8,20 +8,25 @@ same store, as the terminal shows them), the door list and door pages (the
 counts of kestramo-history's CSV of the store). Q leaves with status 0, the
 farewell on the screen and the terminal's settings as they were. A store
 held by a writer past the door's wait gives the one screen that says the
-statistics are being updated, and a key ends it. Nothing is written: the
-board's directory and the store are the same bytes after every call.
+statistics are being updated, and a key ends it. The board's SIGHUP while
+a bulletin is on the screen ends the door with status 0 and the terminal
+as it was. Nothing is written: the board's directory and the store are
+the same bytes after every call.
 
     tests/door_terminal_test.py KESTRAMO-HISTORY KESTRAMO-DOOR
 """
 
 import hashlib
+import os
 import shutil
+import signal
 import sqlite3
 import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from door_fixture import FAREWELL, Board, Pane, Reports, Tour  # noqa: E402
+from door_fixture import (BULLETIN_KEYS, FAREWELL, MENU_KEYS, Board, Pane, Reports,  # noqa: E402
+                          Tour, processes_with)
 from sample_page import Checks  # noqa: E402
 
 check = Checks("door_terminal_test")
@@ -68,6 +73,30 @@ def store_being_written(board):
         writer.close()
 
 
+def hung_up(board):
+    label = "SIGHUP at the terminal"
+    drop = board.drop_file("DOOR.SYS", graphics="GR", rows=25)
+    settings = drop.parent / "stty"
+    pane = Pane(80, 25)
+    try:
+        pane.start(f"cd {board.directory} && stty -g > {settings}.before && "
+                   f"{board.door_command(drop)}; status=$?; stty -g > {settings}.after; "
+                   "exit $status")
+        pane.wait_for(lambda rows: rows[24].startswith(MENU_KEYS), 30)
+        pane.keys("d")
+        pane.wait_for(lambda rows: rows[24].startswith(BULLETIN_KEYS), 30)
+        for pid in processes_with(str(drop), board.door_program):
+            os.kill(pid, signal.SIGHUP)
+        check(pane.wait_for_end(30), f"{label}: the door did not end")
+        check(pane.status() == 0, f"{label}: exit status {pane.status()}")
+        before = Path(f"{settings}.before").read_text()
+        after = Path(f"{settings}.after").read_text()
+        check(before == after, f"{label}: the terminal was left as {after.strip()}, "
+              f"not {before.strip()}")
+    finally:
+        pane.close()
+
+
 def main():
     history_program, door_program = sys.argv[1], sys.argv[2]
     if shutil.which("tmux") is None:
@@ -84,6 +113,7 @@ def main():
     files = board_files(board)
     try:
         store_being_written(board)
+        hung_up(board)
         for label, layout, fields, rows, ascii_only in CALLERS:
             drop = board.drop_file(layout, **fields)
             settings = drop.parent / "stty"
