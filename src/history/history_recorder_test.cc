@@ -1,9 +1,11 @@
 // The 2^24 rule on the history's side: a day is inexact once any of the
-// board's totals reaches 2^24, and an inexact day is never stored.
+// board's totals reaches 2^24, and an inexact day is never stored. And what
+// an imported log does to a day stored before.
 #include "history/history_recorder.h"
 
 #include <gtest/gtest.h>
 
+#include "history/history_store.h"
 #include "logs/day_counts.h"
 #include "test_support.h"
 #include "text/failure.h"
@@ -74,6 +76,57 @@ TEST(HistoryRecorder, AnInexactDayIsRefusedAndNothingIsStored) {
   // A log that was not there counted nothing, exact or not.
   recorder.record({exact, missing}, CalendarDate{2026, 12, 25}, board);
   EXPECT_TRUE(scratch.exists("history.db"));
+}
+
+// A log of a stored date replaces the day when it holds at least as many
+// lines; the same counts again are kept, so that nothing is written.
+TEST(HistoryRecorder, AStoredDayGivesWayToALogOfAtLeastAsManyLines) {
+  using Outcome = DayImport::Outcome;
+  const CalendarDate date{2026, 12, 24};
+  const RecordingBoard board{"Title", "C:\\BBS\\LOGS"};
+  const auto log = [](std::int64_t lines, std::int64_t launches) {
+    DayCounts day;
+    day.logName = "SYSOP.LOG";
+    day.found = true;
+    day.linesRead = lines;
+    day.doors = {{"A.BAT", "Door A", launches}};
+    day.hours[10] = launches;
+    return day;
+  };
+  const auto offered = [&](HistoryRecorder& recorder, const DayCounts& day) {
+    Outcome outcome{};
+    recorder.importDays(CalendarDate{2026, 12, 25}, board,
+                        [&](DayImport::Days& days) { outcome = days.offer(day, date); });
+    return outcome;
+  };
+  const struct {
+    const char* name;
+    std::int64_t lines, launches;  // the log offered over a day of 100 lines, 7 launches
+    Outcome outcome;
+    std::int64_t storedLines, storedLaunches;
+  } cases[] = {
+      {"fewer lines: an earlier copy of the day", 99, 9, Outcome::kKept, 100, 7},
+      {"as many lines and the same counts", 100, 7, Outcome::kKept, 100, 7},
+      {"as many lines and other counts", 100, 9, Outcome::kReplaced, 100, 9},
+      {"more lines", 101, 7, Outcome::kReplaced, 101, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::ScratchDirectory scratch;
+    const std::string file = scratch.path() + "/history.db";
+    HistoryRecorder recorder(file);
+    ASSERT_EQ(offered(recorder, log(100, 7)), Outcome::kImported);
+    EXPECT_EQ(offered(recorder, log(c.lines, c.launches)), c.outcome);
+    const HistoryStore store(file, HistoryStore::Access::kRead, 0);
+    RecordedDays days(store, {"2026-12-24", "2026-12-24"});
+    RecordedDay day;
+    ASSERT_TRUE(days.next(day));
+    EXPECT_EQ(day.linesRead, c.storedLines);
+    ASSERT_EQ(day.doors.size(), 1u);
+    EXPECT_EQ(day.doors[0].launches, c.storedLaunches);
+    EXPECT_EQ(day.hours[10], c.storedLaunches);
+    EXPECT_FALSE(days.next(day));
+  }
 }
 
 }  // namespace

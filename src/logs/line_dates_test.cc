@@ -21,6 +21,8 @@ TEST(LineDates, OnlyTheBoardsFormsWrittenOutInFullCarryADate) {
       {"   Opened door C:\\DOORS\\STARMRCH.BAT 1 on 03-14-1996 at 12:25 am", Form::kDoor, 19960314},
       {"Opened door DICE.EXE /N1 on 12-31-1999 at 11:59 PM", Form::kDoor, 19991231},
       {"Opened door X on 02-29-1996 at 13:05", Form::kDoor, 19960229},
+      // 2000, divisible by 400, is the one century year a board keeps with a 29 February.
+      {"Opened door X on 02-29-2000 at 1:00 am", Form::kDoor, 20000229},
       {"Opened door X at home on 03-14-1996 at 0:00", Form::kDoor, 19960314},
       {"   Returned on 03-15-1996 at 12:41 am. Spent 16 minutes 43 seconds.", Form::kDoor,
        19960315},
