@@ -191,7 +191,8 @@ def process_gone(pid):
 
 def processes_with(marker, program=None):
     """The live process ids whose command line holds the marker (and, given
-    a program, whose first argument is that program)."""
+    a program, that run it: the program named by its first or, under an
+    emulator, its second argument)."""
     found = []
     for entry in Path("/proc").iterdir():
         if not entry.name.isdigit() or int(entry.name) == os.getpid():
@@ -202,7 +203,10 @@ def processes_with(marker, program=None):
             continue
         if marker.encode() not in command or process_gone(int(entry.name)):
             continue
-        if program is None or command.split(b"\0")[0] == str(program).encode():
+        # The program itself, or the emulator running it in a cross build,
+        # whose first argument is the program (the launcher execs it).
+        arguments = [Path(os.fsdecode(a)).name for a in command.split(b"\0")[:2]]
+        if program is None or Path(program).name in arguments:
             found.append(int(entry.name))
     return found
 
