@@ -23,6 +23,7 @@
 
 #include "platform/caller_connection.h"
 #include "platform/posix/posix_errors.h"
+#include "platform/posix/posix_signals.h"
 #include "text/cp437.h"
 
 namespace kestramo {
@@ -65,15 +66,7 @@ void onStopSignal(int) {
 
 void onEndingSignal(int signal) {
   restoreTerminal();
-  struct sigaction usual {};
-  usual.sa_handler = SIG_DFL;
-  sigemptyset(&usual.sa_mask);
-  ::sigaction(signal, &usual, nullptr);
-  ::raise(signal);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  endBySignal(signal);
 }
 
 void install(int signal, void (*handler)(int)) {
