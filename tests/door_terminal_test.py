@@ -50,6 +50,23 @@ def board_files(board):
             if path.is_file() and not path.relative_to(board.directory).parts[0].startswith("node")}
 
 
+# The terminal's settings before and after the door: it puts the terminal in
+# raw mode and must give it back as it found it.
+def start_between_settings(pane, board, drop):
+    settings = drop.parent / "stty"
+    pane.start(f"cd {board.directory} && stty -g > {settings}.before && "
+               f"{board.door_command(drop)}; status=$?; stty -g > {settings}.after; "
+               "exit $status")
+    return settings
+
+
+def check_settings_kept(settings, label):
+    before = Path(f"{settings}.before").read_text()
+    after = Path(f"{settings}.after").read_text()
+    check(before == after, f"{label}: the terminal was left as {after.strip()}, "
+          f"not {before.strip()}")
+
+
 def store_being_written(board):
     label = "store being written"
     drop = board.drop_file("DOOR.SYS", graphics="GR", rows=24)
@@ -76,12 +93,9 @@ def store_being_written(board):
 def hung_up(board):
     label = "SIGHUP at the terminal"
     drop = board.drop_file("DOOR.SYS", graphics="GR", rows=25)
-    settings = drop.parent / "stty"
     pane = Pane(80, 25)
     try:
-        pane.start(f"cd {board.directory} && stty -g > {settings}.before && "
-                   f"{board.door_command(drop)}; status=$?; stty -g > {settings}.after; "
-                   "exit $status")
+        settings = start_between_settings(pane, board, drop)
         pane.wait_for(lambda rows: rows[24].startswith(MENU_KEYS), 30)
         pane.keys("d")
         pane.wait_for(lambda rows: rows[24].startswith(BULLETIN_KEYS), 30)
@@ -89,10 +103,7 @@ def hung_up(board):
             os.kill(pid, signal.SIGHUP)
         check(pane.wait_for_end(30), f"{label}: the door did not end")
         check(pane.status() == 0, f"{label}: exit status {pane.status()}")
-        before = Path(f"{settings}.before").read_text()
-        after = Path(f"{settings}.after").read_text()
-        check(before == after, f"{label}: the terminal was left as {after.strip()}, "
-              f"not {before.strip()}")
+        check_settings_kept(settings, label)
     finally:
         pane.close()
 
@@ -116,14 +127,9 @@ def main():
         hung_up(board)
         for label, layout, fields, rows, ascii_only in CALLERS:
             drop = board.drop_file(layout, **fields)
-            settings = drop.parent / "stty"
             pane = Pane(80, rows)
             try:
-                # The terminal's settings before and after: the door puts it
-                # in raw mode and must give it back as it found it.
-                pane.start(f"cd {board.directory} && stty -g > {settings}.before && "
-                           f"{board.door_command(drop)}; status=$?; "
-                           f"stty -g > {settings}.after; exit $status")
+                settings = start_between_settings(pane, board, drop)
                 tour = Tour(pane, board, reports, check, label, ascii_only, rows)
                 if tour.walk():
                     pane.keys("q")
@@ -132,10 +138,7 @@ def main():
                     screen = pane.screen()
                     check(any(row.strip() == FAREWELL for row in screen),
                           f"{label}: no farewell: {screen[-3:]}")
-                    before = Path(f"{settings}.before").read_text()
-                    after = Path(f"{settings}.after").read_text()
-                    check(before == after, f"{label}: the terminal was left as {after.strip()}, "
-                          f"not {before.strip()}")
+                    check_settings_kept(settings, label)
             finally:
                 pane.close()
         check(board_files(board) == files, "the door changed or left files in the board: "

@@ -1,7 +1,5 @@
 #include "door/door_command.h"
 
-#include <bitset>
-#include <iterator>
 #include <optional>
 
 #include "config/configuration.h"
@@ -81,16 +79,7 @@ constexpr std::size_t kHelpIndent = 24;
 
 DoorLine readCommandLine(std::span<const std::string> arguments) {
   DoorLine line;
-  std::bitset<std::size(kOptions)> given;
-  std::vector<std::string> files;
-  for (std::size_t i = 0; i < arguments.size() && line.problem.empty(); ++i) {
-    if (!isOption(arguments[i])) {
-      files.push_back(arguments[i]);
-      continue;
-    }
-    const std::string problem = readOption(arguments, i, kOptions, given, line);
-    if (!problem.empty()) line.problem = problem;
-  }
+  const std::vector<std::string> files = readArguments(arguments, kOptions, line);
   if (!line.problem.empty() || line.request.answer != Request::Answer::kNone) return line;
   if (files.size() != 1) {
     line.problem = files.empty() ? "no drop file named" : "more than one drop file named";

@@ -34,6 +34,29 @@ int lowerCase(const CallerKey& key) {
 
 std::string dateShown(const std::string& date) { return DateText(calendarDateOf(date)); }
 
+// Where a moving key takes a position among lines shown a page at a time:
+// the bulletin's first line and the door list's bar move alike. Any other
+// key leaves it; the caller keeps the result within its bounds.
+int movedTo(CallerKey::Name key, int position, int page, int last) {
+  using Name = CallerKey::Name;
+  switch (key) {
+    case Name::kUp:
+      return position - 1;
+    case Name::kDown:
+      return position + 1;
+    case Name::kPageUp:
+      return position - page;
+    case Name::kPageDown:
+      return position + page;
+    case Name::kHome:
+      return 0;
+    case Name::kEnd:
+      return last;
+    default:
+      return position;
+  }
+}
+
 }  // namespace
 
 struct DoorSession::State {
@@ -280,31 +303,8 @@ struct DoorSession::State {
     const int c = lowerCase(key);
     const int body = bulletinBody();
     const auto last = [&] { return std::max(0, static_cast<int>(lines().size()) - body); };
-    switch (key.name) {
-      case Name::kUp:
-        --top;
-        break;
-      case Name::kDown:
-        ++top;
-        break;
-      case Name::kPageUp:
-        top -= body;
-        break;
-      case Name::kPageDown:
-        top += body;
-        break;
-      case Name::kHome:
-        top = 0;
-        break;
-      case Name::kEnd:
-        top = last();
-        break;
-      case Name::kEscape:
-        view = View::kMenu;
-        break;
-      default:
-        break;
-    }
+    top = movedTo(key.name, top, body, last());
+    if (key.name == Name::kEscape) view = View::kMenu;
     if (c == ' ') top += body;
     if (c == 'd') openBulletin(Bulletin::kDoor);
     if (c == 't') openBulletin(Bulletin::kTime);
@@ -327,25 +327,8 @@ struct DoorSession::State {
     const int body = listBody();
     const int before = selected;
     note.clear();
+    selected = movedTo(key.name, selected, body, doorCount() - 1);
     switch (key.name) {
-      case Name::kUp:
-        --selected;
-        break;
-      case Name::kDown:
-        ++selected;
-        break;
-      case Name::kPageUp:
-        selected -= body;
-        break;
-      case Name::kPageDown:
-        selected += body;
-        break;
-      case Name::kHome:
-        selected = 0;
-        break;
-      case Name::kEnd:
-        selected = doorCount() - 1;
-        break;
       case Name::kBackspace:
         if (!typed.empty()) typed.pop_back();
         break;

@@ -1,8 +1,6 @@
 #include "history/history_command.h"
 
-#include <bitset>
 #include <functional>
-#include <iterator>
 #include <optional>
 
 #include "bulletins/bulletin_header.h"
@@ -106,16 +104,7 @@ constexpr std::size_t kHelpIndent = 29;
 ReportsLine readCommandLine(std::span<const std::string> arguments) {
   ReportsLine line;
   Request& request = line.request;
-  std::bitset<std::size(kOptions)> given;
-  std::vector<std::string> files;
-  for (std::size_t i = 0; i < arguments.size() && line.problem.empty(); ++i) {
-    if (!isOption(arguments[i])) {
-      files.push_back(arguments[i]);
-      continue;
-    }
-    const std::string problem = readOption(arguments, i, kOptions, given, line);
-    if (!problem.empty()) line.problem = problem;
-  }
+  const std::vector<std::string> files = readArguments(arguments, kOptions, line);
   if (!line.problem.empty() || request.answer != Request::Answer::kNone) return line;
   const bool bulletins = !request.doorBulletin.empty() || !request.timeBulletin.empty();
   const bool tables = request.csv.asked || request.json.asked;

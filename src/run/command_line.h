@@ -91,6 +91,25 @@ std::string readOption(std::span<const std::string> arguments, std::size_t& i,
   return problem;
 }
 
+// Reads every argument into line: each option by readOption, and the
+// others, in their order, into the result. Stops at the first problem, which
+// line.problem holds (an option's apply may set it too).
+template <typename Line, std::size_t N>
+std::vector<std::string> readArguments(std::span<const std::string> arguments,
+                                       const Option<Line> (&table)[N], Line& line) {
+  std::bitset<N> given;
+  std::vector<std::string> others;
+  for (std::size_t i = 0; i < arguments.size() && line.problem.empty(); ++i) {
+    if (!isOption(arguments[i])) {
+      others.push_back(arguments[i]);
+      continue;
+    }
+    const std::string problem = readOption(arguments, i, table, given, line);
+    if (!problem.empty()) line.problem = problem;
+  }
+  return others;
+}
+
 // One --help row: the option's column, and its help beside it from column
 // indent, wrapped within 80 columns.
 std::string optionHelpRow(std::string_view letter, std::string_view name,

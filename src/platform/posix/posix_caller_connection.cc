@@ -5,11 +5,8 @@
 // included. SIGPIPE is ignored, so a write to a closed connection fails
 // with EPIPE and the door ends instead of dying mid-write.
 #include <fcntl.h>
-#include <langinfo.h>
-#include <locale.h>
 #include <poll.h>
 #include <signal.h>
-#include <strings.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -23,6 +20,8 @@
 
 #include "platform/caller_connection.h"
 #include "platform/posix/posix_errors.h"
+#include "platform/posix/posix_screen.h"
+#include "platform/posix/posix_signals.h"
 #include "text/cp437.h"
 
 namespace kestramo {
@@ -65,15 +64,7 @@ void onStopSignal(int) {
 
 void onEndingSignal(int signal) {
   restoreTerminal();
-  struct sigaction usual {};
-  usual.sa_handler = SIG_DFL;
-  sigemptyset(&usual.sa_mask);
-  ::sigaction(signal, &usual, nullptr);
-  ::raise(signal);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  endBySignal(signal);
 }
 
 void install(int signal, void (*handler)(int)) {
@@ -95,16 +86,6 @@ bool prepareSignals() {
   for (const int signal : kStopSignals) install(signal, onStopSignal);
   for (const int signal : kOtherEndingSignals) install(signal, onEndingSignal);
   return true;
-}
-
-bool userLocaleIsUtf8() {
-  locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-  if (user == static_cast<locale_t>(0)) return false;
-  const char* codeset = nl_langinfo_l(CODESET, user);
-  const bool utf8 =
-      codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
-  freelocale(user);
-  return utf8;
 }
 
 std::uint64_t monotonicNow() {

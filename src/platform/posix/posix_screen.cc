@@ -17,18 +17,6 @@ namespace kestramo {
 
 namespace {
 
-// Asks the user's locale without installing it: the program's own number
-// and text rules stay those of the "C" locale.
-bool userLocaleIsUtf8() {
-  locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-  if (user == static_cast<locale_t>(0)) return false;
-  const char* codeset = nl_langinfo_l(CODESET, user);
-  const bool utf8 =
-      codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
-  freelocale(user);
-  return utf8;
-}
-
 TerminalTraits readTerminalTraits() {
   TerminalTraits traits;
   winsize size{};
@@ -44,6 +32,18 @@ TerminalTraits readTerminalTraits() {
 }
 
 }  // namespace
+
+// Asked without installing the locale: the program's own number and text
+// rules stay those of the "C" locale.
+bool userLocaleIsUtf8() {
+  locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (user == static_cast<locale_t>(0)) return false;
+  const char* codeset = nl_langinfo_l(CODESET, user);
+  const bool utf8 =
+      codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
+  freelocale(user);
+  return utf8;
+}
 
 PosixScreen::PosixScreen()
     : terminal_(isatty(STDOUT_FILENO) == 1),

@@ -10,6 +10,9 @@
 
 namespace kestramo {
 
+// Whether the user's locale (LC_ALL, LC_CTYPE, LANG) writes UTF-8.
+bool userLocaleIsUtf8();
+
 class PosixScreen final : public Screen {
  public:
   PosixScreen();

@@ -79,17 +79,7 @@ void onEndingSignal(int signal) {
   }
   const int reset = activeReset.load();
   if (reset >= 0) writeAll(STDOUT_FILENO, resets[reset].bytes, resets[reset].size);
-  // The signal is blocked while its handler runs: raised again with the
-  // default action, it ends the process as soon as it is unblocked.
-  struct sigaction usual {};
-  usual.sa_handler = SIG_DFL;
-  sigemptyset(&usual.sa_mask);
-  ::sigaction(signal, &usual, nullptr);
-  ::raise(signal);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  endBySignal(signal);
 }
 
 template <typename Each>
@@ -108,6 +98,20 @@ sigset_t endingSignals() {
 }  // namespace
 
 void ignoreClosedPipes() { ::signal(SIGPIPE, SIG_IGN); }
+
+// The signal is blocked while its handler runs: raised again with the
+// default action, it ends the process as soon as it is unblocked.
+void endBySignal(int signal) {
+  struct sigaction usual {};
+  usual.sa_handler = SIG_DFL;
+  sigemptyset(&usual.sa_mask);
+  ::sigaction(signal, &usual, nullptr);
+  ::raise(signal);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+}
 
 void installSignalHandlers() {
   handlingThread.store(currentThread());

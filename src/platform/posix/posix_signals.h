@@ -25,6 +25,12 @@ namespace kestramo {
 // the exit status still tells how it went.
 void ignoreClosedPipes();
 
+// For a handler of the signal, once it has put back what it must: the
+// process ends by that signal as it would had it not been caught, with the
+// shell's 128 plus its number and a core where the signal dumps one.
+// Async-signal-safe.
+void endBySignal(int signal);
+
 // Installs the handlers from the thread that writes the bulletins. A signal
 // that was ignored when the process started (as under nohup) stays ignored.
 // SIGXFSZ is ignored, so that a write beyond the file-size limit fails with

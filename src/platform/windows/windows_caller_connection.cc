@@ -49,7 +49,23 @@ std::string systemWords(DWORD error) {
   return words.empty() ? "error " + std::to_string(error) : words;
 }
 
-class SocketConnection final : public CallerConnection {
+// The socket's and the standard streams' common part: once a read or a
+// write has failed the caller is gone, and every call after says so at once.
+class ByteConnection : public CallerConnection {
+ public:
+  std::uint64_t monotonicMilliseconds() override { return monotonicNow(); }
+  bool endAsked() override { return false; }
+
+ protected:
+  Arrival lost() {
+    gone_ = true;
+    return Arrival::kGone;
+  }
+
+  bool gone_ = false;
+};
+
+class SocketConnection final : public ByteConnection {
  public:
   explicit SocketConnection(SOCKET socket) : socket_(socket) {}
   ~SocketConnection() override { WSACleanup(); }
@@ -91,22 +107,13 @@ class SocketConnection final : public CallerConnection {
     return !gone_;
   }
 
-  std::uint64_t monotonicMilliseconds() override { return monotonicNow(); }
-  bool endAsked() override { return false; }
-
  private:
-  Arrival lost() {
-    gone_ = true;
-    return Arrival::kGone;
-  }
-
   SOCKET socket_;
-  bool gone_ = false;
 };
 
 // Standard input and output as byte streams: a pipe is looked at with
 // PeekNamedPipe, since Windows has no wait with a timeout on one.
-class StreamConnection final : public CallerConnection {
+class StreamConnection final : public ByteConnection {
  public:
   StreamConnection()
       : input_(GetStdHandle(STD_INPUT_HANDLE)), output_(GetStdHandle(STD_OUTPUT_HANDLE)) {
@@ -146,19 +153,10 @@ class StreamConnection final : public CallerConnection {
     return !gone_;
   }
 
-  std::uint64_t monotonicMilliseconds() override { return monotonicNow(); }
-  bool endAsked() override { return false; }
-
  private:
-  Arrival lost() {
-    gone_ = true;
-    return Arrival::kGone;
-  }
-
   HANDLE input_;
   HANDLE output_;
   bool pipe_ = false;
-  bool gone_ = false;
 };
 
 // The bytes an ANSI terminal sends for the keys a door reads that have no
