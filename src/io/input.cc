@@ -28,7 +28,16 @@ const char* findLineStop(const char* p, const char* end) {
   });
 }
 
+// A run of zero bytes can be a sparse file's hole of gigabytes, so it is
+// passed over 32 bytes at a time, in words any compiler reads at once.
 const char* skipZeros(const char* p, const char* end) {
+  constexpr std::size_t kStep = 4 * sizeof(std::uint64_t);
+  while (static_cast<std::size_t>(end - p) >= kStep) {
+    std::uint64_t words[4];
+    std::memcpy(words, p, kStep);
+    if ((words[0] | words[1] | words[2] | words[3]) != 0) break;
+    p += kStep;
+  }
   return std::find_if(p, end, [](char c) { return c != '\0'; });
 }
 

@@ -159,6 +159,11 @@ const LineCase kLineCases[] = {
     // between the two makes them two line ends.
     {"a\n\0\rb"s, {"a", "", "b"}},
     {"a\r\0\nb"s, {"a", "", "b"}},
+    // A hole of zeros is passed over in steps: whatever stands after it,
+    // at any distance from a step, is read as if the zeros were not there.
+    {"a" + std::string(31, '\0') + "b" + std::string(32, '\0') + "c" + std::string(97, '\0') +
+         "\nd",
+     {"abc", "d"}},
     {"abc\x1a"
      "def\r\n",
      {"abc"}},
