@@ -228,4 +228,23 @@ RunOptions fastReading(const AnalysisThreads& threads) {
 
 HostPath componentsOf(const fs::path& path) { return hostPathOf(path.string()); }
 
+std::vector<FuzzInput> fuzzInputs(const std::string& target, std::size_t& seeds) {
+  std::vector<FuzzInput> inputs;
+  seeds = 0;
+  for (const char* kind : {"corpus", "regressions"}) {
+    const std::filesystem::path root =
+        std::filesystem::path(KESTRAMO_SOURCE_DIR) / "fuzz" / kind / target;
+    if (!std::filesystem::exists(root)) continue;
+    for (const auto& entry : std::filesystem::directory_iterator(root)) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::ostringstream data;
+      data << in.rdbuf();
+      inputs.push_back({entry.path(), data.str()});
+    }
+    if (std::string_view(kind) == "corpus") seeds = inputs.size();
+  }
+  return inputs;
+}
+
 }  // namespace kestramo::test_support

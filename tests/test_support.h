@@ -181,6 +181,15 @@ std::string reachableProgramCopy(const std::string& directory);
 // its own as well).
 bool binaryIsWrapped();
 
+// The fuzz target's seeds (fuzz/corpus/TARGET) and then the inputs of its
+// findings (fuzz/regressions/TARGET), each with its path, for the suite to
+// replay through the target's property check; seeds counts the first.
+struct FuzzInput {
+  std::filesystem::path path;
+  std::string bytes;
+};
+std::vector<FuzzInput> fuzzInputs(const std::string& target, std::size_t& seeds);
+
 }  // namespace kestramo::test_support
 
 #endif  // KESTRAMO_TESTS_TEST_SUPPORT_H_

@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 #include <string>
 
 #include "checks_door.h"
+#include "test_support.h"
 
 namespace kestramo {
 namespace {
@@ -127,17 +125,8 @@ TEST(TelnetLayerTest, SentBytesDoubleIacAndGiveEveryLoneCrItsNul) {
 
 TEST(TelnetLayerTest, FuzzSeedsAndFindingsKeepTheProperty) {
   std::size_t seeds = 0;
-  for (const char* directory : {"corpus/door_input", "regressions/door_input"}) {
-    const std::filesystem::path root =
-        std::filesystem::path(KESTRAMO_SOURCE_DIR) / "fuzz" / directory;
-    if (!std::filesystem::exists(root)) continue;
-    for (const auto& entry : std::filesystem::directory_iterator(root)) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      std::ostringstream data;
-      data << in.rdbuf();
-      EXPECT_EQ(fuzz::checkDoorInput(data.str()), "") << entry.path();
-      ++seeds;
-    }
+  for (const auto& input : test_support::fuzzInputs("door_input", seeds)) {
+    EXPECT_EQ(fuzz::checkDoorInput(input.bytes), "") << input.path;
   }
   EXPECT_GT(seeds, 0u);
 }

@@ -6,9 +6,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -156,17 +153,8 @@ TEST(StoredValues, CalendarDatesAndUtf8) {
 
 TEST(StoredValues, FuzzSeedsAndFindingsKeepTheProperty) {
   std::size_t seeds = 0;
-  for (const char* directory : {"corpus/store", "regressions/store"}) {
-    const std::filesystem::path root =
-        std::filesystem::path(KESTRAMO_SOURCE_DIR) / "fuzz" / directory;
-    if (!std::filesystem::exists(root)) continue;
-    for (const auto& entry : std::filesystem::directory_iterator(root)) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      std::ostringstream data;
-      data << in.rdbuf();
-      EXPECT_EQ(fuzz::checkStoreReports(data.str()), "") << entry.path();
-      ++seeds;
-    }
+  for (const auto& input : test_support::fuzzInputs("store", seeds)) {
+    EXPECT_EQ(fuzz::checkStoreReports(input.bytes), "") << input.path;
   }
   EXPECT_GT(seeds, 0u);
 }
