@@ -6,9 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 #include <type_traits>
 #include <utility>
 
@@ -18,8 +16,6 @@
 namespace kestramo {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // The first bytes looked at to tell an archive from a day log; the bytes
 // are then given to whoever reads the file.
@@ -340,23 +336,23 @@ bool LogSources::next(ImportedLog& log) {
     if (pending_.empty()) return false;
     const Pending pending = std::move(pending_.back());
     pending_.pop_back();
-    std::error_code error;
-    if (fs::is_directory(pending.path, error)) {
-      std::vector<std::string> names;
-      for (fs::directory_iterator it(pending.path, error), end; !error && it != end;
-           it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if ((endsWithCaseBlind(name, ".LOG") || endsWithCaseBlind(name, ".LOG.GZ") ||
-             endsWithCaseBlind(name, ".ZIP")) &&
-            it->is_regular_file(error)) {
-          names.push_back(name);
-        }
-      }
-      if (error) {
+    bool isDirectory = false;
+    std::vector<std::string> found;
+    const Status listed =
+        files_.listFiles(hostPathFrom(files_.workingDirectory(), pending.path), isDirectory, found);
+    if (isDirectory) {
+      if (!listed.ok()) {
         log = ImportedLog{};
         log.shownName = pending.shown;
-        log.refusal = "the directory cannot be read: " + error.message();
+        log.refusal = "the directory cannot be read: " + listed.reason();
         return true;
+      }
+      std::vector<std::string> names;
+      for (std::string& name : found) {
+        if (endsWithCaseBlind(name, ".LOG") || endsWithCaseBlind(name, ".LOG.GZ") ||
+            endsWithCaseBlind(name, ".ZIP")) {
+          names.push_back(std::move(name));
+        }
       }
       if (names.empty()) {
         log = ImportedLog{};

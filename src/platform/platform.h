@@ -116,6 +116,19 @@ class FileSystem {
   // Creates or replaces. Refusals: 76, 67, 70, 75 (exists but may not be
   // written, is a directory, creation refused).
   virtual Status openOutput(const HostPath& path, std::unique_ptr<OutputFile>& file) = 0;
+  // The names of the ordinary files (links followed) in the directory
+  // path leads to, in no order. isDirectory is false, and nothing listed,
+  // when path leads to no directory: the caller then opens it as a file,
+  // which tells why. Refused: the host's reason (75) for a directory that
+  // cannot be read. A host without the import of old logs (the Windows
+  // build) and the in-memory host know no directories to list.
+  virtual Status listFiles(const HostPath& path, bool& isDirectory,
+                           std::vector<std::string>& names) {
+    (void)path;
+    isDirectory = false;
+    names.clear();
+    return Status();
+  }
   // Waits, for a bounded time, until no other run is writing bulletins in
   // the directories of these paths, and keeps them so until lock is dropped,
   // so that the bulletins on disk always come from one run. Refused: 70 when

@@ -380,6 +380,57 @@ Status PosixFileSystem::openInput(const HostPath& path, std::unique_ptr<InputFil
   return Status();
 }
 
+Status PosixFileSystem::listFiles(const HostPath& path, bool& isDirectory,
+                                  std::vector<std::string>& names) {
+  isDirectory = false;
+  names.clear();
+  // Whatever keeps the path from leading to a directory is told by the open
+  // of the file the caller then tries.
+  if (path.empty()) return Status();
+  WalkedDirectory dir;
+  std::string name;
+  if (!openParent(path, dir).ok() || findEntry(dir, path.back(), name) != 0) return Status();
+  std::string hostPath = below(dir.where, name);
+  FinalEntry entry;
+  if (!resolveFinal(dir, name, &hostPath, HostOperation::kRead, entry).ok() || !entry.exists ||
+      !S_ISDIR(entry.status.st_mode)) {
+    return Status();
+  }
+  isDirectory = true;
+  Descriptor fd(
+      ::openat(dir.fd.get(), entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) return refuse(hostPath, HostOperation::kRead, errno);
+  const int listed = ::dup(fd.get());
+  if (listed < 0) return refuse(hostPath, HostOperation::kRead, errno);
+  DIR* stream = ::fdopendir(listed);
+  if (stream == nullptr) {
+    const int error = errno;
+    ::close(listed);
+    return refuse(hostPath, HostOperation::kRead, error);
+  }
+  int error = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* found = ::readdir(stream);
+    if (found == nullptr) {
+      error = errno;
+      break;
+    }
+    const std::string_view member = found->d_name;
+    if (member == "." || member == "..") continue;
+    struct stat st {};
+    if (::fstatat(fd.get(), found->d_name, &st, 0) == 0 && S_ISREG(st.st_mode)) {
+      names.emplace_back(member);
+    }
+  }
+  ::closedir(stream);
+  if (error != 0) {
+    names.clear();
+    return refuse(hostPath, HostOperation::kRead, error);
+  }
+  return Status();
+}
+
 Status PosixFileSystem::openOutput(const HostPath& path, std::unique_ptr<OutputFile>& file) {
   if (path.empty()) return refuse("/", kPathFileAccessError, posixErrorText(EISDIR));
   WalkedDirectory dir;

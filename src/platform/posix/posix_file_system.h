@@ -37,6 +37,8 @@ class PosixFileSystem final : public HostFileSystem {
                   std::chrono::milliseconds lockWait = kOutputLockWait);
   HostPath workingDirectory() override;
   Status openInput(const HostPath& path, std::unique_ptr<InputFile>& file) override;
+  Status listFiles(const HostPath& path, bool& isDirectory,
+                   std::vector<std::string>& names) override;
   Status openOutput(const HostPath& path, std::unique_ptr<OutputFile>& file) override;
   // A write lock on a file .kestramo.lock in each directory, made for this
   // user alone (mode 0600) through the directory the walk judged and removed
