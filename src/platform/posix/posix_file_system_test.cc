@@ -121,6 +121,40 @@ TEST_F(PosixFileSystemTest, InputReadsOnlyRegularFiles) {
   }
 }
 
+// The import's directories: the ordinary files, links to them followed,
+// by a name found as the input's are; anything that is no directory lists
+// nothing and is left to the open of a file to tell.
+TEST_F(PosixFileSystemTest, ListsTheOrdinaryFilesOfADirectory) {
+  write("old/SYSOP1.LOG", "a");
+  write("old/sysop2.log.gz", "b");
+  write("old/deeper/SYSOP3.LOG", "c");
+  ASSERT_EQ(::mkfifo((root_ / "old" / "pipe.log").c_str(), 0600), 0);
+  fs::create_symlink("SYSOP1.LOG", root_ / "old" / "linked.log");
+  fs::create_symlink("missing", root_ / "old" / "dangling.log");
+  fs::create_symlink("old", root_ / "oldlink");
+  const struct {
+    HostPath path;
+    bool directory;
+    std::set<std::string> names;
+  } cases[] = {
+      {at({"OLD"}), true, {"SYSOP1.LOG", "sysop2.log.gz", "linked.log"}},
+      {at({"oldlink"}), true, {"SYSOP1.LOG", "sysop2.log.gz", "linked.log"}},
+      {at({"old", "deeper"}), true, {"SYSOP3.LOG"}},
+      {at({"old", "SYSOP1.LOG"}), false, {}},
+      {at({"old", "pipe.log"}), false, {}},
+      {at({"none"}), false, {}},
+      {at({"none", "deeper"}), false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.path));
+    bool directory = !c.directory;
+    std::vector<std::string> names{"left over"};
+    EXPECT_TRUE(files_.listFiles(c.path, directory, names).ok());
+    EXPECT_EQ(directory, c.directory);
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), c.names);
+  }
+}
+
 TEST_F(PosixFileSystemTest, ReplaceKeepsPermissionsAndSpelling) {
   write("doors.bbs", "old bulletin");
   fs::permissions(root_ / "doors.bbs", fs::perms(0640));
