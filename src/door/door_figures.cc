@@ -1,6 +1,7 @@
 #include "door/door_figures.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <utility>
@@ -82,21 +83,12 @@ BulletinPair bulletinsOver(const HistoryStore& store, StatsConfig& config,
   return pair;
 }
 
-// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
-std::int64_t dayNumber(const CalendarDate& date) {
-  const std::int64_t y = date.year - (date.month <= 2 ? 1 : 0);
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yearOfEra = y - era * 400;
-  const std::int64_t dayOfYear =
-      (153 * (date.month + (date.month > 2 ? -3 : 9)) + 2) / 5 + date.day - 1;
-  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468;
-}
-
 // 0 for Sunday.
 int weekdayOf(const CalendarDate& date) {
-  const std::int64_t days = dayNumber(date);
-  return static_cast<int>(((days + 4) % 7 + 7) % 7);
+  const std::chrono::year_month_day day{std::chrono::year{date.year},
+                                        std::chrono::month{static_cast<unsigned>(date.month)},
+                                        std::chrono::day{static_cast<unsigned>(date.day)}};
+  return static_cast<int>(std::chrono::weekday{std::chrono::sys_days{day}}.c_encoding());
 }
 
 int monthNumber(const CalendarDate& date) { return date.year * 12 + (date.month - 1); }

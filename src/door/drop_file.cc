@@ -118,8 +118,8 @@ std::optional<bool> localPort(DropLines& lines, int number) {
   return *value == 0;
 }
 
-// The DOOR32.SYS layout as published with its specification in 2001
-// (revision 1), eleven lines: 1 comm type (0 local, 1 serial, 2 telnet),
+// The DOOR32.SYS layout as its authors published it in 2001 (revision
+// 1), eleven lines: 1 comm type (0 local, 1 serial, 2 telnet),
 // 2 comm or socket handle, 3 baud rate, 4 board name, 5 record number,
 // 6 real name, 7 handle, 8 security level, 9 minutes left, 10 emulation
 // (0 ASCII; 1 ANSI, 2 and up ANSI with more, all of which show ANSI),
